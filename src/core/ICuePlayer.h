@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+// Plays a complete RIFF WAVE image from memory, asynchronously, cutting off any cue
+// that is still sounding. An image it cannot use plays nothing.
+class ICuePlayer
+{
+public:
+    virtual ~ICuePlayer() = default;
+    virtual void Play(const QByteArray &wavImage) = 0;
+};

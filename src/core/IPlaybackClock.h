@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+// The one-second playback clock. Start begins a new sequence of ticks, the first one
+// full interval after the call; Stop ends it. The tick handler runs on the caller's thread.
+class IPlaybackClock
+{
+public:
+    virtual ~IPlaybackClock() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
+    virtual void SetTickHandler(std::function<void()> handler) = 0;
+};

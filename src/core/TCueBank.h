@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+
+class ICuePlayer;
+
+// The two sound cues as WAVE images held in memory for the life of the program.
+class TCueBank
+{
+public:
+    enum Cue { CueStart = 0, CueStop = 1 };
+    static constexpr int CueCount = 2;
+    // Resource paths of the cues, by index.
+    static const char *const Resources[CueCount];
+
+    explicit TCueBank(ICuePlayer *player = nullptr) : player(player) {}
+
+    // Loads each cue from the program's resources; a cue that cannot be loaded stays
+    // null and is silent, the other one is still loaded.
+    void LoadCues();
+    // Plays a cue asynchronously, replacing one still sounding; a null cue plays nothing.
+    void PlayCue(int cue);
+    const QByteArray &Image(int cue) const { return images[static_cast<size_t>(cue)]; }
+
+private:
+    ICuePlayer *player;
+    std::array<QByteArray, CueCount> images;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// One timed announcement of the event list.
+struct TEventItem
+{
+    bool Enabled = true;
+    qint32 TimeSec = 0;
+    QString Text;
+    qint32 Volume = 100;
+    qint32 Rate = 0;
+    bool Fired = false;  // run state only: set when the clock handles the event, never stored
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+class TCueBank;
+class IPlaybackClock;
+class IPlaybackView;
+class TEventList;
+class TSpeechEngine;
+
+enum TPlayState { psStopped = 0, psPlaying = 1, psPaused = 2 };
+
+// Runs the schedule: Start, pause, resume and stop, the one-second tick that hands due
+// events to the speech engine, the clock and countdown labels, the firing row, the
+// editing lock and the two sound cues. It owns no widget; the window is reached
+// through IPlaybackView and the clock through IPlaybackClock.
+class TPlaybackEngine
+{
+public:
+    TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock);
+
+    // The speech engine may be set later than construction (start-up creates it after
+    // the cues); every use tolerates none.
+    void SetSpeechEngine(TSpeechEngine *engine) { speech = engine; }
+    void SetCues(TCueBank *bank) { cues = bank; }
+
+    void TogglePlayback();
+    void StopPlayback();
+    void HaltPlayback();
+    void ResetClock();
+    void PlaybackTick();
+    void UpdateClockLabel();
+    void UpdateNextLabel();
+    void PlayCue(int cue);
+
+    TPlayState PlayState() const { return FPlayState; }
+    qint32 ElapsedSec() const { return FElapsedSec; }
+    qint32 FiringRow() const { return FFiringRow; }
+    bool EndPending() const { return FEndPending; }
+
+private:
+    bool AnyEnabled() const;
+    bool IsDue(int index) const;
+    void SetStartCaption(const char *key);
+
+    TEventList &events;
+    IPlaybackView &view;
+    IPlaybackClock &clock;
+    TSpeechEngine *speech = nullptr;
+    TCueBank *cues = nullptr;
+
+    TPlayState FPlayState = psStopped;
+    qint32 FElapsedSec = 0;
+    qint32 FFiringRow = 0;
+    bool FEndPending = false;
+};

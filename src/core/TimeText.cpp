@@ -1,0 +1,88 @@
+#include "TimeText.h"
+
+#include <optional>
+
+namespace
+{
+int HexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+std::optional<qint32> ParseInteger(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        hex = true;
+        i += 2;
+    }
+    const qsizetype digitsStart = i;
+    if (hex) {
+        quint32 value = 0;
+        for (; i < n; ++i) {
+            const int d = HexValue(text[i]);
+            if (d < 0 || i - digitsStart >= 8)
+                return std::nullopt;
+            value = (value << 4) | static_cast<quint32>(d);
+        }
+        if (i == digitsStart)
+            return std::nullopt;
+        if (negative)
+            value = 0u - value;
+        return static_cast<qint32>(value);
+    }
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < u'0' || u > u'9')
+            return std::nullopt;
+        value = value * 10 + (u - u'0');
+        if (value > 2147483648LL)
+            return std::nullopt;
+    }
+    if (i == digitsStart)
+        return std::nullopt;
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        return std::nullopt;
+    return static_cast<qint32>(value);
+}
+}  // namespace
+
+namespace TimeText
+{
+qint32 ToSeconds(const QString &text)
+{
+    return ParseInteger(text).value_or(0);
+}
+
+QString FormatMinSec(qint32 seconds)
+{
+    const qint64 t = seconds;
+    const qint64 m = t / 60;
+    const qint64 s = t - 60 * m;
+    const QString secs = s < 0 ? QStringLiteral("-%1").arg(-s, 2, 10, QChar(u'0'))
+                               : QStringLiteral("%1").arg(s, 2, 10, QChar(u'0'));
+    return QString::number(m) + u':' + secs;
+}
+}  // namespace TimeText

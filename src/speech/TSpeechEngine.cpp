@@ -1,0 +1,64 @@
+#include "TSpeechEngine.h"
+
+#include <algorithm>
+
+TSpeechEngine::TSpeechEngine(VoiceFactory createVoice)
+    : createVoice(std::move(createVoice))
+{
+}
+
+TSpeechEngine::~TSpeechEngine()
+{
+    Shutdown();
+}
+
+bool TSpeechEngine::Initialize()
+{
+    if (initialized)
+        return true;
+    if (!createVoice)
+        return false;
+    voice = createVoice();
+    if (!voice)
+        return false;
+    initialized = true;
+    return true;
+}
+
+bool TSpeechEngine::Speak(const QString &text, int volume, int rate)
+{
+    if (!initialized || !voice)
+        return false;
+    rate = std::clamp(rate, -10, 10);
+    volume = std::clamp(volume, 0, 100);
+    voice->SetVolume(static_cast<quint16>(volume));
+    voice->SetRate(rate);
+    return voice->Speak(text);
+}
+
+void TSpeechEngine::Stop()
+{
+    if (!voice)
+        return;
+    voice->Purge();
+}
+
+bool TSpeechEngine::IsSpeaking()
+{
+    if (!voice)
+        return false;
+    return voice->IsSpeaking();
+}
+
+bool TSpeechEngine::SetVoice(const TVoiceToken *token)
+{
+    if (!initialized || !token || !voice)
+        return false;
+    return voice->SetVoice(*token);
+}
+
+void TSpeechEngine::Shutdown()
+{
+    voice.reset();
+    initialized = false;
+}

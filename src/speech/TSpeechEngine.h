@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "ISpeechVoice.h"
+
+// The one speaking voice of the window. It keeps the rules around the synthesiser:
+// clamping of volume and rate, the ready state, and which calls need what.
+class TSpeechEngine
+{
+public:
+    using VoiceFactory = std::function<std::unique_ptr<ISpeechVoice>()>;
+
+    explicit TSpeechEngine(VoiceFactory createVoice);
+    ~TSpeechEngine();
+
+    TSpeechEngine(const TSpeechEngine &) = delete;
+    TSpeechEngine &operator=(const TSpeechEngine &) = delete;
+
+    bool Initialize();
+    bool Speak(const QString &text, int volume, int rate);
+    void Stop();
+    bool IsSpeaking();
+    bool SetVoice(const TVoiceToken *token);
+    void Shutdown();
+
+    bool IsInitialized() const { return initialized; }
+    bool HasVoice() const { return voice != nullptr; }
+
+private:
+    VoiceFactory createVoice;
+    std::unique_ptr<ISpeechVoice> voice;
+    bool initialized = false;
+};

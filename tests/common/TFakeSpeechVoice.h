@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "ISpeechVoice.h"
+#include "TVoiceToken.h"
+
+// A synthesiser that only takes notes. Every call is logged in order as text, such as
+// "SetVolume(50)", "SetRate(-3)", "Speak(hello)", "Speak()", "Purge()", "IsSpeaking()" or
+// "SetVoice(en-us)". The test sets what Speak and SetVoice answer and whether it is
+// speaking. The record belongs to the test, so it can still be read after the code under
+// test has deleted the voice.
+class TFakeSpeechVoice final : public ISpeechVoice
+{
+public:
+    struct TRecord
+    {
+        QStringList Calls;
+        bool SpeakResult = true;
+        bool SetVoiceResult = true;
+        bool Speaking = false;
+        int Destroyed = 0;
+    };
+
+    explicit TFakeSpeechVoice(TRecord &record)
+        : record(record)
+    {
+    }
+    ~TFakeSpeechVoice() override { ++record.Destroyed; }
+
+    void SetVolume(quint16 volume) override { record.Calls << QStringLiteral("SetVolume(%1)").arg(volume); }
+    void SetRate(int rate) override { record.Calls << QStringLiteral("SetRate(%1)").arg(rate); }
+    bool Speak(const QString &text) override
+    {
+        record.Calls << QStringLiteral("Speak(%1)").arg(text);
+        return record.SpeakResult;
+    }
+    void Purge() override { record.Calls << QStringLiteral("Purge()"); }
+    bool IsSpeaking() override
+    {
+        record.Calls << QStringLiteral("IsSpeaking()");
+        return record.Speaking;
+    }
+    bool SetVoice(const TVoiceToken &token) override
+    {
+        record.Calls << QStringLiteral("SetVoice(%1)").arg(token.Id);
+        return record.SetVoiceResult;
+    }
+
+private:
+    TRecord &record;
+};

@@ -1,0 +1,74 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TEventList.h"
+#include "TEventTableModel.h"
+
+class TestEventTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsFollowTheListOnRefresh()
+    {
+        TEventList list;
+        TEventTableModel model(list);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.columnCount(), 5);
+
+        int selected = 0;
+        TEventItem v;
+        v.TimeSec = 65;
+        v.Text = "hello, \"world\"";
+        v.Volume = 250;
+        v.Rate = -3;
+        list.AddEvent(v, selected);
+        list.AddEvent(v, selected);
+        QCOMPARE(model.rowCount(), 1);  // until the grid is refilled
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.RefreshGrid();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(inserted.count(), 1);
+
+        QCOMPARE(model.CellText(0, 1), QString());
+        QCOMPARE(model.CellText(1, 1), QString("1:05"));
+        QCOMPARE(model.CellText(2, 1), QString("hello, \"world\""));
+        QCOMPARE(model.CellText(3, 1), QString("250"));
+        QCOMPARE(model.CellText(4, 1), QString("-3"));
+        QCOMPARE(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model.data(model.index(1, 1), TEventTableModel::FiredRole).toBool(), false);
+
+        list.At(1).Fired = true;
+        list.ToggleEventEnabled(2);
+        QCOMPARE(model.data(model.index(2, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(model.data(model.index(2, 3), TEventTableModel::FiredRole).toBool(), true);
+
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        list.DeleteAllEvents(selected);
+        // Before the refill the stale rows read as empty, never as freed records.
+        QCOMPARE(model.CellText(2, 2), QString());
+        model.RefreshGrid();
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(removed.count(), 1);
+    }
+
+    void headerRowHoldsTheHeaderTexts()
+    {
+        TEventList list;
+        TEventTableModel model(list);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.SetHeaderText(1, "Time");
+        model.SetHeaderText(2, "&Text");
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QString("Time"));
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QString("&Text"));
+        QCOMPARE(model.data(model.index(0, 2), TEventTableModel::HeaderRole).toBool(), true);
+        QVERIFY(!model.data(model.index(0, 0), Qt::CheckStateRole).isValid());
+        model.RefreshGrid();
+        QCOMPARE(model.CellText(1, 0), QString("Time"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestEventTableModel)
+#include "test_event_table_model.moc"

@@ -1,0 +1,79 @@
+#include <QtTest>
+
+#include "TimeText.h"
+
+class TestTimeText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toSeconds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("decimal") << "90" << 90;
+        QTest::newRow("leading blanks") << "   90" << 90;
+        QTest::newRow("trailing blank") << "90 " << 0;
+        QTest::newRow("minutes and seconds") << "1:30" << 0;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("only blanks") << "   " << 0;
+        QTest::newRow("plus") << "+7" << 7;
+        QTest::newRow("negative") << "-5" << -5;
+        QTest::newRow("sign only") << "-" << 0;
+        QTest::newRow("leading tab") << "\t5" << 0;
+        QTest::newRow("blank after sign") << "- 5" << 0;
+        QTest::newRow("0x") << "0x5A" << 90;
+        QTest::newRow("0X") << "0X5a" << 90;
+        QTest::newRow("dollar") << "$5A" << 90;
+        QTest::newRow("x") << "x5A" << 90;
+        QTest::newRow("X") << "X5A" << 90;
+        QTest::newRow("negative hex") << "-$10" << -16;
+        QTest::newRow("hex without digits") << "$" << 0;
+        QTest::newRow("0x without digits") << "0x" << 0;
+        QTest::newRow("eight hex digits") << "$7FFFFFFF" << 2147483647;
+        QTest::newRow("eight hex digits from 8 are negative") << "$80000000" << int(-2147483647 - 1);
+        QTest::newRow("all ones") << "$FFFFFFFF" << -1;
+        QTest::newRow("nine hex digits") << "$100000000" << 0;
+        QTest::newRow("bad hex digit") << "$5G" << 0;
+        QTest::newRow("int max") << "2147483647" << 2147483647;
+        QTest::newRow("int min") << "-2147483648" << int(-2147483647 - 1);
+        QTest::newRow("above int max") << "2147483648" << 0;
+        QTest::newRow("below int min") << "-2147483649" << 0;
+        QTest::newRow("huge") << "99999999999999999999" << 0;
+        QTest::newRow("leading zeros") << "000000000000090" << 90;
+        QTest::newRow("full-width digits") << QString::fromUtf8("９０") << 0;
+        QTest::newRow("decimal point") << "9.5" << 0;
+    }
+    void toSeconds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QCOMPARE(TimeText::ToSeconds(text), seconds);
+    }
+
+    void formatMinSec_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "0:00";
+        QTest::newRow("5") << 5 << "0:05";
+        QTest::newRow("65") << 65 << "1:05";
+        QTest::newRow("600") << 600 << "10:00";
+        QTest::newRow("3725") << 3725 << "62:05";
+        QTest::newRow("-5") << -5 << "0:-05";
+        QTest::newRow("-65") << -65 << "-1:-05";
+        QTest::newRow("-60") << -60 << "-1:00";
+        QTest::newRow("int max") << 2147483647 << "35791394:07";
+        QTest::newRow("int min") << int(-2147483647 - 1) << "-35791394:-08";
+    }
+    void formatMinSec()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(TimeText::FormatMinSec(seconds), text);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTimeText)
+#include "test_time_text.moc"
