@@ -9,7 +9,7 @@ packages=(
   libqt6multimedia6 libqt6network6
   libespeak-ng-dev espeak-ng-data
   fonts-noto-cjk
-  xvfb xauth pulseaudio pulseaudio-utils openbox x11-utils
+  xvfb xauth pulseaudio pulseaudio-utils openbox x11-utils xdotool
   openssl ca-certificates
 )
 

@@ -1,6 +1,9 @@
 // The cost of Start (sort, refill, reset) and of one tick on long lists, in the real window.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -10,6 +13,7 @@
 #include "ISpeechVoice.h"
 #include "TEventList.h"
 #include "TPlaybackEngine.h"
+#include "TStringGrid.h"
 #include "Unit1.h"
 
 namespace
@@ -36,6 +40,22 @@ void Fill(TEventList &list, int count, quint32 seed, int maxTime)
         v.Text = QStringLiteral("Announcement number %1").arg(i);
         list.AddEvent(v, selected);
     }
+}
+
+// Current and peak resident memory of this process, from /proc.
+QString ResidentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    QString rss, peak;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            rss = QString::fromLatin1(line.mid(6).trimmed());
+        if (line.startsWith("VmHWM:"))
+            peak = QString::fromLatin1(line.mid(6).trimmed());
+    }
+    return QStringLiteral("resident %1, peak %2").arg(rss, peak);
 }
 
 double Median(std::vector<double> v)
@@ -75,17 +95,62 @@ int main(int argc, char *argv[])
     form.RefreshGrid();
     form.ButtonStartClick();
     QApplication::processEvents();
-    std::vector<double> ticks;
+    std::vector<double> ticks, tickLogic;
     for (int i = 0; i < 50; ++i) {
         QElapsedTimer t;
         t.start();
         form.TimerMainTimer();
+        tickLogic.push_back(t.nsecsElapsed() / 1e6);
         QApplication::processEvents();
         ticks.push_back(t.nsecsElapsed() / 1e6);
     }
+    out << QString("one tick with 100,000 events, the tick alone: median %1 ms, max %2 ms\n")
+               .arg(Median(tickLogic), 0, 'f', 3)
+               .arg(*std::max_element(tickLogic.begin(), tickLogic.end()), 0, 'f', 3);
     out << QString("one tick with 100,000 events (incl. repaint): median %1 ms, max %2 ms\n")
                .arg(Median(ticks), 0, 'f', 3)
                .arg(*std::max_element(ticks.begin(), ticks.end()), 0, 'f', 3);
     form.ButtonStopClick();
+
+    // Editing and scrolling a list of 100,000 events.
+    Fill(*form.Events(), 100000, 11, 100000);
+    form.RefreshGrid();
+    QApplication::processEvents();
+    std::vector<double> adds, deletes, scrolls;
+    for (int i = 0; i < 20; ++i) {
+        form.EditTime->setText(QStringLiteral("1234"));
+        form.EditText->setText(QStringLiteral("An added announcement"));
+        QElapsedTimer t;
+        t.start();
+        form.ButtonAddClick();
+        QApplication::processEvents();
+        adds.push_back(t.nsecsElapsed() / 1e6);
+    }
+    for (int i = 0; i < 20; ++i) {
+        form.StringGridEvents->TrySelectRow(50000 + i);
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        form.ButtonDeleteClick();
+        QApplication::processEvents();
+        deletes.push_back(t.nsecsElapsed() / 1e6);
+    }
+    QScrollBar *bar = form.StringGridEvents->verticalScrollBar();
+    for (int step = 0; step < 200; ++step) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(bar->maximum() * step / 199);
+        form.StringGridEvents->viewport()->repaint();
+        scrolls.push_back(t.nsecsElapsed() / 1e6);
+    }
+    out << QString("with 100,000 events: Add median %1 ms, max %2 ms; Delete median %3 ms, max %4 ms\n")
+               .arg(Median(adds), 0, 'f', 3)
+               .arg(*std::max_element(adds.begin(), adds.end()), 0, 'f', 3)
+               .arg(Median(deletes), 0, 'f', 3)
+               .arg(*std::max_element(deletes.begin(), deletes.end()), 0, 'f', 3);
+    out << QString("scrolling 200 steps through 100,000 rows with a repaint each: median %1 ms, max %2 ms\n")
+               .arg(Median(scrolls), 0, 'f', 3)
+               .arg(*std::max_element(scrolls.begin(), scrolls.end()), 0, 'f', 3);
+    out << "memory: " << ResidentMemory() << "\n";
     return 0;
 }

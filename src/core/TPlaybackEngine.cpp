@@ -22,12 +22,6 @@ bool TPlaybackEngine::AnyEnabled() const
     return false;
 }
 
-bool TPlaybackEngine::IsDue(int index) const
-{
-    const TEventItem &item = events.At(index);
-    return item.Enabled && !item.Fired && item.TimeSec <= FElapsedSec;
-}
-
 void TPlaybackEngine::SetStartCaption(const char *key)
 {
     view.SetStartCaption(view.LangText(QStringLiteral("Playback"), QString::fromLatin1(key)));
@@ -121,30 +115,32 @@ void TPlaybackEngine::PlaybackTick()
     UpdateClockLabel();
     UpdateNextLabel();
 
+    // One walk finds the events due now (the first of them is the firing row) and
+    // whether any enabled event will still be due after they have fired.
     const int count = events.Count();
-    FFiringRow = 0;
+    due.clear();
+    bool anyPending = false;
     for (int i = 0; i < count; ++i) {
-        if (IsDue(i)) {
-            FFiringRow = i + 1;
-            break;
-        }
+        const TEventItem &item = events.At(i);
+        if (!item.Enabled || item.Fired)
+            continue;
+        if (item.TimeSec <= FElapsedSec)
+            due.push_back(i);
+        else
+            anyPending = true;
     }
+    FFiringRow = due.empty() ? 0 : due.front() + 1;
     view.RepaintGrid();
 
-    for (int i = 0; i < count; ++i) {
-        if (!IsDue(i))
-            continue;
+    for (const int i : due) {
         TEventItem &item = events.At(i);
         if (!item.Text.isEmpty() && speech)
             speech->Speak(item.Text, item.Volume, item.Rate);
         item.Fired = true;
     }
 
-    for (int i = 0; i < count; ++i) {
-        const TEventItem &item = events.At(i);
-        if (item.Enabled && !item.Fired)
-            return;
-    }
+    if (anyPending)
+        return;
 
     if (!FEndPending) {
         FEndPending = true;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TCueBank;
 class IPlaybackClock;
 class IPlaybackView;
@@ -40,7 +42,6 @@ public:
 
 private:
     bool AnyEnabled() const;
-    bool IsDue(int index) const;
     void SetStartCaption(const char *key);
 
     TEventList &events;
@@ -48,6 +49,7 @@ private:
     IPlaybackClock &clock;
     TSpeechEngine *speech = nullptr;
     TCueBank *cues = nullptr;
+    std::vector<int> due;  // indexes due on the current tick, kept to avoid reallocating
 
     TPlayState FPlayState = psStopped;
     qint32 FElapsedSec = 0;

@@ -149,14 +149,42 @@ TEspeakVoice::~TEspeakVoice()
     espeakInUse = false;
 }
 
-bool TEspeakVoice::Start(const QString &dataPath)
+std::function<std::unique_ptr<ISpeechVoice>()> TEspeakVoice::CreateInBackground(std::unique_ptr<IAudioOutput> output,
+                                                                                 const QString &dataPath)
+{
+    struct TPending
+    {
+        std::unique_ptr<TEspeakVoice> voice;
+        std::future<bool> started;
+    };
+    auto pending = std::make_shared<TPending>();
+    bool expected = false;
+    if (output && espeakInUse.compare_exchange_strong(expected, true)) {
+        pending->voice.reset(new TEspeakVoice(std::move(output)));
+        pending->started = pending->voice->StartWorker(dataPath);
+    }
+    return [pending]() -> std::unique_ptr<ISpeechVoice> {
+        if (!pending->voice || !pending->started.valid() || !pending->started.get()) {
+            pending->voice.reset();
+            return nullptr;
+        }
+        return std::move(pending->voice);
+    };
+}
+
+std::future<bool> TEspeakVoice::StartWorker(const QString &dataPath)
 {
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
     worker = std::thread([this, dataPath, started = std::move(started)]() mutable {
         Run(dataPath, std::move(started));
     });
-    return result.get();
+    return result;
+}
+
+bool TEspeakVoice::Start(const QString &dataPath)
+{
+    return StartWorker(dataPath).get();
 }
 
 void TEspeakVoice::Run(const QString &dataPath, std::promise<bool> started)

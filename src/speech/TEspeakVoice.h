@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,12 @@ public:
     // rate, or while another TEspeakVoice exists.
     static std::unique_ptr<TEspeakVoice> Create(std::unique_ptr<IAudioOutput> output,
                                                 const QString &dataPath = QString());
+    // Like Create, but returns at once while espeak-ng starts on the voice's worker
+    // thread; the returned function waits for the start and then hands out the voice
+    // (once), or nullptr when it could not start. Lets start-up build the window while
+    // espeak-ng loads its data.
+    static std::function<std::unique_ptr<ISpeechVoice>()> CreateInBackground(std::unique_ptr<IAudioOutput> output,
+                                                                              const QString &dataPath = QString());
     // Purges, then waits for the worker thread to end.
     ~TEspeakVoice() override;
 
@@ -73,6 +80,7 @@ private:
     explicit TEspeakVoice(std::unique_ptr<IAudioOutput> output);
 
     bool Start(const QString &dataPath);
+    std::future<bool> StartWorker(const QString &dataPath);
     // Worker thread only.
     void Run(const QString &dataPath, std::promise<bool> started);
     bool InitializeEspeak(const QString &dataPath);

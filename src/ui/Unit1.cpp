@@ -1,38 +1,59 @@
 #include "Unit1.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QFontDatabase>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
 
-#include "ICuePlayer.h"
 #include "TCueBank.h"
 #include "TDriftFreeTimer.h"
 #include "TEventGridDelegate.h"
 #include "TEventList.h"
 #include "TEventTableModel.h"
 #include "TPlaybackEngine.h"
+#include "TSpinEdit.h"
+#include "TStringGrid.h"
+#include "TUiLanguage.h"
+#include "TimeText.h"
 
 TForm1 *Form1 = nullptr;
 
 namespace
 {
+constexpr int HintHidePauseMs = 30000;
+
 QFont DesignFont(int designHeight, bool bold = false)
 {
-    static const QString family = QFontDatabase::families().contains(QStringLiteral("Segoe UI"))
-                                      ? QStringLiteral("Segoe UI")
-                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QFont font(family);
+    // "Segoe UI" where installed; font matching falls back to the system's sans-serif.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(TForm1::Px(designHeight));
     font.setBold(bold);
     return font;
+}
+
+// Text in `text` on a background of its own.
+void SetColours(QWidget *widget, const QColor &text, const QColor &background)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, background);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 template <typename T>
@@ -42,7 +63,53 @@ T *Place(T *widget, const char *name, int x, int y, int w, int h)
     widget->setGeometry(TForm1::Px(x), TForm1::Px(y), TForm1::Px(w), TForm1::Px(h));
     return widget;
 }
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    return Place(new QLabel(caption, parent), name, x, y, w, h);
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    auto *button = Place(new QPushButton(caption, parent), name, x, y, w, h);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setAcceptMode(mode);
+    // The open dialog takes a name that does not exist; the save dialog replaces a file
+    // without asking.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
+const int ColumnWidths[TEventTableModel::ColumnCount] = {70, 70, 580, 70, 70};
 }  // namespace
+
+QFileDialog *TForm1::OpenDialog()
+{
+    // The file dialogs are made on first use: building one costs more than the rest
+    // of the window together.
+    if (!OpenDialog1)
+        OpenDialog1 = MakeCsvDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
+    return OpenDialog1;
+}
+
+QFileDialog *TForm1::SaveDialog()
+{
+    if (!SaveDialog1)
+        SaveDialog1 = MakeCsvDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
+    return SaveDialog1;
+}
 
 int TForm1::Px(int designPixels)
 {
@@ -53,15 +120,24 @@ TForm1::TForm1(Services services, QWidget *parent)
     : QMainWindow(parent)
     , services(std::move(services))
 {
+    // Reading the installed voices takes a while; it runs while the window is built.
+    if (this->services.installedVoices)
+        installedVoices = std::async(std::launch::async, this->services.installedVoices);
     BuildControls();
+    BuildMenus();
+    SetTabOrder();
     FormCreate();
+    FixWindowSize();
 }
 
 TForm1::~TForm1()
 {
     // The playback engine refers to the list, the speech engine and the cues.
     FPlayback.reset();
+    if (GridModel)
+        StringGridEvents->setModel(nullptr);
     FEvents.reset();
+    FVoiceCatalog.Clear();
     if (FSpeechEngine) {
         FSpeechEngine->Shutdown();
         FSpeechEngine.reset();
@@ -81,35 +157,147 @@ void TForm1::BuildControls()
     Client->setFixedSize(Px(942), Px(728));
     setCentralWidget(Client);
 
+    // Event list.
     GroupBoxEventList = Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
-    StringGridEvents = Place(new QTableView(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
+    StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
+    StringGridEvents->horizontalHeader()->hide();
+    StringGridEvents->verticalHeader()->hide();
+    StringGridEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGridEvents->verticalHeader()->setDefaultSectionSize(Px(30));
+    StringGridEvents->horizontalHeader()->setDefaultSectionSize(Px(80));
+    StringGridEvents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGridEvents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGridEvents->SelectCell = [this](int row) { return StringGridEventsSelectCell(row); };
+    StringGridEvents->MouseDown = [this](Qt::MouseButton button, int column, int row) {
+        StringGridEventsMouseDown(button, column, row);
+    };
+    ButtonUp = MakeButton(GroupBoxEventList, "ButtonUp", QStringLiteral("▲"), 886, 141, 30, 30);
+    ButtonDown = MakeButton(GroupBoxEventList, "ButtonDown", QStringLiteral("▼"), 886, 221, 30, 30);
 
+    // Editor panel.
+    GroupBoxEventEdit = Place(new QGroupBox(QStringLiteral("イベント設定"), Client), "GroupBoxEventEdit", 10, 409, 923, 132);
+    LabelEnabled = MakeLabel(GroupBoxEventEdit, "LabelEnabled", QStringLiteral("有効"), 16, 28, 58, 20);
+    LabelEventTime = MakeLabel(GroupBoxEventEdit, "LabelEventTime", QStringLiteral("時間"), 82, 28, 99, 20);
+    LabelText = MakeLabel(GroupBoxEventEdit, "LabelText", QStringLiteral("読み上げ文"), 199, 28, 442, 20);
+    LabelVolume = MakeLabel(GroupBoxEventEdit, "LabelVolume", QStringLiteral("音量"), 750, 28, 90, 20);
+    LabelRate = MakeLabel(GroupBoxEventEdit, "LabelRate", QStringLiteral("速度"), 836, 28, 59, 20);
+    LabelTimeSec = MakeLabel(GroupBoxEventEdit, "LabelTimeSec", QStringLiteral("秒"), 149, 52, 42, 20);
+    LabelTimeMinSec = MakeLabel(GroupBoxEventEdit, "LabelTimeMinSec", QStringLiteral("(--:--)"), 82, 77, 79, 20);
+    CheckBoxEnabled = Place(new QCheckBox(GroupBoxEventEdit), "CheckBoxEnabled", 25, 54, 28, 21);
+    EditTime = Place(new QLineEdit(GroupBoxEventEdit), "EditTime", 82, 50, 59, 28);
+    EditText = Place(new QLineEdit(GroupBoxEventEdit), "EditText", 199, 50, 442, 28);
+    ButtonSpeak = MakeButton(GroupBoxEventEdit, "ButtonSpeak", QStringLiteral("試聴"), 649, 50, 82, 28);
+    SpinEditVolume = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditVolume", 750, 50, 71, 31);
+    SpinEditVolume->setRange(0, 100);
+    SpinEditRate = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditRate", 836, 50, 71, 31);
+    SpinEditRate->setRange(-10, 10);
+    ButtonAdd = MakeButton(GroupBoxEventEdit, "ButtonAdd", QStringLiteral("追加"), 529, 89, 114, 31);
+    ButtonApply = MakeButton(GroupBoxEventEdit, "ButtonApply", QStringLiteral("適用"), 661, 89, 114, 31);
+    ButtonDelete = MakeButton(GroupBoxEventEdit, "ButtonDelete", QStringLiteral("削除"), 793, 89, 114, 31);
+
+    // Playback controls.
     GroupBoxPlayback = Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
-    ButtonStart = Place(new QPushButton(QStringLiteral("再生開始 ▶"), GroupBoxPlayback), "ButtonStart", 9, 30, 176, 41);
-    ButtonStop = Place(new QPushButton(QStringLiteral("停止 ⏹"), GroupBoxPlayback), "ButtonStop", 200, 30, 176, 41);
+    ButtonStart = MakeButton(GroupBoxPlayback, "ButtonStart", QStringLiteral("再生開始 ▶"), 9, 30, 176, 41);
+    ButtonStop = MakeButton(GroupBoxPlayback, "ButtonStop", QStringLiteral("停止 ⏹"), 200, 30, 176, 41);
 
+    // Voice.
+    GroupBoxVoice = Place(new QGroupBox(QStringLiteral("ボイス"), Client), "GroupBoxVoice", 409, 549, 319, 90);
+    ComboBoxVoice = Place(new QComboBox(GroupBoxVoice), "ComboBoxVoice", 16, 40, 286, 28);
+    ComboBoxVoice->setEditable(true);
+    ComboBoxVoice->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxVoice->setToolTipDuration(HintHidePauseMs);
+
+    // Banner.
+    RichEditAdsText = Place(new QPlainTextEdit(Client), "RichEditAdsText", 9, 647, 924, 72);
+    RichEditAdsText->setFrameShape(QFrame::NoFrame);
+    RichEditAdsText->setReadOnly(true);
+    RichEditAdsText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEditAdsText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEditAdsText->viewport()->setCursor(Qt::PointingHandCursor);
+    RichEditAdsText->setToolTipDuration(HintHidePauseMs);
+    QFont adsFont = DesignFont(18);
+    adsFont.setUnderline(true);
+    RichEditAdsText->setFont(adsFont);
+    QPalette adsPalette = RichEditAdsText->palette();
+    adsPalette.setColor(QPalette::Base, adsPalette.color(QPalette::Window));
+    adsPalette.setColor(QPalette::Text, QColor(0, 0, 255));
+    RichEditAdsText->setPalette(adsPalette);
+    RichEditAdsText->setPlainText(QStringLiteral("RichEditAdsText"));
+
+    // Clock panel.
     PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
-    PanelTime->setAutoFillBackground(true);
-    QPalette black = PanelTime->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    PanelTime->setPalette(black);
-    LabelTime = Place(new QLabel(QStringLiteral("00:00"), PanelTime), "LabelTime", 0, 0, 197, 52);
+    SetColours(PanelTime, Qt::white, Qt::black);
+    LabelTime = MakeLabel(PanelTime, "LabelTime", QStringLiteral("00:00"), 0, 0, 197, 52);
     LabelTime->setAlignment(Qt::AlignCenter);
     LabelTime->setFont(DesignFont(40, true));
-    LabelTime->setStyleSheet(QStringLiteral("color: #00ff00; background: black;"));
-    LabelNextRemain = Place(new QLabel(QStringLiteral("次まで --:--"), PanelTime), "LabelNextRemain", 0, 52, 197, 38);
+    SetColours(LabelTime, QColor(0, 255, 0), Qt::black);
+    LabelNextRemain = MakeLabel(PanelTime, "LabelNextRemain", QStringLiteral("次まで --:--"), 0, 52, 197, 38);
     LabelNextRemain->setAlignment(Qt::AlignCenter);
     LabelNextRemain->setFont(DesignFont(18));
-    LabelNextRemain->setStyleSheet(QStringLiteral("color: white; background: black;"));
+    SetColours(LabelNextRemain, Qt::white, Qt::black);
 
-    TimerMain = std::make_unique<TDriftFreeTimer>(1000);
+    // Components.
+    TimerMain = new TDriftFreeTimer(1000, this);
     TimerMain->setObjectName(QStringLiteral("TimerMain"));
     TimerMain->SetTickHandler([this] { TimerMainTimer(); });
+    AdsTimer = new QTimer(this);
+    AdsTimer->setObjectName(QStringLiteral("AdsTimer"));
+    AdsTimer->setInterval(20000);
 
+    PopupMenuEvents = new QMenu(this);
+    PopupMenuEvents->setObjectName(QStringLiteral("PopupMenuEvents"));
+    MenuItemDeleteAll = PopupMenuEvents->addAction(QStringLiteral("全て削除(&A)"));
+    MenuItemDeleteAll->setObjectName(QStringLiteral("MenuItemDeleteAll"));
+    connect(StringGridEvents, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenuEvents->popup(StringGridEvents->viewport()->mapToGlobal(pos)); });
+
+    connect(ButtonAdd, &QPushButton::clicked, this, &TForm1::ButtonAddClick);
+    connect(ButtonApply, &QPushButton::clicked, this, &TForm1::ButtonApplyClick);
+    connect(ButtonDelete, &QPushButton::clicked, this, &TForm1::ButtonDeleteClick);
+    connect(ButtonUp, &QPushButton::clicked, this, &TForm1::ButtonUpClick);
+    connect(ButtonDown, &QPushButton::clicked, this, &TForm1::ButtonDownClick);
+    connect(ButtonSpeak, &QPushButton::clicked, this, &TForm1::ButtonSpeakClick);
     connect(ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
     connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
+    connect(MenuItemDeleteAll, &QAction::triggered, this, &TForm1::MenuItemDeleteAllClick);
+    connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
+    connect(ComboBoxVoice, &QComboBox::currentIndexChanged, this, &TForm1::ComboBoxVoiceChange);
+}
 
-    setFixedSize(sizeHint());
+void TForm1::BuildMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenuFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+    MainMenuFile->setObjectName(QStringLiteral("MainMenuFile"));
+    MainMenuCsvImport = MainMenuFile->addAction(QStringLiteral("CSV インポート(&I)"));
+    MainMenuCsvImport->setObjectName(QStringLiteral("MainMenuCsvImport"));
+    MainMenuCsvExport = MainMenuFile->addAction(QStringLiteral("CSV エクスポート(&E)"));
+    MainMenuCsvExport->setObjectName(QStringLiteral("MainMenuCsvExport"));
+    MainMenuLanguage = MainMenu1->addMenu(QStringLiteral("言語(&L)"));
+    MainMenuLanguage->setObjectName(QStringLiteral("MainMenuLanguage"));
+    MainMenuLanguageJapanese = MainMenuLanguage->addAction(QStringLiteral("&Japanese"));
+    MainMenuLanguageJapanese->setObjectName(QStringLiteral("MainMenuLanguageJapanese"));
+    MainMenuLanguageEnglish = MainMenuLanguage->addAction(QStringLiteral("&English"));
+    MainMenuLanguageEnglish->setObjectName(QStringLiteral("MainMenuLanguageEnglish"));
+}
+
+void TForm1::FixWindowSize()
+{
+    // The window keeps its designed client size below the menu bar. Measured once the
+    // captions are final, so that fonts for the designed captions are not loaded for
+    // nothing.
+    setFixedSize(Client->width(), Client->height() + MainMenu1->sizeHint().height());
+}
+
+void TForm1::SetTabOrder()
+{
+    const QList<QWidget *> order{StringGridEvents, ButtonUp,      ButtonDown,     CheckBoxEnabled, EditTime,
+                                 EditText,         ButtonSpeak,   SpinEditVolume, SpinEditRate,    ButtonAdd,
+                                 ButtonApply,      ButtonDelete,  ButtonStart,    ButtonStop,      ComboBoxVoice,
+                                 RichEditAdsText};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 void TForm1::FatalEnd(const QString &text, const QString &caption)
@@ -132,37 +320,67 @@ void TForm1::FormCreate()
         return;
     }
 
-    // Event list and the playback engine over it.
+    // Voices, and the hint that names the chosen one.
+    LoadVoices();
+    ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
+
+    // Event list, and the playback engine that runs it.
     FEvents = std::make_unique<TEventList>();
     FPlayback = std::make_unique<TPlaybackEngine>(*FEvents, *this, *TimerMain);
     FPlayback->SetSpeechEngine(FSpeechEngine.get());
     FPlayback->SetCues(FCues.get());
 
-    // Grid: five columns, the header in row 0.
+    // Grid: five columns, one row (the header).
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
-    StringGridEvents->setItemDelegate(new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; },
-                                                             StringGridEvents));
-    StringGridEvents->horizontalHeader()->hide();
-    StringGridEvents->verticalHeader()->hide();
-    StringGridEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGridEvents->verticalHeader()->setDefaultSectionSize(Px(30));
-    StringGridEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGridEvents->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGridEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGridEvents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGridEvents->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const int widths[TEventTableModel::ColumnCount] = {70, 70, 580, 70, 70};
-    static const char *const headerKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
+    StringGridEvents->setItemDelegate(new TEventGridDelegate(
+        [this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
     for (int c = 0; c < TEventTableModel::ColumnCount; ++c) {
-        StringGridEvents->setColumnWidth(c, Px(widths[c]));
-        GridModel->SetHeaderText(c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(headerKeys[c])));
+        StringGridEvents->setColumnWidth(c, Px(ColumnWidths[c]));
+        GridModel->SetHeaderText(c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(HeaderKeys[c])));
     }
+    StringGridEvents->SetRow(0);
+
+    // Editor.
+    ResetEditor();
 
     // Playback controls.
     SetStartCaption(GetLangText(QStringLiteral("Playback"), QStringLiteral("Start")));
     TimerMain->Stop();
     startedUp = true;
+}
+
+
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!shownOnce) {
+        shownOnce = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    UpdateMoveButtons();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Enter carries out Add, as the window's default button, unless another button has
+    // the focus: then that button is pressed.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+        } else if (ButtonAdd->isEnabled() && ButtonAdd->isVisibleTo(this)) {
+            ButtonAdd->click();
+        }
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 QString TForm1::GetLangText(const QString &section, const QString &key) const
@@ -195,17 +413,237 @@ void TForm1::SetNextText(const QString &text)
 
 void TForm1::SetEditingEnabled(bool enabled)
 {
-    Q_UNUSED(enabled);
+    GroupBoxEventEdit->setEnabled(enabled);
+    MainMenuFile->menuAction()->setEnabled(enabled);
+    MainMenuLanguage->menuAction()->setEnabled(enabled);
+}
+
+int TForm1::SelectedRow() const
+{
+    return StringGridEvents->Row();
+}
+
+void TForm1::SelectRow(int row)
+{
+    // Selecting the row that is already selected loads nothing; the header row and an
+    // empty list mean no selection.
+    if (row == StringGridEvents->Row())
+        return;
+    if (row <= 0 || !StringGridEventsSelectCell(row))
+        StringGridEvents->SetRow(row <= 0 ? 0 : StringGridEvents->Row());
+    else
+        StringGridEvents->SetRow(row);
 }
 
 void TForm1::RefreshGrid()
 {
+    if (!FEvents)
+        return;
     GridModel->RefreshGrid();
+    const int count = FEvents->Count();
+    const int row = StringGridEvents->Row();
+    if (count == 0)
+        StringGridEvents->SetRow(0);
+    else if (row > count)
+        SelectRow(count);  // pulled back to the new last row: a selection change
+    else
+        StringGridEvents->SetRow(row);
 }
 
 void TForm1::RepaintGrid()
 {
     StringGridEvents->viewport()->update();
+}
+
+void TForm1::UpdateMoveButtons()
+{
+    UpdateMoveButtons(SelectedRow());
+}
+
+void TForm1::UpdateMoveButtons(int s)
+{
+    const int count = FEvents ? FEvents->Count() : 0;
+    ButtonUp->setEnabled(s > 1);
+    ButtonDown->setEnabled(s >= 1 && s < count);
+}
+
+void TForm1::ReadEditorInto(TEventItem &event) const
+{
+    event.Enabled = CheckBoxEnabled->isChecked();
+    event.TimeSec = TimeText::ToSeconds(EditTime->text());
+    event.Text = EditText->text();
+    event.Volume = SpinEditVolume->TypedValue();
+    event.Rate = SpinEditRate->TypedValue();
+}
+
+void TForm1::ResetEditor()
+{
+    CheckBoxEnabled->setChecked(true);
+    EditTime->setText(QStringLiteral("0"));
+    EditText->clear();
+    SpinEditVolume->setValue(100);
+    SpinEditRate->setValue(0);
+}
+
+void TForm1::LoadEditor(const TEventItem &event)
+{
+    CheckBoxEnabled->setChecked(event.Enabled);
+    EditTime->setText(QString::number(event.TimeSec));
+    EditText->setText(event.Text);
+    // setValue pulls the value into the field's range.
+    SpinEditVolume->setValue(event.Volume);
+    SpinEditRate->setValue(event.Rate);
+}
+
+bool TForm1::StringGridEventsSelectCell(int row)
+{
+    if (row == 0)
+        return false;
+    if (const TEventItem *event = FEvents ? FEvents->AtRow(row) : nullptr) {
+        LoadEditor(*event);
+        UpdateMoveButtons(row);
+    }
+    return true;
+}
+
+void TForm1::StringGridEventsMouseDown(Qt::MouseButton button, int column, int row)
+{
+    if (FEvents && column == 0 && row >= 1 && row <= FEvents->Count()) {
+        FEvents->ToggleEventEnabled(row);
+        RepaintGrid();
+    }
+    if (button == Qt::RightButton)
+        PopupMenuEvents->popup(QCursor::pos());
+}
+
+void TForm1::ButtonAddClick()
+{
+    if (!FEvents)
+        return;
+    TEventItem event;
+    ReadEditorInto(event);
+    int selected = SelectedRow();
+    FEvents->AddEvent(event, selected);
+    RefreshGrid();
+    SelectRow(selected);
+    UpdateMoveButtons();
+    ResetEditor();
+}
+
+void TForm1::ButtonApplyClick()
+{
+    if (!FEvents)
+        return;
+    int selected = SelectedRow();
+    TEventItem *event = FEvents->AtRow(selected);
+    if (!event)
+        return;
+    ReadEditorInto(*event);  // Fired and the event's place stay
+    RefreshGrid();
+    UpdateMoveButtons();
+}
+
+void TForm1::ButtonDeleteClick()
+{
+    if (!FEvents)
+        return;
+    int selected = SelectedRow();
+    if (!FEvents->AtRow(selected))
+        return;
+    FEvents->DeleteEvent(selected);
+    RefreshGrid();
+    SelectRow(selected);
+    UpdateMoveButtons();
+}
+
+void TForm1::ButtonUpClick()
+{
+    if (!FEvents)
+        return;
+    int selected = SelectedRow();
+    const int before = selected;
+    FEvents->MoveEventUp(selected);
+    if (selected == before)
+        return;
+    RefreshGrid();
+    SelectRow(selected);
+    UpdateMoveButtons();
+}
+
+void TForm1::ButtonDownClick()
+{
+    if (!FEvents)
+        return;
+    int selected = SelectedRow();
+    const int before = selected;
+    FEvents->MoveEventDown(selected);
+    if (selected == before)
+        return;
+    RefreshGrid();
+    SelectRow(selected);
+    UpdateMoveButtons();
+}
+
+void TForm1::MenuItemDeleteAllClick()
+{
+    if (!FEvents || !FPlayback)
+        return;
+    // Ends any run without the stop cue: clock off, voice silenced, state stopped.
+    FPlayback->HaltPlayback();
+    int selected = SelectedRow();
+    FEvents->DeleteAllEvents(selected);
+    RefreshGrid();
+    ResetEditor();
+    FPlayback->ResetClock();
+    SetEditingEnabled(true);
+    StringGridEvents->SetRow(0);
+    UpdateMoveButtons();
+}
+
+void TForm1::ButtonSpeakClick()
+{
+    if (FSpeechEngine)
+        FSpeechEngine->Speak(EditText->text(), SpinEditVolume->TypedValue(), SpinEditRate->TypedValue());
+}
+
+void TForm1::EditTimeChange()
+{
+    LabelTimeMinSec->setText(u'(' + TimeText::FormatMinSec(TimeText::ToSeconds(EditTime->text())) + u')');
+}
+
+void TForm1::LoadVoices()
+{
+    ComboBoxVoice->clear();
+    FVoiceCatalog.Clear();
+    FVoiceCatalog.Load(installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
+    {
+        const QSignalBlocker blocker(ComboBoxVoice);
+        ComboBoxVoice->addItems(FVoiceCatalog.Descriptions());
+        ComboBoxVoice->setCurrentIndex(-1);
+    }
+    const int index = FVoiceCatalog.ChooseDefaultVoice(TUiLanguage::IsJapanese());
+    if (index < 0)
+        return;
+    {
+        // Selecting in code raises no change event.
+        const QSignalBlocker blocker(ComboBoxVoice);
+        ComboBoxVoice->setCurrentIndex(index);
+    }
+    if (FSpeechEngine)
+        FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
+}
+
+void TForm1::ComboBoxVoiceChange()
+{
+    int index = ComboBoxVoice->currentIndex();
+    // Text typed into the box's field selects no voice.
+    if (index >= 0 && ComboBoxVoice->currentText() != ComboBoxVoice->itemText(index))
+        index = -1;
+    if (index < 0 || index >= FVoiceCatalog.Count())
+        return;
+    if (FSpeechEngine)
+        FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
+    ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
 }
 
 void TForm1::ButtonStartClick()

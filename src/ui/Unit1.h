@@ -2,26 +2,40 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <future>
 #include <memory>
 
 #include "ICuePlayer.h"
 #include "IPlaybackView.h"
 #include "TSpeechEngine.h"
+#include "TVoiceCatalog.h"
+#include "TVoiceToken.h"
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
-class QTableView;
-class QWidget;
+class QTimer;
 class TCueBank;
 class TDriftFreeTimer;
 class TEventList;
 class TEventTableModel;
 class TPlaybackEngine;
+class TSpinEdit;
+class TStringGrid;
+struct TEventItem;
 
-// The program's one window. It builds the controls, wires them to the event list and
-// the playback engine, and answers the engine's requests as its view.
+// The program's one window. It builds the controls, wires them to the event list, the
+// playback engine, the speech engine and the voice catalogue, and answers the playback
+// engine's requests as its view.
 class TForm1 : public QMainWindow, public IPlaybackView
 {
     Q_OBJECT
@@ -29,8 +43,9 @@ class TForm1 : public QMainWindow, public IPlaybackView
 public:
     struct Services
     {
-        TSpeechEngine::VoiceFactory voiceFactory;  // the synthesiser for the speech engine
-        std::unique_ptr<ICuePlayer> cuePlayer;     // may be null: cues are then silent
+        TSpeechEngine::VoiceFactory voiceFactory;             // the synthesiser for the speech engine
+        std::function<QList<TVoiceToken>()> installedVoices;  // the voices for the voice box
+        std::unique_ptr<ICuePlayer> cuePlayer;                // may be null: cues are then silent
     };
 
     explicit TForm1(Services services, QWidget *parent = nullptr);
@@ -50,42 +65,116 @@ public:
     void RefreshGrid() override;
     void RepaintGrid() override;
 
+    // Event grid and editor panel.
+    void UpdateMoveButtons();
+    void ReadEditorInto(TEventItem &event) const;
+    void ResetEditor();
+    void LoadEditor(const TEventItem &event);
+    int SelectedRow() const;
+
+    // The file dialogs of the File menu, made on first use.
+    QFileDialog *OpenDialog();
+    QFileDialog *SaveDialog();
+
+    // Voice catalogue.
+    void LoadVoices();
+
     TEventList *Events() const { return FEvents.get(); }
     TPlaybackEngine *Playback() const { return FPlayback.get(); }
     TSpeechEngine *SpeechEngine() const { return FSpeechEngine.get(); }
+    const TVoiceCatalog &VoiceCatalog() const { return FVoiceCatalog; }
     bool StartedUp() const { return startedUp; }
 
 public slots:
+    void ButtonAddClick();
+    void ButtonApplyClick();
+    void ButtonDeleteClick();
+    void ButtonUpClick();
+    void ButtonDownClick();
+    void ButtonSpeakClick();
     void ButtonStartClick();
     void ButtonStopClick();
+    void MenuItemDeleteAllClick();
+    void EditTimeChange();
+    void ComboBoxVoiceChange();
     void TimerMainTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void BuildControls();
+    void BuildMenus();
+    void FixWindowSize();
+    void SetTabOrder();
     void FormCreate();
+    void FormShow();
     void FatalEnd(const QString &text, const QString &caption);
+    bool StringGridEventsSelectCell(int row);
+    void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
+    void SelectRow(int row);
+    void UpdateMoveButtons(int selectedRow);
 
     // Members in declaration order; released in reverse.
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
+    TVoiceCatalog FVoiceCatalog;
 
     Services services;
     std::unique_ptr<TCueBank> FCues;
-    std::unique_ptr<TDriftFreeTimer> TimerMain;
     std::unique_ptr<TPlaybackEngine> FPlayback;
+    std::future<QList<TVoiceToken>> installedVoices;
     bool startedUp = false;
+    bool shownOnce = false;
 
-    // Controls (owned by the widget tree).
+public:
+    // Controls and components, owned by the window's object tree.
     QWidget *Client = nullptr;
     QGroupBox *GroupBoxEventList = nullptr;
-    QTableView *StringGridEvents = nullptr;
+    TStringGrid *StringGridEvents = nullptr;
     TEventTableModel *GridModel = nullptr;
+    QPushButton *ButtonUp = nullptr;
+    QPushButton *ButtonDown = nullptr;
+    QGroupBox *GroupBoxEventEdit = nullptr;
+    QLabel *LabelEnabled = nullptr;
+    QLabel *LabelEventTime = nullptr;
+    QLabel *LabelText = nullptr;
+    QLabel *LabelVolume = nullptr;
+    QLabel *LabelRate = nullptr;
+    QLabel *LabelTimeSec = nullptr;
+    QLabel *LabelTimeMinSec = nullptr;
+    QCheckBox *CheckBoxEnabled = nullptr;
+    QLineEdit *EditTime = nullptr;
+    QLineEdit *EditText = nullptr;
+    QPushButton *ButtonSpeak = nullptr;
+    TSpinEdit *SpinEditVolume = nullptr;
+    TSpinEdit *SpinEditRate = nullptr;
+    QPushButton *ButtonAdd = nullptr;
+    QPushButton *ButtonApply = nullptr;
+    QPushButton *ButtonDelete = nullptr;
     QGroupBox *GroupBoxPlayback = nullptr;
     QPushButton *ButtonStart = nullptr;
     QPushButton *ButtonStop = nullptr;
+    QGroupBox *GroupBoxVoice = nullptr;
+    QComboBox *ComboBoxVoice = nullptr;
+    QPlainTextEdit *RichEditAdsText = nullptr;
     QFrame *PanelTime = nullptr;
     QLabel *LabelTime = nullptr;
     QLabel *LabelNextRemain = nullptr;
+    TDriftFreeTimer *TimerMain = nullptr;
+    QTimer *AdsTimer = nullptr;
+    QFileDialog *SaveDialog1 = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
+    QMenu *PopupMenuEvents = nullptr;
+    QAction *MenuItemDeleteAll = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *MainMenuFile = nullptr;
+    QAction *MainMenuCsvImport = nullptr;
+    QAction *MainMenuCsvExport = nullptr;
+    QMenu *MainMenuLanguage = nullptr;
+    QAction *MainMenuLanguageJapanese = nullptr;
+    QAction *MainMenuLanguageEnglish = nullptr;
 };
 
 extern TForm1 *Form1;

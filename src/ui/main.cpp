@@ -1,23 +1,46 @@
-#include <QApplication>
+#include <QMessageBox>
 
+#include <memory>
+
+#include "TApplication.h"
 #include "TEspeakVoice.h"
+#include "TEspeakVoiceList.h"
 #include "TQtAudioOutput.h"
 #include "TQtCuePlayer.h"
+#include "TSingleInstance.h"
 #include "Unit1.h"
 
+// The program takes no command-line arguments of its own and always exits with 0.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TSingleInstance instance;
+    if (!instance.TryAcquire()) {
+        // Another copy is running: say so and leave it alone.
+        TApplication app(argc, argv);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Single Instance Warning"),
+                        QStringLiteral("The application is already running."), QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
 
-    TForm1::Services services;
-    services.voiceFactory = [] { return TEspeakVoice::Create(TQtAudioOutput::CreateDefault()); };
-    services.cuePlayer = std::make_unique<TQtCuePlayer>();
+    TApplication app(argc, argv);
+    std::unique_ptr<TForm1> window;
+    try {
+        TForm1::Services services;
+        // espeak-ng loads its data while the window is being built.
+        services.voiceFactory = TEspeakVoice::CreateInBackground(TQtAudioOutput::CreateDefault());
+        services.installedVoices = [] { return TEspeakVoiceList::Installed(); };
+        services.cuePlayer = std::make_unique<TQtCuePlayer>();
 
-    TForm1 window(std::move(services));
-    Form1 = &window;
-    window.show();
-    const int rc = app.exec();
+        window = std::make_unique<TForm1>(std::move(services));
+        Form1 = window.get();
+        window->show();
+        app.exec();
+    } catch (...) {
+        TApplication::ShowException(std::current_exception());
+    }
     Form1 = nullptr;
-    Q_UNUSED(rc);
+    window.reset();
+    instance.Release();
     return 0;
 }

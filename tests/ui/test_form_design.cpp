@@ -1,0 +1,149 @@
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "TDriftFreeTimer.h"
+
+namespace
+{
+int Px(int v)
+{
+    return TForm1::Px(v);
+}
+}  // namespace
+
+class TestFormDesign : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowIsFixedAtTheDesignedSize()
+    {
+        FormFixture f;
+        QCOMPARE(f->windowTitle(), QString("Voxtide ver 1.1.0"));
+        QCOMPARE(f->centralWidget()->size(), QSize(Px(942), Px(728)));
+        QCOMPARE(f->minimumSize(), f->maximumSize());
+        QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+    }
+
+    void controlsSitWhereDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("design");
+        const QString top = "Client";
+        auto row = [](const char *name, const QString &parent, int x, int y, int w, int h) {
+            QTest::newRow(name) << QString(name) << parent << QRect(x, y, w, h);
+        };
+        row("GroupBoxEventList", top, 9, 9, 924, 392);
+        row("GroupBoxEventEdit", top, 10, 409, 923, 132);
+        row("GroupBoxPlayback", top, 9, 549, 392, 90);
+        row("GroupBoxVoice", top, 409, 549, 319, 90);
+        row("RichEditAdsText", top, 9, 647, 924, 72);
+        row("PanelTime", top, 736, 549, 197, 90);
+        row("StringGridEvents", "GroupBoxEventList", 4, 22, 877, 359);
+        row("ButtonUp", "GroupBoxEventList", 886, 141, 30, 30);
+        row("ButtonDown", "GroupBoxEventList", 886, 221, 30, 30);
+        row("LabelEnabled", "GroupBoxEventEdit", 16, 28, 58, 20);
+        row("LabelEventTime", "GroupBoxEventEdit", 82, 28, 99, 20);
+        row("LabelText", "GroupBoxEventEdit", 199, 28, 442, 20);
+        row("LabelVolume", "GroupBoxEventEdit", 750, 28, 90, 20);
+        row("LabelRate", "GroupBoxEventEdit", 836, 28, 59, 20);
+        row("LabelTimeSec", "GroupBoxEventEdit", 149, 52, 42, 20);
+        row("LabelTimeMinSec", "GroupBoxEventEdit", 82, 77, 79, 20);
+        row("CheckBoxEnabled", "GroupBoxEventEdit", 25, 54, 28, 21);
+        row("EditTime", "GroupBoxEventEdit", 82, 50, 59, 28);
+        row("EditText", "GroupBoxEventEdit", 199, 50, 442, 28);
+        row("ButtonSpeak", "GroupBoxEventEdit", 649, 50, 82, 28);
+        row("SpinEditVolume", "GroupBoxEventEdit", 750, 50, 71, 31);
+        row("SpinEditRate", "GroupBoxEventEdit", 836, 50, 71, 31);
+        row("ButtonAdd", "GroupBoxEventEdit", 529, 89, 114, 31);
+        row("ButtonApply", "GroupBoxEventEdit", 661, 89, 114, 31);
+        row("ButtonDelete", "GroupBoxEventEdit", 793, 89, 114, 31);
+        row("ButtonStart", "GroupBoxPlayback", 9, 30, 176, 41);
+        row("ButtonStop", "GroupBoxPlayback", 200, 30, 176, 41);
+        row("ComboBoxVoice", "GroupBoxVoice", 16, 40, 286, 28);
+        row("LabelTime", "PanelTime", 0, 0, 197, 52);
+        row("LabelNextRemain", "PanelTime", 0, 52, 197, 38);
+    }
+    void controlsSitWhereDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, design);
+        FormFixture f;
+        auto *w = f->findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->geometry(), QRect(Px(design.x()), Px(design.y()), Px(design.width()), Px(design.height())));
+    }
+
+    void tabOrderFollowsTheDesign()
+    {
+        FormFixture f;
+        const QStringList expected{"StringGridEvents", "ButtonUp",     "ButtonDown",  "CheckBoxEnabled",
+                                   "EditTime",         "EditText",     "ButtonSpeak", "SpinEditVolume",
+                                   "SpinEditRate",     "ButtonAdd",    "ButtonApply", "ButtonDelete",
+                                   "ButtonStart",      "ButtonStop",   "ComboBoxVoice", "RichEditAdsText"};
+        QStringList seen;
+        QWidget *w = f->StringGridEvents;
+        for (int guard = 0; guard < 500 && seen.size() < expected.size(); ++guard) {
+            if (expected.contains(w->objectName()) && !seen.contains(w->objectName()))
+                seen << w->objectName();
+            w = w->nextInFocusChain();
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void menusAndComponents()
+    {
+        FormFixture f;
+        const QList<QAction *> bar = f->MainMenu1->actions();
+        QCOMPARE(bar.size(), 2);
+        QCOMPARE(bar[0]->menu()->objectName(), QString("MainMenuFile"));
+        QCOMPARE(bar[1]->menu()->objectName(), QString("MainMenuLanguage"));
+        QCOMPARE(f->MainMenuFile->actions(), (QList<QAction *>{f->MainMenuCsvImport, f->MainMenuCsvExport}));
+        QCOMPARE(f->MainMenuLanguage->actions(),
+                 (QList<QAction *>{f->MainMenuLanguageJapanese, f->MainMenuLanguageEnglish}));
+        QCOMPARE(f->MainMenuLanguageJapanese->text(), QString("&Japanese"));
+        QCOMPARE(f->MainMenuLanguageEnglish->text(), QString("&English"));
+        QCOMPARE(f->PopupMenuEvents->actions(), QList<QAction *>{f->MenuItemDeleteAll});
+        for (QAction *a : {f->MainMenuCsvImport, f->MainMenuCsvExport, f->MainMenuLanguageJapanese,
+                           f->MainMenuLanguageEnglish, f->MenuItemDeleteAll})
+            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
+
+        QCOMPARE(f->TimerMain->IntervalMs(), 1000);
+        QVERIFY(!f->TimerMain->IsActive());
+        QCOMPARE(f->AdsTimer->interval(), 20000);
+        QVERIFY(!f->AdsTimer->isActive());
+        for (QFileDialog *d : {f->OpenDialog(), f->SaveDialog()}) {
+            QCOMPARE(d->nameFilters(), QStringList{"CSV files (*.csv)"});
+            QCOMPARE(d->defaultSuffix(), QString("csv"));
+        }
+        QVERIFY(f->SaveDialog()->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(f->SpinEditVolume->minimum(), 0);
+        QCOMPARE(f->SpinEditVolume->maximum(), 100);
+        QCOMPARE(f->SpinEditRate->minimum(), -10);
+        QCOMPARE(f->SpinEditRate->maximum(), 10);
+        QVERIFY(f->ComboBoxVoice->isEditable());
+        QVERIFY(f->RichEditAdsText->isReadOnly());
+        QCOMPARE(f->RichEditAdsText->toPlainText(), QString("RichEditAdsText"));
+        QCOMPARE(f->ButtonUp->text(), QString("▲"));
+        QCOMPARE(f->ButtonDown->text(), QString("▼"));
+        QCOMPARE(f->LabelTime->text(), QString("00:00"));
+    }
+};
+
+QTEST_MAIN(TestFormDesign)
+#include "test_form_design.moc"

@@ -1,0 +1,323 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "TEventList.h"
+#include "TEventTableModel.h"
+#include "TPlaybackEngine.h"
+#include "TSpinEdit.h"
+#include "TStringGrid.h"
+
+namespace
+{
+// The centre of a grid cell, in the grid's viewport.
+QPoint CellCentre(TForm1 *form, int column, int row)
+{
+    QTableView *grid = form->StringGridEvents;
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
+void Click(TForm1 *form, int column, int row, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(form->StringGridEvents->viewport(), button, {}, CellCentre(form, column, row));
+}
+
+// Three events a, b, c at 10, 20, 30 seconds.
+void AddThree(FormFixture &f)
+{
+    f.Add("10", "a");
+    f.Add("20", "b");
+    f.Add("30", "c");
+}
+
+QString Texts(TForm1 *form)
+{
+    QString s;
+    for (int i = 0; i < form->Events()->Count(); ++i)
+        s += form->Events()->At(i).Text;
+    return s;
+}
+}  // namespace
+
+class TestFormEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsEmptyWithEditorDefaults()
+    {
+        FormFixture f;
+        QCOMPARE(f->SelectedRow(), 0);
+        QCOMPARE(f->StringGridEvents->model()->rowCount(), 1);
+        QVERIFY(!f->ButtonUp->isEnabled());
+        QVERIFY(!f->ButtonDown->isEnabled());
+        QVERIFY(f->CheckBoxEnabled->isChecked());
+        QCOMPARE(f->EditTime->text(), QString("0"));
+        QCOMPARE(f->LabelTimeMinSec->text(), QString("(0:00)"));
+        QCOMPARE(f->SpinEditVolume->value(), 100);
+        QCOMPARE(f->SpinEditRate->value(), 0);
+        // Without an event, Apply, Delete, Up and Down do nothing.
+        f->ButtonApply->click();
+        f->ButtonDelete->click();
+        f->ButtonUpClick();
+        f->ButtonDownClick();
+        QCOMPARE(f->Events()->Count(), 0);
+    }
+
+    void addAppendsSelectsAndResetsTheEditor()
+    {
+        FormFixture f;
+        f->CheckBoxEnabled->setChecked(false);
+        f->SpinEditVolume->setValue(40);
+        f.Add("90", "hello");
+        QCOMPARE(f->Events()->Count(), 1);
+        QCOMPARE(f->SelectedRow(), 1);
+        auto *model = qobject_cast<TEventTableModel *>(f->StringGridEvents->model());
+        QCOMPARE(model->CellText(1, 1), QString("1:30"));
+        QCOMPARE(f->Events()->At(0).Enabled, false);
+        QCOMPARE(f->Events()->At(0).Volume, 40);
+        QCOMPARE(f->EditText->text(), QString());
+        QCOMPARE(f->EditTime->text(), QString("0"));
+        QVERIFY(f->CheckBoxEnabled->isChecked());
+        QVERIFY(!f->ButtonUp->isEnabled());
+        QVERIFY(!f->ButtonDown->isEnabled());
+    }
+
+    void enterInTheFieldsClicksAdd_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("time") << "EditTime";
+        QTest::newRow("text") << "EditText";
+        QTest::newRow("volume") << "SpinEditVolume";
+    }
+    void enterInTheFieldsClicksAdd()
+    {
+        QFETCH(QString, field);
+        FormFixture f;
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->EditText->setText("typed");
+        auto *w = f->findChild<QWidget *>(field);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(f->Events()->Count(), 1);
+        QCOMPARE(f->Events()->At(0).Text, QString("typed"));
+        // Enter on another button presses that button instead.
+        f->ButtonStop->setFocus();
+        QTest::keyClick(f->ButtonStop, Qt::Key_Return);
+        QCOMPARE(f->Events()->Count(), 1);
+    }
+
+    void selectingRowsLoadsTheEditorAndMoveButtons()
+    {
+        FormFixture f;
+        AddThree(f);
+        QCOMPARE(f->SelectedRow(), 3);  // Add selected the new row, then reset the editor
+        Click(f.form.get(), 2, 3);      // the row already selected: nothing is loaded
+        QCOMPARE(f->EditText->text(), QString());
+        Click(f.form.get(), 2, 2);
+        Click(f.form.get(), 2, 3);
+        QCOMPARE(f->SelectedRow(), 3);
+        QCOMPARE(f->EditText->text(), QString("c"));
+        QVERIFY(f->ButtonUp->isEnabled());
+        QVERIFY(!f->ButtonDown->isEnabled());
+        Click(f.form.get(), 2, 1);
+        QCOMPARE(f->EditText->text(), QString("a"));
+        QVERIFY(!f->ButtonUp->isEnabled());
+        QVERIFY(f->ButtonDown->isEnabled());
+        // The header row is never selected, by mouse or keyboard.
+        Click(f.form.get(), 2, 0);
+        QCOMPARE(f->SelectedRow(), 1);
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Up);
+        QCOMPARE(f->SelectedRow(), 1);
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Down);
+        QCOMPARE(f->SelectedRow(), 2);
+        QCOMPARE(f->EditText->text(), QString("b"));
+    }
+
+    void applyChangesInPlaceAndKeepsTheTypedText()
+    {
+        FormFixture f;
+        AddThree(f);
+        Click(f.form.get(), 2, 1);
+        f->EditTime->setText("125");
+        f->EditText->setText("  spaced  ");
+        f->ButtonApply->click();
+        QCOMPARE(Texts(f.form.get()), QString("  spaced  bc"));
+        QCOMPARE(f->Events()->At(0).TimeSec, 125);
+        QCOMPARE(f->SelectedRow(), 1);
+        QCOMPARE(f->EditText->text(), QString("  spaced  "));
+        auto *model = qobject_cast<TEventTableModel *>(f->StringGridEvents->model());
+        QCOMPARE(model->CellText(1, 1), QString("2:05"));
+    }
+
+    void deleteKeepsTheRowNumber()
+    {
+        FormFixture f;
+        AddThree(f);
+        Click(f.form.get(), 2, 2);
+        f->EditText->setText("edited");
+        f->ButtonDelete->click();
+        QCOMPARE(Texts(f.form.get()), QString("ac"));
+        QCOMPARE(f->SelectedRow(), 2);
+        QCOMPARE(f->EditText->text(), QString("edited"));  // not reloaded
+
+        f->ButtonDelete->click();  // the last row: the selection moves up and loads
+        QCOMPARE(Texts(f.form.get()), QString("a"));
+        QCOMPARE(f->SelectedRow(), 1);
+        QCOMPARE(f->EditText->text(), QString("a"));
+
+        f->ButtonDelete->click();
+        QCOMPARE(f->Events()->Count(), 0);
+        QCOMPARE(f->SelectedRow(), 0);
+        QVERIFY(!f->ButtonUp->isEnabled());
+        QVERIFY(!f->ButtonDown->isEnabled());
+    }
+
+    void upAndDownMoveTheSelectionWithTheEvent()
+    {
+        FormFixture f;
+        AddThree(f);
+        Click(f.form.get(), 2, 3);
+        f->ButtonUp->click();
+        QCOMPARE(Texts(f.form.get()), QString("acb"));
+        QCOMPARE(f->SelectedRow(), 2);
+        QCOMPARE(f->EditText->text(), QString("c"));
+        f->ButtonUp->click();
+        QCOMPARE(Texts(f.form.get()), QString("cab"));
+        QVERIFY(!f->ButtonUp->isEnabled());
+        f->ButtonDown->click();
+        QCOMPARE(Texts(f.form.get()), QString("acb"));
+        QCOMPARE(f->SelectedRow(), 2);
+    }
+
+    void deleteAllDuringARunStopsWithoutTheCue()
+    {
+        FormFixture f;
+        AddThree(f);
+        Click(f.form.get(), 2, 2);
+        f->ButtonStart->click();
+        f->TimerMainTimer();
+        f.voice.Calls.clear();
+        f->MenuItemDeleteAll->trigger();
+        QCOMPARE(f->Events()->Count(), 0);
+        QCOMPARE(f->StringGridEvents->model()->rowCount(), 1);
+        QCOMPARE(f->Playback()->PlayState(), psStopped);
+        QVERIFY(!f->TimerMain->IsActive());
+        QVERIFY(f.voice.Calls.contains("Purge()"));
+        QCOMPARE(f->LabelTime->text(), QString("0:00"));
+        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QVERIFY(f->GroupBoxEventEdit->isEnabled());
+        QVERIFY(f->MainMenuFile->menuAction()->isEnabled());
+        QCOMPARE(f->SelectedRow(), 0);
+        QVERIFY(!f->ButtonUp->isEnabled());
+        QVERIFY(!f->ButtonDown->isEnabled());
+    }
+
+    void checkBoxColumnToggles()
+    {
+        FormFixture f;
+        AddThree(f);
+        Click(f.form.get(), 2, 1);
+        // Left: the row is selected first (the editor shows Enabled before the toggle).
+        Click(f.form.get(), 0, 3);
+        QCOMPARE(f->SelectedRow(), 3);
+        QVERIFY(!f->Events()->At(2).Enabled);
+        QVERIFY(f->CheckBoxEnabled->isChecked());
+        // Right: toggles without selecting, and opens the pop-up menu.
+        Click(f.form.get(), 0, 2, Qt::RightButton);
+        QVERIFY(!f->Events()->At(1).Enabled);
+        QCOMPARE(f->SelectedRow(), 3);
+        QTRY_VERIFY(f->PopupMenuEvents->isVisible());
+        f->PopupMenuEvents->close();
+        // Middle: toggles too; the header and other columns do not.
+        Click(f.form.get(), 0, 2, Qt::MiddleButton);
+        QVERIFY(f->Events()->At(1).Enabled);
+        Click(f.form.get(), 1, 1);
+        Click(f.form.get(), 0, 0);
+        QVERIFY(f->Events()->At(0).Enabled);
+    }
+
+    void timeLabelFollowsTheField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("125") << "125" << "(2:05)";
+        QTest::newRow("3600") << "3600" << "(60:00)";
+        QTest::newRow("empty") << "" << "(0:00)";
+        QTest::newRow("negative") << "-5" << "(0:-05)";
+        QTest::newRow("hex") << "$5A" << "(1:30)";
+        QTest::newRow("letters") << "abc" << "(0:00)";
+    }
+    void timeLabelFollowsTheField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        FormFixture f;
+        f->EditTime->setText("1");
+        f->EditTime->setText(text);
+        QCOMPARE(f->LabelTimeMinSec->text(), label);
+    }
+
+    void spinFieldsReadAsTypedAndPullIntoRange()
+    {
+        FormFixture f;
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->SpinEditVolume->setFocus();
+        f->SpinEditVolume->Editor()->selectAll();
+        QTest::keyClicks(f->SpinEditVolume->Editor(), "150");
+        TEventItem read;
+        f->ReadEditorInto(read);
+        QCOMPARE(read.Volume, 150);
+        f->EditText->setFocus();  // focus loss pulls it into range
+        QCOMPARE(f->SpinEditVolume->Editor()->text(), QString("100"));
+        f->SpinEditRate->Editor()->setText("x");
+        f->ReadEditorInto(read);
+        QCOMPARE(read.Rate, -10);  // not a number: the field's minimum
+
+        // An event holding volume 150 shows 100; Apply then stores 100.
+        f.Add("5", "loud");
+        f->Events()->At(0).Volume = 150;
+        f->Events()->At(0).Rate = -30;
+        f.Add("6", "other");
+        Click(f.form.get(), 2, 1);
+        QCOMPARE(f->SpinEditVolume->value(), 100);
+        QCOMPARE(f->SpinEditRate->value(), -10);
+        f->ButtonApply->click();
+        QCOMPARE(f->Events()->At(0).Volume, 100);
+        QCOMPARE(f->Events()->At(0).Rate, -10);
+    }
+
+    void previewSpeaksTheEditorValuesWithoutStop()
+    {
+        FormFixture f;
+        f->EditText->setText("preview me");
+        f->SpinEditVolume->setValue(30);
+        f->SpinEditRate->setValue(-4);
+        f.voice.Calls.clear();
+        f->ButtonSpeak->click();
+        QCOMPARE(f.voice.Calls, (QStringList{"SetVolume(30)", "SetRate(-4)", "Speak(preview me)"}));
+    }
+
+    void runLocksTheEditorButNotTheGrid()
+    {
+        FormFixture f;
+        AddThree(f);
+        f->ButtonStart->click();
+        QVERIFY(!f->GroupBoxEventEdit->isEnabled());
+        QVERIFY(f->ButtonUp->parentWidget()->isEnabled());
+        Click(f.form.get(), 2, 2);
+        QCOMPARE(f->SelectedRow(), 2);
+        QCOMPARE(f->EditText->text(), QString("b"));  // the disabled editor still loads
+        f->ButtonUp->click();
+        QCOMPARE(Texts(f.form.get()), QString("bac"));
+    }
+};
+
+QTEST_MAIN(TestFormEditor)
+#include "test_form_editor.moc"

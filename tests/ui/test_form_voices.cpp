@@ -1,0 +1,75 @@
+#include <QComboBox>
+#include <QtTest>
+
+#include "FormFixture.h"
+
+namespace
+{
+TVoiceToken Voice(const QString &id, const QString &language)
+{
+    return TVoiceToken{id, "Voice " + id, language};
+}
+
+const QList<TVoiceToken> EnglishThenJapanese{Voice("en-us", "409"), Voice("ja", "411")};
+}  // namespace
+
+class TestFormVoices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        qunsetenv("LANGUAGE");
+        qunsetenv("LC_ALL");
+    }
+
+    void defaultVoiceFollowsTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("voiceId");
+        QTest::newRow("japanese") << "ja_JP.UTF-8" << 1 << "ja";
+        QTest::newRow("english") << "en_US.UTF-8" << 0 << "en-us";
+        QTest::newRow("german looks for 409") << "de_DE.UTF-8" << 0 << "en-us";
+    }
+    void defaultVoiceFollowsTheInterfaceLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, index);
+        QFETCH(QString, voiceId);
+        qputenv("LC_ALL", locale.toUtf8());
+        FormFixture f(EnglishThenJapanese);
+        QCOMPARE(f->ComboBoxVoice->count(), 2);
+        QCOMPARE(f->ComboBoxVoice->currentIndex(), index);
+        QCOMPARE(f->ComboBoxVoice->toolTip(), "Voice " + voiceId);
+        QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList{"SetVoice(" + voiceId + ")"});
+    }
+
+    void noVoicesLeavesTheBoxEmpty()
+    {
+        FormFixture f;
+        QCOMPARE(f->ComboBoxVoice->count(), 0);
+        QCOMPARE(f->ComboBoxVoice->currentIndex(), -1);
+        QCOMPARE(f->ComboBoxVoice->toolTip(), QString());
+        QVERIFY(f.voice.Calls.filter("SetVoice").isEmpty());
+    }
+
+    void choosingAVoiceSwitchesButTypingDoesNot()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        FormFixture f(EnglishThenJapanese);
+        f.voice.Calls.clear();
+        f->ComboBoxVoice->setCurrentIndex(1);
+        QCOMPARE(f.voice.Calls, QStringList{"SetVoice(ja)"});
+        QCOMPARE(f->ComboBoxVoice->toolTip(), QString("Voice ja"));
+        f.voice.Calls.clear();
+        f->ComboBoxVoice->setEditText("something typed");
+        QVERIFY(f.voice.Calls.isEmpty());
+        QCOMPARE(f->ComboBoxVoice->toolTip(), QString("Voice ja"));
+        QCOMPARE(f->ComboBoxVoice->count(), 2);
+    }
+};
+
+QTEST_MAIN(TestFormVoices)
+#include "test_form_voices.moc"
