@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev
   libqt6multimedia6 libqt6network6
   libespeak-ng-dev espeak-ng-data
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-symbola
   xvfb xauth pulseaudio pulseaudio-utils openbox x11-utils xdotool
   openssl ca-certificates
 )

@@ -70,6 +70,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TForm1::Services services;
     services.voiceFactory = [] { return std::make_unique<SilentVoice>(); };
+    // The build tree's top, where lang/ sits beside the program.
+    services.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
     TForm1 form(std::move(services));
     form.show();
     QApplication::processEvents();

@@ -104,6 +104,11 @@ void TPlaybackEngine::HaltPlayback()
     clock.Stop();
     if (speech)
         speech->Stop();
+    SetStopped();
+}
+
+void TPlaybackEngine::SetStopped()
+{
     FPlayState = psStopped;
     FEndPending = false;
     SetStartCaption("Start");

@@ -29,6 +29,8 @@ public:
     void TogglePlayback();
     void StopPlayback();
     void HaltPlayback();
+    // The last steps of a halt: state stopped, no end pending, the Start caption.
+    void SetStopped();
     void ResetClock();
     void PlaybackTick();
     void UpdateClockLabel();

@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
@@ -19,11 +24,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "TCsvFile.h"
 #include "TCueBank.h"
 #include "TDriftFreeTimer.h"
 #include "TEventGridDelegate.h"
 #include "TEventList.h"
 #include "TEventTableModel.h"
+#include "TLangIni.h"
 #include "TPlaybackEngine.h"
 #include "TSpinEdit.h"
 #include "TStringGrid.h"
@@ -194,6 +201,13 @@ void TForm1::BuildControls()
     ButtonAdd = MakeButton(GroupBoxEventEdit, "ButtonAdd", QStringLiteral("追加"), 529, 89, 114, 31);
     ButtonApply = MakeButton(GroupBoxEventEdit, "ButtonApply", QStringLiteral("適用"), 661, 89, 114, 31);
     ButtonDelete = MakeButton(GroupBoxEventEdit, "ButtonDelete", QStringLiteral("削除"), 793, 89, 114, 31);
+    // The labels lend their access keys to the fields they name.
+    LabelEnabled->setBuddy(CheckBoxEnabled);
+    LabelEventTime->setBuddy(EditTime);
+    LabelTimeSec->setBuddy(EditTime);
+    LabelText->setBuddy(EditText);
+    LabelVolume->setBuddy(SpinEditVolume);
+    LabelRate->setBuddy(SpinEditRate);
 
     // Playback controls.
     GroupBoxPlayback = Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
@@ -260,6 +274,7 @@ void TForm1::BuildControls()
     connect(ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
     connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
     connect(MenuItemDeleteAll, &QAction::triggered, this, &TForm1::MenuItemDeleteAllClick);
+
     connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
     connect(ComboBoxVoice, &QComboBox::currentIndexChanged, this, &TForm1::ComboBoxVoiceChange);
 }
@@ -280,6 +295,11 @@ void TForm1::BuildMenus()
     MainMenuLanguageJapanese->setObjectName(QStringLiteral("MainMenuLanguageJapanese"));
     MainMenuLanguageEnglish = MainMenuLanguage->addAction(QStringLiteral("&English"));
     MainMenuLanguageEnglish->setObjectName(QStringLiteral("MainMenuLanguageEnglish"));
+
+    connect(MainMenuCsvImport, &QAction::triggered, this, &TForm1::MainMenuCsvImportClick);
+    connect(MainMenuCsvExport, &QAction::triggered, this, &TForm1::MainMenuCsvExportClick);
+    connect(MainMenuLanguageJapanese, &QAction::triggered, this, &TForm1::MainMenuLanguageJapaneseClick);
+    connect(MainMenuLanguageEnglish, &QAction::triggered, this, &TForm1::MainMenuLanguageEnglishClick);
 }
 
 void TForm1::FixWindowSize()
@@ -303,11 +323,22 @@ void TForm1::SetTabOrder()
 void TForm1::FatalEnd(const QString &text, const QString &caption)
 {
     QMessageBox::critical(this, caption, text);
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Leaves the event loop without closing the window, so the close-time save
+    // does not run and the default event file stays as it is.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 void TForm1::FormCreate()
 {
+    // Interface language and its file, which also sets every caption.
+    FLangCode = TUiLanguage::Code();
+    const TLangLoad language = LoadLanguageFile();
+    if (language != TLangLoad::Loaded) {
+        FatalEnd(QStringLiteral("The language file could not be found.\n\nThe application will now close."),
+                 QStringLiteral("Fatal Error"));
+        return;
+    }
+
     // Sound cues.
     FCues = std::make_unique<TCueBank>(services.cuePlayer.get());
     FCues->LoadCues();
@@ -348,6 +379,9 @@ void TForm1::FormCreate()
     SetStartCaption(GetLangText(QStringLiteral("Playback"), QStringLiteral("Start")));
     TimerMain->Stop();
     startedUp = true;
+
+    // The list the user left last time.
+    LoadDefaultCsv();
 }
 
 
@@ -385,10 +419,221 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 QString TForm1::GetLangText(const QString &section, const QString &key) const
 {
-    Q_UNUSED(section);
-    Q_UNUSED(key);
-    // No language file is loaded yet.
-    return QStringLiteral("[NO_LANG]");
+    if (!FLangIni)
+        return QStringLiteral("[NO_LANG]");
+    return FLangIni->Text(section, key);
+}
+
+QString TForm1::ProgramFolder() const
+{
+    const QString folder =
+        services.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.programFolder;
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString TForm1::GetLangFilePath() const
+{
+    return ProgramFolder()
+           + (FLangCode == QStringLiteral("ja") ? QStringLiteral("lang/lang_ja.lng") : QStringLiteral("lang/lang_en.lng"));
+}
+
+TForm1::TLangLoad TForm1::LoadLanguageFile()
+{
+    FLangIni.reset();
+    const QString path = GetLangFilePath();
+    if (!QFileInfo::exists(path))
+        return TLangLoad::Missing;
+    QString error;
+    FLangIni = TLangIni::Load(path, &error);
+    if (!FLangIni) {
+        ShowError(error);
+        return TLangLoad::Unreadable;
+    }
+    ApplyLanguage();
+    return TLangLoad::Loaded;
+}
+
+void TForm1::ApplyLanguage()
+{
+    const auto text = [this](const char *section, const char *key) {
+        return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
+    };
+    const auto header = [this](int column, const QString &caption) {
+        if (GridModel)
+            GridModel->SetHeaderText(column, caption);
+    };
+    MainMenuFile->setTitle(text("MainMenu", "File"));
+    MainMenuCsvImport->setText(text("MainMenu", "ImportCSV"));
+    MainMenuCsvExport->setText(text("MainMenu", "ExportCSV"));
+    MainMenuLanguage->setTitle(text("MainMenu", "Language"));
+    GroupBoxEventList->setTitle(text("EventList", "EventList"));
+    header(0, text("EventList", "Enabled"));
+    header(1, text("EventList", "Time"));
+    header(2, text("EventList", "Text"));
+    header(3, text("EventList", "Volume"));
+    header(4, text("EventList", "Rate"));
+    MenuItemDeleteAll->setText(text("EventList", "DeleteAll"));
+    GroupBoxEventEdit->setTitle(text("EventEdit", "EventEdit"));
+    LabelEnabled->setText(text("EventList", "Enabled"));
+    LabelEventTime->setText(text("EventList", "Time"));
+    LabelText->setText(text("EventList", "Text"));
+    LabelVolume->setText(text("EventList", "Volume"));
+    LabelRate->setText(text("EventList", "Rate"));
+    LabelTimeSec->setText(text("EventEdit", "Second"));
+    ButtonSpeak->setText(text("EventEdit", "Preview"));
+    ButtonAdd->setText(text("EventEdit", "Add"));
+    ButtonApply->setText(text("EventEdit", "Apply"));
+    ButtonDelete->setText(text("EventEdit", "Delete"));
+    GroupBoxPlayback->setTitle(text("Playback", "Playback"));
+    ButtonStart->setText(text("Playback", "Start"));
+    ButtonStop->setText(text("Playback", "Stop"));
+    GroupBoxVoice->setTitle(text("Voice", "Voice"));
+    LabelNextRemain->setText(text("Time", "NextNone"));
+}
+
+void TForm1::ShowError(const QString &text)
+{
+    QMessageBox::critical(this, QStringLiteral("Error"), text);
+}
+
+QString TForm1::GetDefaultCsvPath() const
+{
+    return ProgramFolder() + QString::fromLatin1(DefaultCsvFileName);
+}
+
+bool TForm1::SaveCsvFile(const QString &path)
+{
+    if (!FEvents)
+        return false;
+    QString error;
+    if (!TCsvFile::Write(path, *FEvents, &error)) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::LoadCsvFile(const QString &path)
+{
+    if (!FEvents)
+        return false;
+    TCsvFile::TReadResult result = TCsvFile::Read(path);
+    switch (result.Status) {
+    case TCsvFile::TReadStatus::NoFile:
+    case TCsvFile::TReadStatus::TooFewLines:
+        return false;
+    case TCsvFile::TReadStatus::ReadError:
+        ShowError(result.Error);
+        return false;
+    case TCsvFile::TReadStatus::Undecodable:
+        ShowError(QStringLiteral("\"%1\" is neither UTF-8 nor Shift_JIS text. The event list was not changed.")
+                      .arg(QDir::toNativeSeparators(path)));
+        return false;
+    case TCsvFile::TReadStatus::Loaded:
+        break;
+    }
+    FEvents->Clear();
+    for (auto &event : result.Events)
+        FEvents->Append(std::move(event));
+    RefreshGrid();
+    FPlayback->ResetClock();
+    UpdateMoveButtons();
+    return true;
+}
+
+void TForm1::ImportCsv(const QString &path)
+{
+    TimerMain->Stop();
+    if (FSpeechEngine)
+        FSpeechEngine->Stop();
+    LoadCsvFile(path);
+    FPlayback->SetStopped();
+}
+
+void TForm1::LoadDefaultCsv()
+{
+    const QString path = GetDefaultCsvPath();
+    if (!QFileInfo::exists(path))
+        return;
+    // A default file that cannot be read or decoded would be replaced by the save at
+    // close; it is moved aside first so that its bytes are never lost.
+    const TCsvFile::TReadResult probe = TCsvFile::Read(path);
+    if (probe.Status == TCsvFile::TReadStatus::ReadError || probe.Status == TCsvFile::TReadStatus::Undecodable) {
+        const QString backup =
+            path + QStringLiteral(".unreadable-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const QString where = QDir::toNativeSeparators(backup);
+        if (QFile::rename(path, backup)) {
+            QMessageBox::warning(this, QStringLiteral("Voxtide"),
+                                 QStringLiteral("The saved event list could not be read, so it was not loaded.\n\n"
+                                                "It has been kept as:\n%1")
+                                     .arg(where));
+        } else {
+            keepDefaultFile = true;
+            QMessageBox::warning(this, QStringLiteral("Voxtide"),
+                                 QStringLiteral("The saved event list \"%1\" could not be read, so it was not loaded. "
+                                                "It will not be overwritten when Voxtide closes.")
+                                     .arg(QDir::toNativeSeparators(path)));
+        }
+        FPlayback->HaltPlayback();
+        return;
+    }
+    ImportCsv(path);
+}
+
+void TForm1::MainMenuCsvImportClick()
+{
+    if (!FEvents)
+        return;
+    QFileDialog *dialog = OpenDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    ImportCsv(dialog->selectedFiles().constFirst());
+}
+
+void TForm1::MainMenuCsvExportClick()
+{
+    if (!FEvents)
+        return;
+    QFileDialog *dialog = SaveDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    SaveCsvFile(dialog->selectedFiles().constFirst());
+}
+
+void TForm1::SwitchLanguage(const QString &code, const QString &missingMessage)
+{
+    FLangCode = code;
+    if (LoadLanguageFile() != TLangLoad::Missing)
+        return;  // loaded, or an unreadable file already reported: the window stays
+    QMessageBox::critical(this, QStringLiteral("Fatal Error"), missingMessage);
+    close();  // as if the user closed it: the list is saved
+}
+
+void TForm1::MainMenuLanguageJapaneseClick()
+{
+    SwitchLanguage(QStringLiteral("ja"),
+                   QStringLiteral("The Japanese language file could not be found.\n\nThe application will now close."));
+}
+
+void TForm1::MainMenuLanguageEnglishClick()
+{
+    SwitchLanguage(QStringLiteral("en"),
+                   QStringLiteral("The English language file could not be found.\n\nThe application will now close."));
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::FormClose()
+{
+    // Every close saves the list, whatever the play state; a failed save is reported
+    // and the window still closes.
+    if (!startedUp || keepDefaultFile)
+        return;
+    SaveCsvFile(GetDefaultCsvPath());
 }
 
 QString TForm1::LangText(const QString &section, const QString &key) const

@@ -28,6 +28,7 @@ class TCueBank;
 class TDriftFreeTimer;
 class TEventList;
 class TEventTableModel;
+class TLangIni;
 class TPlaybackEngine;
 class TSpinEdit;
 class TStringGrid;
@@ -46,7 +47,13 @@ public:
         TSpeechEngine::VoiceFactory voiceFactory;             // the synthesiser for the speech engine
         std::function<QList<TVoiceToken>()> installedVoices;  // the voices for the voice box
         std::unique_ptr<ICuePlayer> cuePlayer;                // may be null: cues are then silent
+        QString programFolder;  // where the default event file and lang/ live; empty: the executable's folder
     };
+
+    // How a language file load ended.
+    enum class TLangLoad { Loaded, Missing, Unreadable };
+
+    static constexpr const char *DefaultCsvFileName = "Voxtide_default.csv";
 
     explicit TForm1(Services services, QWidget *parent = nullptr);
     ~TForm1() override;
@@ -55,6 +62,20 @@ public:
     static int Px(int designPixels);
 
     QString GetLangText(const QString &section, const QString &key) const;
+
+    // Event files.
+    QString ProgramFolder() const;
+    QString GetDefaultCsvPath() const;
+    bool SaveCsvFile(const QString &path);
+    bool LoadCsvFile(const QString &path);
+    void LoadDefaultCsv();
+
+    // Language files and captions.
+    QString LangCode() const { return FLangCode; }
+    void SetLangCode(const QString &code) { FLangCode = code; }
+    QString GetLangFilePath() const;
+    TLangLoad LoadLanguageFile();
+    void ApplyLanguage();
 
     // IPlaybackView
     QString LangText(const QString &section, const QString &key) const override;
@@ -95,6 +116,10 @@ public slots:
     void ButtonStartClick();
     void ButtonStopClick();
     void MenuItemDeleteAllClick();
+    void MainMenuCsvImportClick();
+    void MainMenuCsvExportClick();
+    void MainMenuLanguageJapaneseClick();
+    void MainMenuLanguageEnglishClick();
     void EditTimeChange();
     void ComboBoxVoiceChange();
     void TimerMainTimer();
@@ -102,6 +127,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildControls();
@@ -110,6 +136,10 @@ private:
     void SetTabOrder();
     void FormCreate();
     void FormShow();
+    void FormClose();
+    void ImportCsv(const QString &path);
+    void SwitchLanguage(const QString &code, const QString &missingMessage);
+    void ShowError(const QString &text);
     void FatalEnd(const QString &text, const QString &caption);
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
@@ -119,6 +149,8 @@ private:
     // Members in declaration order; released in reverse.
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
+    QString FLangCode;
+    std::unique_ptr<TLangIni> FLangIni;
     TVoiceCatalog FVoiceCatalog;
 
     Services services;
@@ -126,6 +158,7 @@ private:
     std::unique_ptr<TPlaybackEngine> FPlayback;
     std::future<QList<TVoiceToken>> installedVoices;
     bool startedUp = false;
+    bool keepDefaultFile = false;  // the default file could not be read nor moved aside: never overwrite it
     bool shownOnce = false;
 
 public:

@@ -12,15 +12,37 @@
 #include "TStringGrid.h"
 #include "Unit1.h"
 
-// A window over a recording synthesiser and a fixed list of voices.
+// A program folder with the shipped language files and, optionally, a default event file.
+struct ProgramFolder
+{
+    QTemporaryDir dir;
+
+    explicit ProgramFolder(bool withLanguages = true)
+    {
+        if (withLanguages) {
+            QDir().mkpath(dir.filePath("lang"));
+            for (const char *name : {"lang_ja.lng", "lang_en.lng"})
+                QFile::copy(QStringLiteral(VOXTIDE_LANG_DIR "/") + name, dir.filePath(QStringLiteral("lang/") + name));
+        }
+    }
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    QString DefaultFile() const { return Path("Voxtide_default.csv"); }
+};
+
+// A window over a recording synthesiser and a fixed list of voices, in its own
+// program folder.
 struct FormFixture
 {
     TFakeSpeechVoice::TRecord voice;
+    std::shared_ptr<ProgramFolder> folder;
     std::unique_ptr<TForm1> form;
 
-    explicit FormFixture(QList<TVoiceToken> voices = {}, bool show = true)
+    explicit FormFixture(QList<TVoiceToken> voices = {}, bool show = true,
+                         std::shared_ptr<ProgramFolder> programFolder = std::make_shared<ProgramFolder>())
+        : folder(std::move(programFolder))
     {
         TForm1::Services services;
+        services.programFolder = folder->dir.path();
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
         services.installedVoices = [voices] { return voices; };
         form = std::make_unique<TForm1>(std::move(services));
@@ -38,14 +60,23 @@ struct FormFixture
     }
 };
 
-// Closes the next modal box as soon as it opens, remembering its title.
+// Closes the next message box as soon as it opens, remembering its title.
 inline void CloseNextModal(QString *title = nullptr)
 {
-    QTimer::singleShot(0, [title] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
+    auto *poll = new QTimer;
+    auto *tries = new int(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, title] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box) {
             if (title)
                 *title = box->windowTitle();
             box->close();
         }
+        if (box || ++*tries > 500) {
+            poll->stop();
+            poll->deleteLater();
+            delete tries;
+        }
     });
+    poll->start(5);
 }

@@ -34,7 +34,9 @@ private slots:
 
     void speechThatCannotStartEndsStartUp()
     {
+        ProgramFolder folder;
         TForm1::Services services;
+        services.programFolder = folder.dir.path();
         services.voiceFactory = [] { return std::unique_ptr<ISpeechVoice>(); };
         QString title;
         CloseNextModal(&title);

@@ -1,0 +1,109 @@
+// Load and save times of a large event CSV file, and the peak memory after loading.
+//   bench_csv [events]   (default 100000)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "TCsvFile.h"
+
+namespace
+{
+// Peak resident memory of this process in MB (VmHWM), or -1 when unknown.
+double PeakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // /proc files report a size of 0, so read to the end rather than test atEnd().
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).simplified().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Restarts the VmHWM count from the current resident size, so that building the test
+// file does not count toward the peak of loading it.
+bool ResetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+QString EventText(int i)
+{
+    static const char *const texts[] = {
+        "Ten minutes left, please finish your current task",
+        "Break time: stretch, drink some water and rest your eyes",
+        "会議室Ａで定例ミーティングが始まります。資料をご用意ください",
+        "Next speaker: \"Dr. Smith\", topic: scheduling, part %1",
+        "残り５分です",
+        "Round %1 begins now",
+    };
+    return QString::fromUtf8(texts[i % 6]).replace(QStringLiteral("%1"), QString::number(i));
+}
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.csv"));
+    {
+        TEventList list;
+        for (int i = 0; i < count; ++i) {
+            auto e = std::make_unique<TEventItem>();
+            e->Enabled = i % 7 != 0;
+            e->TimeSec = i * 5;
+            e->Text = EventText(i);
+            e->Volume = 50 + i % 51;
+            e->Rate = i % 21 - 10;
+            list.Append(std::move(e));
+        }
+        QString error;
+        if (!TCsvFile::Write(path, list, &error)) {
+            out << "cannot write " << path << ": " << error << Qt::endl;
+            return 1;
+        }
+    }
+    const bool peakReset = ResetPeakMemory();
+    const double baselineMb = PeakMemoryMb();
+
+    QElapsedTimer timer;
+    timer.start();
+    qint64 size = 0;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            size = file.readAll().size();
+    }
+    const double readBytesMs = timer.nsecsElapsed() / 1e6;
+
+    TEventList list;
+    timer.restart();
+    TCsvFile::TReadResult result = TCsvFile::Read(path);
+    for (auto &e : result.Events)
+        list.Append(std::move(e));
+    result.Events.clear();
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    const double peakMb = PeakMemoryMb();
+
+    timer.restart();
+    QString error;
+    const bool saved = TCsvFile::Write(path, list, &error);
+    const double saveMs = timer.nsecsElapsed() / 1e6;
+
+    out << "events:            " << list.Count() << " (file " << size / 1024 << " KiB)" << Qt::endl;
+    out << "read bytes only:   " << readBytesMs << " ms" << Qt::endl;
+    out << "load (Read):       " << loadMs << " ms   (target < 300 ms)" << Qt::endl;
+    out << "save (Encode+Write): " << saveMs << " ms   (target < 150 ms)" << (saved ? "" : " FAILED") << Qt::endl;
+    out << "peak memory:       " << peakMb << " MB after loading (" << baselineMb
+        << " MB before; target < 100 MB)" << (peakReset ? "" : " [peak not reset: includes building the file]")
+        << Qt::endl;
+    return list.Count() == count && saved ? 0 : 1;
+}

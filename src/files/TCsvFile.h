@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "TEventItem.h"
+#include "TEventList.h"
+
+// The event list as a CSV file: UTF-8 with a byte order mark, CR LF line ends, the
+// header "Enabled,TimeSec,Text,Volume,Rate" and one line per event. The reader also
+// takes LF or CR line ends, files without a byte order mark and files a spreadsheet
+// saved in Shift_JIS (code page 932).
+class TCsvFile
+{
+public:
+    enum class TReadStatus { Loaded, NoFile, TooFewLines, Undecodable, ReadError };
+
+    struct TReadResult
+    {
+        TReadStatus Status = TReadStatus::Loaded;
+        std::vector<std::unique_ptr<TEventItem>> Events;  // only for Loaded
+        QString Error;              // for ReadError: the file system's message
+        bool FromShiftJis = false;  // the bytes were not UTF-8 but decoded as Shift_JIS
+    };
+
+    // The complete file image of `events`.
+    static QByteArray Encode(const TEventList &events);
+    // The events in a file image. For any status but Loaded the caller keeps its list.
+    static TReadResult Decode(const QByteArray &bytes);
+
+    // Reads the whole file into memory, then decodes it.
+    static TReadResult Read(const QString &path);
+    // Writes through a temporary file in the same folder that replaces the target only
+    // once it is complete, so a failed save leaves the previous file whole. On failure
+    // returns false and, when `error` is given, the reason.
+    static bool Write(const QString &path, const TEventList &events, QString *error);
+
+    // Splits one line at commas outside double quotes. A doubled quote inside quotes
+    // stands for one quote; other quotes only switch quoting and are dropped. Nothing is
+    // trimmed; a line always gives at least one field. Always returns true.
+    static bool ParseCsvLine(const QString &line, QStringList &fields);
+
+    // A 32-bit integer field in the editor's number syntax (see TimeText::ToSeconds);
+    // nullopt when the text is not such a number.
+    static std::optional<qint32> ReadInteger(const QString &field);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+// A language file: INI-style UTF-8 text with the user-interface texts, read whole and
+// never written. Section and key names match without regard to letter case; values are
+// taken literally (no quotes removed, no escapes, no continuation lines).
+class TLangIni final
+{
+public:
+    // Reads the text of a language file. Never fails: bytes that are not valid UTF-8
+    // become replacement characters, and lines it cannot use are passed over.
+    static std::unique_ptr<TLangIni> Parse(const QByteArray &bytes);
+
+    // Reads the whole file at path and parses it. Returns nullptr when the file cannot
+    // be opened or read, with the file system's error text in *error (when given).
+    static std::unique_ptr<TLangIni> Load(const QString &path, QString *error);
+
+    // The value of a key, or an empty text when the section or key is missing.
+    QString Text(const QString &section, const QString &key) const;
+    // True when the section defines the key, even with an empty value.
+    bool Has(const QString &section, const QString &key) const;
+
+private:
+    TLangIni() = default;
+
+    void ParseText(const QString &text);
+
+    // Case-folded section name -> case-folded key name -> value.
+    QHash<QString, QHash<QString, QString>> m_sections;
+};

@@ -1,0 +1,168 @@
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "TEventList.h"
+#include "TPlaybackEngine.h"
+
+namespace
+{
+const QByteArray Bom("\xEF\xBB\xBF");
+const QByteArray Header("Enabled,TimeSec,Text,Volume,Rate\r\n");
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Accepts the next file dialog with this file.
+void AnswerFileDialog(QFileDialog *dialog, const QString &path)
+{
+    QTimer::singleShot(0, dialog, [dialog, path] {
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+}  // namespace
+
+class TestFormFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A default file with awkward lines is loaded at start-up and written back at close
+    // in its normal form.
+    void defaultFileRoundTrip()
+    {
+        auto folder = std::make_shared<ProgramFolder>();
+        WriteFile(folder->DefaultFile(),
+                  "header\n"
+                  "1,10,\"say \"\"hi\"\", now\",80,-2\n"
+                  "\n"
+                  "0, 5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r"
+                  "1,7,short\n"
+                  "1,$1E,x\"y\"z,50,0,extra\r\n");
+        {
+            FormFixture f({}, true, folder);
+            QCOMPARE(f->Events()->Count(), 3);
+            QCOMPARE(f->Events()->At(0).Text, QString("say \"hi\", now"));
+            QCOMPARE(f->Events()->At(1).Text, QString::fromUtf8("五分"));
+            QCOMPARE(f->Events()->At(1).Volume, 250);
+            QCOMPARE(f->Playback()->PlayState(), psStopped);
+            f->close();
+        }
+        const QByteArray expected = Bom + Header + "1,10,\"say \"\"hi\"\", now\",80,-2\r\n"
+                                    + "0,5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r\n" + "1,30,\"xyz\",50,0\r\n";
+        QCOMPARE(ReadFile(folder->DefaultFile()), expected);
+    }
+
+    void closingDuringARunSavesWithoutTheCue()
+    {
+        FormFixture f;
+        f.Add("5", "a");
+        f->ButtonStart->click();
+        f->TimerMainTimer();
+        f->close();
+        QCOMPARE(ReadFile(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);  // neither stopped nor paused first
+    }
+
+    void emptyListWritesTheHeaderOnly()
+    {
+        FormFixture f;
+        f->close();
+        QCOMPARE(ReadFile(f.folder->DefaultFile()).size(), 37);
+    }
+
+    // A default file that cannot be decoded is kept aside, the user is told once, and
+    // the close-time save does not destroy it.
+    void undecodableDefaultFileIsKept()
+    {
+        auto folder = std::make_shared<ProgramFolder>();
+        const QByteArray garbage("Enabled\r\n1,1,\xFF\xFE\x80\x81\xFF,1,1\r\n");
+        WriteFile(folder->DefaultFile(), garbage);
+        QString title;
+        CloseNextModal(&title);
+        FormFixture f({}, true, folder);
+        QCOMPARE(title, QString("Voxtide"));
+        QCOMPARE(f->Events()->Count(), 0);
+        const QStringList kept = QDir(folder->dir.path()).entryList({"Voxtide_default.csv.unreadable-*"});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFile(folder->Path(kept.first())), garbage);
+        f->close();
+        QCOMPARE(ReadFile(folder->Path(kept.first())), garbage);
+    }
+
+    void failedSaveAtCloseIsReportedAndTheWindowCloses()
+    {
+        FormFixture f;
+        f.Add("1", "x");
+        QVERIFY(f.folder->dir.remove());
+        QString title;
+        CloseNextModal(&title);
+        QVERIFY(f->close());
+        QCOMPARE(title, QString("Error"));
+        QVERIFY(!f->isVisible());
+    }
+
+    void importReplacesTheListAndSilencesAPreview()
+    {
+        FormFixture f;
+        f.Add("99", "old");
+        const QString path = f.folder->Path("in.csv");
+        WriteFile(path, Header + "1,3,\"new\",10,2\r\n");
+        f.voice.Calls.clear();
+        AnswerFileDialog(f->OpenDialog(), path);
+        f->MainMenuCsvImport->trigger();
+        QCOMPARE(f->Events()->Count(), 1);
+        QCOMPARE(f->Events()->At(0).Text, QString("new"));
+        QVERIFY(f.voice.Calls.contains("Purge()"));
+        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+    }
+
+    void importOfABadFileLeavesTheList_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("errorBox");
+        QTest::newRow("header only") << Header << false;
+        QTest::newRow("garbage") << QByteArray("a\r\n\xFF\xFE\x80\r\n") << true;
+    }
+    void importOfABadFileLeavesTheList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, errorBox);
+        FormFixture f;
+        f.Add("99", "old");
+        const QString path = f.folder->Path("in.csv");
+        WriteFile(path, bytes);
+        QString title;
+        if (errorBox)
+            CloseNextModal(&title);
+        AnswerFileDialog(f->OpenDialog(), path);
+        f->MainMenuCsvImport->trigger();
+        QCOMPARE(f->Events()->Count(), 1);
+        QCOMPARE(f->Events()->At(0).Text, QString("old"));
+        QCOMPARE(title, errorBox ? QString("Error") : QString());
+    }
+
+    void exportWritesTheListAndChangesNothing()
+    {
+        FormFixture f;
+        f.Add("5", "a");
+        const QString path = f.folder->Path("out.csv");
+        AnswerFileDialog(f->SaveDialog(), path);
+        f->MainMenuCsvExport->trigger();
+        QCOMPARE(ReadFile(path), Bom + Header + "1,5,\"a\",100,0\r\n");
+        QCOMPARE(f->Events()->Count(), 1);
+    }
+};
+
+QTEST_MAIN(TestFormFiles)
+#include "test_form_files.moc"

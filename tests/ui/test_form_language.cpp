@@ -1,0 +1,135 @@
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "TEventList.h"
+
+namespace
+{
+// The 27 caption targets, each read from the window.
+QStringList Captions(TForm1 *f)
+{
+    auto *model = f->StringGridEvents->model();
+    QStringList c{f->MainMenuFile->title(), f->MainMenuCsvImport->text(), f->MainMenuCsvExport->text(),
+                  f->MainMenuLanguage->title(), f->GroupBoxEventList->title()};
+    for (int col = 0; col < 5; ++col)
+        c << model->index(0, col).data().toString();
+    c << f->MenuItemDeleteAll->text() << f->GroupBoxEventEdit->title() << f->LabelEnabled->text()
+      << f->LabelEventTime->text() << f->LabelText->text() << f->LabelVolume->text() << f->LabelRate->text()
+      << f->LabelTimeSec->text() << f->ButtonSpeak->text() << f->ButtonAdd->text() << f->ButtonApply->text()
+      << f->ButtonDelete->text() << f->GroupBoxPlayback->title() << f->ButtonStart->text() << f->ButtonStop->text()
+      << f->GroupBoxVoice->title() << f->LabelNextRemain->text();
+    return c;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadLang(const char *name)
+{
+    QFile file(QStringLiteral(VOXTIDE_LANG_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
+
+class TestFormLanguage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qunsetenv("LC_ALL"); }
+
+    void switchingReappliesEveryCaption()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        FormFixture f;
+        QCOMPARE(f->LangCode(), QString("en"));
+        const QStringList english = Captions(f.form.get());
+        QCOMPARE(english.size(), 27);
+        QVERIFY(!english.contains(QString()));
+        QCOMPARE(english[0], QString("&File"));
+
+        f->MainMenuLanguageJapanese->trigger();
+        const QStringList japanese = Captions(f.form.get());
+        QCOMPARE(japanese[0], QString::fromUtf8("ファイル(&F)"));
+        QCOMPARE(japanese[5], QString::fromUtf8("有効"));
+        for (int i = 0; i < 27; ++i)
+            QVERIFY2(japanese[i] != english[i] || english[i] == "Time" || english[i].isEmpty(), qPrintable(english[i]));
+        QCOMPARE(f->MainMenuLanguageJapanese->text(), QString("&Japanese"));
+        QCOMPARE(f->MainMenuLanguageEnglish->text(), QString("&English"));
+
+        // Choosing the current language again re-reads the file from disk.
+        QByteArray edited = ReadLang("lang_ja.lng");
+        edited.replace("Add=", "Add=X");
+        WriteFile(f.folder->Path("lang/lang_ja.lng"), edited);
+        f->MainMenuLanguageJapanese->trigger();
+        QVERIFY(f->ButtonAdd->text().startsWith("X"));
+    }
+
+    void fileWithoutEventEditBlanksItsSteps()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        auto folder = std::make_shared<ProgramFolder>();
+        QByteArray text = ReadLang("lang_en.lng");
+        text.replace("[EventEdit]", "[Unused]");
+        WriteFile(folder->Path("lang/lang_en.lng"), text);
+        FormFixture f({}, true, folder);
+        const QStringList captions = Captions(f.form.get());
+        // Steps 12 and 18 to 22 (indexes 11 and 17..21) are blank, every other one is set.
+        for (int i = 0; i < 27; ++i) {
+            const bool blank = i == 11 || (i >= 17 && i <= 21);
+            QVERIFY2(captions[i].isEmpty() == blank, qPrintable(QString::number(i + 1)));
+        }
+    }
+
+    void missingFileOnTheMenuSavesAndEnds()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        FormFixture f;
+        f.Add("7", "keep me");
+        QFile::remove(f.folder->Path("lang/lang_ja.lng"));
+        QString title;
+        CloseNextModal(&title);
+        f->MainMenuLanguageJapanese->trigger();
+        QCOMPARE(title, QString("Fatal Error"));
+        QVERIFY(!f->isVisible());
+        QFile saved(f.folder->DefaultFile());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("keep me"));
+    }
+
+    void missingFileAtStartUpEndsWithoutSaving()
+    {
+        auto folder = std::make_shared<ProgramFolder>(false);
+        WriteFile(folder->DefaultFile(), "untouched");
+        QString title;
+        CloseNextModal(&title);
+        FormFixture f({}, true, folder);
+        QCOMPARE(title, QString("Fatal Error"));
+        QVERIFY(!f->StartedUp());
+        QCOMPARE(f->GetLangText("Playback", "Start"), QString("[NO_LANG]"));
+        f->close();
+        QFile file(folder->DefaultFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("untouched"));
+    }
+
+    void ampersandIsAnAccessKeyButPlainInTheGrid()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        auto folder = std::make_shared<ProgramFolder>();
+        QByteArray text = ReadLang("lang_en.lng");
+        text.replace("\nRate=", "\nRate=R&ate");
+        WriteFile(folder->Path("lang/lang_en.lng"), text);
+        FormFixture f({}, true, folder);
+        QVERIFY(f->StringGridEvents->model()->index(0, 4).data().toString().startsWith("R&ate"));
+        QVERIFY(f->LabelRate->text().startsWith("R&ate"));
+        QCOMPARE(f->LabelRate->buddy(), static_cast<QWidget *>(f->SpinEditRate));
+    }
+};
+
+QTEST_MAIN(TestFormLanguage)
+#include "test_form_language.moc"
