@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <chrono>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "TAdFeed.h"
 #include "TCsvFile.h"
 #include "TCueBank.h"
 #include "TDriftFreeTimer.h"
@@ -237,6 +243,8 @@ void TForm1::BuildControls()
     adsPalette.setColor(QPalette::Text, QColor(0, 0, 255));
     RichEditAdsText->setPalette(adsPalette);
     RichEditAdsText->setPlainText(QStringLiteral("RichEditAdsText"));
+    RichEditAdsText->installEventFilter(this);
+    RichEditAdsText->viewport()->installEventFilter(this);
 
     // Clock panel.
     PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
@@ -257,6 +265,7 @@ void TForm1::BuildControls()
     AdsTimer = new QTimer(this);
     AdsTimer->setObjectName(QStringLiteral("AdsTimer"));
     AdsTimer->setInterval(20000);
+    connect(AdsTimer, &QTimer::timeout, this, &TForm1::AdsTimerTimer);
 
     PopupMenuEvents = new QMenu(this);
     PopupMenuEvents->setObjectName(QStringLiteral("PopupMenuEvents"));
@@ -379,6 +388,9 @@ void TForm1::FormCreate()
     SetStartCaption(GetLangText(QStringLiteral("Playback"), QStringLiteral("Start")));
     TimerMain->Stop();
     startedUp = true;
+
+    // Banner: the feed, or the built-in entry for the whole run.
+    StartBanner();
 
     // The list the user left last time.
     LoadDefaultCsv();
@@ -907,4 +919,88 @@ void TForm1::TimerMainTimer()
 {
     if (FPlayback)
         FPlayback->PlaybackTick();
+}
+
+void TForm1::StartBanner()
+{
+    FAdLink.clear();
+    adRandom.seed(static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    if (DownloadAdFeed()) {
+        ShowRandomAd();
+        AdsTimer->start();
+        return;
+    }
+    const TAdItem entry = TAdFeed::BuiltInEntry(FLangCode);
+    RichEditAdsText->setPlainText(entry.Title);
+    RichEditAdsText->setToolTip(RichEditAdsText->toPlainText());
+    FAdLink = entry.Link;
+}
+
+bool TForm1::DownloadAdFeed()
+{
+    if (!services.feedDownloader)
+        return false;
+    std::optional<QStringList> lines = services.feedDownloader->Download(TAdFeed::FeedUrl(FLangCode));
+    if (!lines)
+        return false;
+    FAdLines = std::make_unique<QStringList>(std::move(*lines));
+    return true;
+}
+
+void TForm1::ShowRandomAd()
+{
+    if (!FAdLines || FAdLines->isEmpty())
+        return;
+    std::uniform_int_distribution<qsizetype> pick(0, FAdLines->size() - 1);
+    const std::optional<TAdItem> entry = TAdFeed::ParseLine(FAdLines->at(pick(adRandom)));
+    if (!entry)
+        return;
+    // Feed text is shown as plain text only: nothing in it is taken as markup or a link.
+    RichEditAdsText->setPlainText(entry->Title);
+    RichEditAdsText->setToolTip(entry->Title);
+    FAdLink = entry->Link;
+}
+
+void TForm1::AdsTimerTimer()
+{
+    ShowRandomAd();
+}
+
+void TForm1::RichEditAdsTextClick()
+{
+    if (FAdLink.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        || FAdLink.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+        QDesktopServices::openUrl(QUrl(FAdLink));
+}
+
+void TForm1::SetAdColour(const QColor &colour)
+{
+    QPalette palette = RichEditAdsText->palette();
+    palette.setColor(QPalette::Text, colour);
+    RichEditAdsText->setPalette(palette);
+}
+
+void TForm1::RichEditAdsTextMouseEnter()
+{
+    SetAdColour(QColor(255, 0, 0));
+}
+
+void TForm1::RichEditAdsTextMouseLeave()
+{
+    SetAdColour(QColor(0, 0, 255));
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (RichEditAdsText && watched == RichEditAdsText) {
+        if (event->type() == QEvent::Enter)
+            RichEditAdsTextMouseEnter();
+        else if (event->type() == QEvent::Leave)
+            RichEditAdsTextMouseLeave();
+    } else if (RichEditAdsText && watched == RichEditAdsText->viewport()
+               && event->type() == QEvent::MouseButtonRelease
+               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        RichEditAdsTextClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -5,8 +5,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <random>
 
 #include "ICuePlayer.h"
+#include "TFeedDownloader.h"
 #include "IPlaybackView.h"
 #include "TSpeechEngine.h"
 #include "TVoiceCatalog.h"
@@ -48,6 +50,7 @@ public:
         std::function<QList<TVoiceToken>()> installedVoices;  // the voices for the voice box
         std::unique_ptr<ICuePlayer> cuePlayer;                // may be null: cues are then silent
         QString programFolder;  // where the default event file and lang/ live; empty: the executable's folder
+        std::unique_ptr<IFeedDownloader> feedDownloader;  // may be null: the built-in banner entry is shown
     };
 
     // How a language file load ended.
@@ -97,6 +100,12 @@ public:
     QFileDialog *OpenDialog();
     QFileDialog *SaveDialog();
 
+    // Banner.
+    bool DownloadAdFeed();
+    void ShowRandomAd();
+    QString AdLink() const { return FAdLink; }
+    const QStringList *AdLines() const { return FAdLines.get(); }
+
     // Voice catalogue.
     void LoadVoices();
 
@@ -123,11 +132,16 @@ public slots:
     void EditTimeChange();
     void ComboBoxVoiceChange();
     void TimerMainTimer();
+    void AdsTimerTimer();
+    void RichEditAdsTextClick();
+    void RichEditAdsTextMouseEnter();
+    void RichEditAdsTextMouseLeave();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
@@ -140,6 +154,8 @@ private:
     void ImportCsv(const QString &path);
     void SwitchLanguage(const QString &code, const QString &missingMessage);
     void ShowError(const QString &text);
+    void StartBanner();
+    void SetAdColour(const QColor &colour);
     void FatalEnd(const QString &text, const QString &caption);
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
@@ -149,6 +165,8 @@ private:
     // Members in declaration order; released in reverse.
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
+    QString FAdLink;
+    std::unique_ptr<QStringList> FAdLines;
     QString FLangCode;
     std::unique_ptr<TLangIni> FLangIni;
     TVoiceCatalog FVoiceCatalog;
@@ -157,6 +175,7 @@ private:
     std::unique_ptr<TCueBank> FCues;
     std::unique_ptr<TPlaybackEngine> FPlayback;
     std::future<QList<TVoiceToken>> installedVoices;
+    std::mt19937 adRandom;  // seeded once at start-up
     bool startedUp = false;
     bool keepDefaultFile = false;  // the default file could not be read nor moved aside: never overwrite it
     bool shownOnce = false;

@@ -5,6 +5,7 @@
 #include "TApplication.h"
 #include "TEspeakVoice.h"
 #include "TEspeakVoiceList.h"
+#include "TFeedDownloader.h"
 #include "TQtAudioOutput.h"
 #include "TQtCuePlayer.h"
 #include "TSingleInstance.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
         services.voiceFactory = TEspeakVoice::CreateInBackground(TQtAudioOutput::CreateDefault());
         services.installedVoices = [] { return TEspeakVoiceList::Installed(); };
         services.cuePlayer = std::make_unique<TQtCuePlayer>();
+        services.feedDownloader = std::make_unique<TFeedDownloader>();
 
         window = std::make_unique<TForm1>(std::move(services));
         Form1 = window.get();

@@ -138,7 +138,6 @@ private slots:
         QCOMPARE(f->SpinEditRate->maximum(), 10);
         QVERIFY(f->ComboBoxVoice->isEditable());
         QVERIFY(f->RichEditAdsText->isReadOnly());
-        QCOMPARE(f->RichEditAdsText->toPlainText(), QString("RichEditAdsText"));
         QCOMPARE(f->ButtonUp->text(), QString("▲"));
         QCOMPARE(f->ButtonDown->text(), QString("▼"));
         QCOMPARE(f->LabelTime->text(), QString("00:00"));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Fetches the advertisement feed. The window talks to this interface so tests can hand
+// it a fake.
+class IFeedDownloader
+{
+public:
+    virtual ~IFeedDownloader();
+    // The accepted feed lines (see TAdFeed::Accept), or nullopt on any failure.
+    virtual std::optional<QStringList> Download(const QString &url) = 0;
+};
+
+// One synchronous HTTPS GET, run in a local event loop because it happens during
+// start-up on the GUI thread. Only https addresses and https redirects are followed,
+// certificates are checked against the system store (plus the PEM file named by the
+// environment variable VOXTIDE_CA_FILE, if any), the body is given up as soon as it
+// grows past TAdFeed::MaxBodyBytes, and the whole exchange is bounded by
+// `timeLimitMs`, so a server that trickles bytes cannot hold start-up.
+class TFeedDownloader : public IFeedDownloader
+{
+public:
+    explicit TFeedDownloader(int timeLimitMs = 10000);
+
+    std::optional<QStringList> Download(const QString &url) override;
+
+private:
+    int FTimeLimitMs;
+};
