@@ -5,8 +5,9 @@ JOBS       ?= $(shell nproc)
 BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
+PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench install clean
 
 all: build
 
@@ -29,6 +30,11 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVOXTIDE_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/run_all.sh $(BENCH_BUILD)
+
+# Installs for the current user: the program under $(PREFIX)/lib/voxtide, the launcher
+# $(PREFIX)/bin/voxtide, a desktop entry and the icon.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)

@@ -40,6 +40,7 @@
 #include "TPlaybackEngine.h"
 #include "TSpinEdit.h"
 #include "TStringGrid.h"
+#include "TSystemCheck.h"
 #include "TUiLanguage.h"
 #include "TimeText.h"
 
@@ -339,6 +340,15 @@ void TForm1::FatalEnd(const QString &text, const QString &caption)
 
 void TForm1::FormCreate()
 {
+    // Version test: the Qt run-time must be at least the one this build was made for.
+    const bool supported = services.systemSupported ? services.systemSupported() : TSystemCheck::IsSupported();
+    if (!supported) {
+        FatalEnd(QStringLiteral("This software requires Qt %1 or later.\n\nThe application will now close.")
+                     .arg(TSystemCheck::MinimumVersion()),
+                 QStringLiteral("Fatal Error"));
+        return;
+    }
+
     // Interface language and its file, which also sets every caption.
     FLangCode = TUiLanguage::Code();
     const TLangLoad language = LoadLanguageFile();

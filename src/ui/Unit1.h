@@ -51,6 +51,7 @@ public:
         std::unique_ptr<ICuePlayer> cuePlayer;                // may be null: cues are then silent
         QString programFolder;  // where the default event file and lang/ live; empty: the executable's folder
         std::unique_ptr<IFeedDownloader> feedDownloader;  // may be null: the built-in banner entry is shown
+        std::function<bool()> systemSupported;             // the version test; empty: TSystemCheck
     };
 
     // How a language file load ended.

@@ -5,6 +5,7 @@
 #include "FormFixture.h"
 #include "TEventList.h"
 #include "TPlaybackEngine.h"
+#include "TSystemCheck.h"
 
 class TestFormPlayback : public QObject
 {
@@ -30,6 +31,52 @@ private slots:
         QCOMPARE(f->LabelTime->text(), QString("0:00"));
         QVERIFY(f->GroupBoxEventEdit->isEnabled());
         QVERIFY(f->MainMenuLanguage->menuAction()->isEnabled());
+    }
+
+    void unsupportedSystemEndsStartUpFirst()
+    {
+        ProgramFolder folder;
+        {
+            QFile file(folder.DefaultFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("untouched");
+        }
+        bool voiceAsked = false;
+        TForm1::Services services;
+        services.programFolder = folder.dir.path();
+        services.systemSupported = [] { return false; };
+        services.voiceFactory = [&voiceAsked] {
+            voiceAsked = true;
+            return std::unique_ptr<ISpeechVoice>();
+        };
+        QString title;
+        CloseNextModal(&title);
+        TForm1 form(std::move(services));
+        QCOMPARE(title, QString("Fatal Error"));
+        QVERIFY(!form.StartedUp());
+        QVERIFY(!voiceAsked);
+        QCOMPARE(form.GetLangText("Playback", "Start"), QString("[NO_LANG]"));
+        form.close();
+        QFile file(folder.DefaultFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("untouched"));
+    }
+
+    void versionTest_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("older minor") << "6.3.9" << false;
+        QTest::newRow("older major") << "5.15.8" << false;
+        QTest::newRow("same") << TSystemCheck::MinimumVersion() << true;
+        QTest::newRow("newer") << "6.8.0" << true;
+        QTest::newRow("garbage") << "not a version" << false;
+    }
+    void versionTest()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, supported);
+        QCOMPARE(TSystemCheck::IsSupported(runtime), supported);
     }
 
     void speechThatCannotStartEndsStartUp()
