@@ -825,27 +825,23 @@ void TForm1::ButtonDeleteClick()
 
 void TForm1::ButtonUpClick()
 {
-    if (!FEvents)
-        return;
-    int selected = SelectedRow();
-    const int before = selected;
-    FEvents->MoveEventUp(selected);
-    if (selected == before)
-        return;
-    RefreshGrid();
-    SelectRow(selected);
-    UpdateMoveButtons();
+    MoveSelectedEvent(&TEventList::MoveEventUp);
 }
 
 void TForm1::ButtonDownClick()
+{
+    MoveSelectedEvent(&TEventList::MoveEventDown);
+}
+
+void TForm1::MoveSelectedEvent(void (TEventList::*move)(int &))
 {
     if (!FEvents)
         return;
     int selected = SelectedRow();
     const int before = selected;
-    FEvents->MoveEventDown(selected);
+    (FEvents.get()->*move)(selected);
     if (selected == before)
-        return;
+        return;  // no event, or already at the end it moves to
     RefreshGrid();
     SelectRow(selected);
     UpdateMoveButtons();

@@ -161,6 +161,7 @@ private:
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
     void SelectRow(int row);
+    void MoveSelectedEvent(void (TEventList::*move)(int &));
     void UpdateMoveButtons(int selectedRow);
 
     // Members in declaration order; released in reverse.
