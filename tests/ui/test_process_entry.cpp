@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +67,38 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 }  // namespace
+
+// The program copied into a folder of its own, as an installation would hold it.
+struct InstalledCopy
+{
+    QTemporaryDir dir;
+    QString program;
+
+    explicit InstalledCopy(bool withLanguages)
+    {
+        program = dir.filePath(QStringLiteral("voxtide"));
+        QFile::copy(QStringLiteral(VOXTIDE_PROGRAM), program);
+        if (withLanguages) {
+            QDir().mkpath(dir.filePath(QStringLiteral("lang")));
+            for (const char *name : {"lang_ja.lng", "lang_en.lng"})
+                QFile::copy(QStringLiteral(VOXTIDE_LANG_DIR "/") + QLatin1String(name),
+                            dir.filePath(QStringLiteral("lang/") + QLatin1String(name)));
+        }
+    }
+    QString DefaultFile() const { return dir.filePath(QStringLiteral("Voxtide_default.csv")); }
+    void WriteDefault(const QByteArray &bytes) const
+    {
+        QFile file(DefaultFile());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QByteArray ReadDefault() const
+    {
+        QFile file(DefaultFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
 
 class TestProcessEntry : public QObject
 {
@@ -132,13 +165,17 @@ private:
         return Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window, "key", "--clearmodifiers", keys});
     }
 
-    QProcess &Launch()
+    QProcess &Launch(const QString &program = QStringLiteral(VOXTIDE_PROGRAM),
+                     const QProcessEnvironment &extra = QProcessEnvironment())
     {
         auto process = std::make_unique<QProcess>();
         DiesWithTest(*process);
-        process->setProcessEnvironment(DisplayEnvironment());
+        QProcessEnvironment env = DisplayEnvironment();
+        for (const QString &key : extra.keys())
+            env.insert(key, extra.value(key));
+        process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setProgram(QStringLiteral(VOXTIDE_PROGRAM));
+        process->setProgram(program);
         programs.push_back(std::move(process));
         programs.back()->start();
         return *programs.back();
@@ -307,6 +344,50 @@ private slots:
         QVERIFY2(loser.exitStatus() == QProcess::NormalExit && loser.exitCode() == 0, Describe(loser).constData());
         QCOMPARE(winner.state(), QProcess::Running);
         QCOMPARE(Windows(MainWindowTitle), mains);
+    }
+
+    // A default file with awkward lines is loaded and written back in its normal form
+    // when the user closes the window.
+    void closeWritesTheListBackInNormalForm()
+    {
+        InstalledCopy copy(true);
+        copy.WriteDefault("header\n1,10,\"say \"\"hi\"\", now\",80,-2\r\n\n0, 5,\"\xE4\xBA\x94\",250,-30\r1,7,short\n");
+        QProcess &program = Launch(copy.program);
+        QVERIFY2(WaitForWindow(MainWindowTitle), Describe(program).constData());
+        QVERIFY(PressKeys(Windows(MainWindowTitle).value(0), QStringLiteral("alt+F4")));
+        QVERIFY2(program.waitForFinished(AppearMs), "closing the window did not end the program");
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(copy.ReadDefault(), QByteArray("\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n"
+                                                "1,10,\"say \"\"hi\"\", now\",80,-2\r\n"
+                                                "0,5,\"\xE4\xBA\x94\",250,-30\r\n"));
+    }
+
+    // No language file (F2) or no speech engine (F3): one error box, exit code 0, and the
+    // default file keeps its bytes.
+    void fatalStartUpLeavesTheDefaultFile_data()
+    {
+        QTest::addColumn<bool>("withLanguages");
+        QTest::addColumn<bool>("speechData");
+        QTest::newRow("no language file") << false << true;
+        QTest::newRow("speech engine cannot start") << true << false;
+    }
+    void fatalStartUpLeavesTheDefaultFile()
+    {
+        QFETCH(bool, withLanguages);
+        QFETCH(bool, speechData);
+        InstalledCopy copy(withLanguages);
+        copy.WriteDefault("kept as it is");
+        QTemporaryDir emptyData;
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        if (!speechData)
+            extra.insert(QStringLiteral("ESPEAK_DATA_PATH"), emptyData.path());
+        QProcess &program = Launch(copy.program, extra);
+        QVERIFY2(WaitForWindow(QStringLiteral("^Fatal Error$")), Describe(program).constData());
+        QVERIFY(PressKeys(Windows(QStringLiteral("^Fatal Error$")).value(0), QStringLiteral("Return")));
+        QVERIFY2(program.waitForFinished(AppearMs), "the program did not end after the error box");
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, Describe(program).constData());
+        QCOMPARE(copy.ReadDefault(), QByteArray("kept as it is"));
     }
 
     void endedInstanceFreesTheLock_data()
