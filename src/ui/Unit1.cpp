@@ -537,9 +537,13 @@ bool TForm1::SaveCsvFile(const QString &path)
 
 bool TForm1::LoadCsvFile(const QString &path)
 {
+    return ReplaceEvents(path, TCsvFile::Read(path));
+}
+
+bool TForm1::ReplaceEvents(const QString &path, TCsvFile::TReadResult result)
+{
     if (!FEvents)
         return false;
-    TCsvFile::TReadResult result = TCsvFile::Read(path);
     switch (result.Status) {
     case TCsvFile::TReadStatus::NoFile:
     case TCsvFile::TReadStatus::TooFewLines:
@@ -563,12 +567,12 @@ bool TForm1::LoadCsvFile(const QString &path)
     return true;
 }
 
-void TForm1::ImportCsv(const QString &path)
+void TForm1::ImportCsv(const QString &path, TCsvFile::TReadResult result)
 {
     TimerMain->Stop();
     if (FSpeechEngine)
         FSpeechEngine->Stop();
-    LoadCsvFile(path);
+    ReplaceEvents(path, std::move(result));
     FPlayback->SetStopped();
 }
 
@@ -579,8 +583,8 @@ void TForm1::LoadDefaultCsv()
         return;
     // A default file that cannot be read or decoded would be replaced by the save at
     // close; it is moved aside first so that its bytes are never lost.
-    const TCsvFile::TReadResult probe = TCsvFile::Read(path);
-    if (probe.Status == TCsvFile::TReadStatus::ReadError || probe.Status == TCsvFile::TReadStatus::Undecodable) {
+    TCsvFile::TReadResult result = TCsvFile::Read(path);
+    if (result.Status == TCsvFile::TReadStatus::ReadError || result.Status == TCsvFile::TReadStatus::Undecodable) {
         const QString backup =
             path + QStringLiteral(".unreadable-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         const QString where = QDir::toNativeSeparators(backup);
@@ -599,7 +603,7 @@ void TForm1::LoadDefaultCsv()
         FPlayback->HaltPlayback();
         return;
     }
-    ImportCsv(path);
+    ImportCsv(path, std::move(result));
 }
 
 void TForm1::MainMenuCsvImportClick()
@@ -609,7 +613,8 @@ void TForm1::MainMenuCsvImportClick()
     QFileDialog *dialog = OpenDialog();
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
-    ImportCsv(dialog->selectedFiles().constFirst());
+    const QString path = dialog->selectedFiles().constFirst();
+    ImportCsv(path, TCsvFile::Read(path));
 }
 
 void TForm1::MainMenuCsvExportClick()
@@ -802,10 +807,11 @@ void TForm1::ButtonApplyClick()
     if (!FEvents)
         return;
     int selected = SelectedRow();
-    TEventItem *event = FEvents->AtRow(selected);
-    if (!event)
+    if (!FEvents->AtRow(selected))
         return;
-    ReadEditorInto(*event);  // Fired and the event's place stay
+    TEventItem values;
+    ReadEditorInto(values);
+    FEvents->ApplyEvent(selected, values);  // Fired and the event's place stay
     RefreshGrid();
     UpdateMoveButtons();
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "ICuePlayer.h"
+#include "TCsvFile.h"
 #include "TFeedDownloader.h"
 #include "IPlaybackView.h"
 #include "TSpeechEngine.h"
@@ -152,7 +153,9 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
-    void ImportCsv(const QString &path);
+    // The import's steps around an already read file: halt, replace the list, stopped.
+    void ImportCsv(const QString &path, TCsvFile::TReadResult result);
+    bool ReplaceEvents(const QString &path, TCsvFile::TReadResult result);
     void SwitchLanguage(const QString &code, const QString &missingMessage);
     void ShowError(const QString &text);
     void StartBanner();

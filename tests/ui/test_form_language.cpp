@@ -33,6 +33,16 @@ QByteArray ReadLang(const char *name)
     QFile file(QStringLiteral(VOXTIDE_LANG_DIR "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A program folder whose English file has one text replaced.
+std::shared_ptr<ProgramFolder> EditedEnglish(const QByteArray &from, const QByteArray &to)
+{
+    auto folder = std::make_shared<ProgramFolder>();
+    QByteArray text = ReadLang("lang_en.lng");
+    text.replace(from, to);
+    WriteFile(folder->Path("lang/lang_en.lng"), text);
+    return folder;
+}
 }  // namespace
 
 class TestFormLanguage : public QObject
@@ -72,11 +82,7 @@ private slots:
     void fileWithoutEventEditBlanksItsSteps()
     {
         qputenv("LC_ALL", "en_US.UTF-8");
-        auto folder = std::make_shared<ProgramFolder>();
-        QByteArray text = ReadLang("lang_en.lng");
-        text.replace("[EventEdit]", "[Unused]");
-        WriteFile(folder->Path("lang/lang_en.lng"), text);
-        FormFixture f({}, true, folder);
+        FormFixture f({}, true, EditedEnglish("[EventEdit]", "[Unused]"));
         const QStringList captions = Captions(f.form.get());
         // Steps 12 and 18 to 22 (indexes 11 and 17..21) are blank, every other one is set.
         for (int i = 0; i < 27; ++i) {
@@ -120,11 +126,7 @@ private slots:
     void ampersandIsAnAccessKeyButPlainInTheGrid()
     {
         qputenv("LC_ALL", "en_US.UTF-8");
-        auto folder = std::make_shared<ProgramFolder>();
-        QByteArray text = ReadLang("lang_en.lng");
-        text.replace("\nRate=", "\nRate=R&ate");
-        WriteFile(folder->Path("lang/lang_en.lng"), text);
-        FormFixture f({}, true, folder);
+        FormFixture f({}, true, EditedEnglish("\nRate=", "\nRate=R&ate"));
         QVERIFY(f->StringGridEvents->model()->index(0, 4).data().toString().startsWith("R&ate"));
         QVERIFY(f->LabelRate->text().startsWith("R&ate"));
         QCOMPARE(f->LabelRate->buddy(), static_cast<QWidget *>(f->SpinEditRate));
