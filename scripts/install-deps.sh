@@ -9,7 +9,7 @@ packages=(
   libqt6multimedia6 libqt6network6
   libespeak-ng-dev espeak-ng-data
   fonts-noto-cjk fonts-symbola
-  xvfb xauth pulseaudio pulseaudio-utils openbox x11-utils xdotool
+  xvfb xauth pulseaudio pulseaudio-utils openbox x11-utils x11-apps xdotool
   openssl ca-certificates
 )
 

@@ -13,15 +13,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "TApplication.h"
+#include "TDesktopSession.h"
+#include "TInstalledCopy.h"
 #include "TSingleInstance.h"
 
 #ifndef VOXTIDE_PROGRAM
@@ -35,142 +34,45 @@ const QString MainWindowTitle = QStringLiteral("^Voxtide ver 1\\.1\\.0$");
 const QString WarningTitle = QStringLiteral("^Single Instance Warning$");
 
 constexpr int AppearMs = 30000;  // generous: the sanitised program under a loaded ctest -j
-constexpr int ToolMs = 10000;
 constexpr int SettleMs = 1000;   // long enough for a wrong second window to show up
-
-// A child that outlives the test by accident (a crash, an abort) is killed with it.
-void DiesWithTest(QProcess &process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-// Stops a child for good: politely, then by force.
-void EndProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
 
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return TDesktopSession::WaitUntil(condition, timeoutMs);
 }
 }  // namespace
 
-// The program copied into a folder of its own, as an installation would hold it.
-struct InstalledCopy
+// The program copied into a folder of its own, as an installation holds it.
+struct InstalledCopy : TInstalledCopy
 {
-    QTemporaryDir dir;
-    QString program;
-
     explicit InstalledCopy(bool withLanguages)
+        : TInstalledCopy(QStringLiteral(VOXTIDE_PROGRAM), withLanguages ? QStringLiteral(VOXTIDE_LANG_DIR) : QString())
     {
-        program = dir.filePath(QStringLiteral("voxtide"));
-        QFile::copy(QStringLiteral(VOXTIDE_PROGRAM), program);
-        if (withLanguages) {
-            QDir().mkpath(dir.filePath(QStringLiteral("lang")));
-            for (const char *name : {"lang_ja.lng", "lang_en.lng"})
-                QFile::copy(QStringLiteral(VOXTIDE_LANG_DIR "/") + QLatin1String(name),
-                            dir.filePath(QStringLiteral("lang/") + QLatin1String(name)));
-        }
-    }
-    QString DefaultFile() const { return dir.filePath(QStringLiteral("Voxtide_default.csv")); }
-    void WriteDefault(const QByteArray &bytes) const
-    {
-        QFile file(DefaultFile());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-    }
-    QByteArray ReadDefault() const
-    {
-        QFile file(DefaultFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
-
 
 class TestProcessEntry : public QObject
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir runtimeDir;  // private XDG_RUNTIME_DIR: no real user's lock interferes
-    QTemporaryDir configDir;   // openbox reads its stock configuration only
-    QProcess xserver;
-    QProcess windowManager;
-    QString display;
+    TDesktopSession desktop;
     std::vector<std::unique_ptr<QProcess>> programs;
 
-    QString LockFilePath() const { return runtimeDir.filePath(QString::fromLatin1(TSingleInstance::LockFileName)); }
-
-    QProcessEnvironment DisplayEnvironment() const
+    QString LockFilePath() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // This machine has no session bus: without one, Qt's accessibility bridge can
-        // block start-up waiting for a bus that never answers.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return env;
+        return QDir(desktop.RuntimeDir()).filePath(QString::fromLatin1(TSingleInstance::LockFileName));
     }
-
-    // Runs an X tool on the test display; false when it failed or hung.
-    bool Tool(const QString &program, const QStringList &args, QString *output = nullptr) const
-    {
-        QProcess tool;
-        DiesWithTest(tool);
-        tool.setProcessEnvironment(DisplayEnvironment());
-        tool.start(program, args);
-        if (!tool.waitForFinished(ToolMs)) {
-            EndProcess(tool);
-            return false;
-        }
-        if (output)
-            *output = QString::fromLocal8Bit(tool.readAllStandardOutput());
-        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
-
-    // The shown (viewable) windows whose title matches exactly.
-    QStringList Windows(const QString &titlePattern) const
-    {
-        QString found;
-        Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern}, &found);
-        return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    qint64 WindowPid(const QString &window) const
-    {
-        QString pid;
-        Tool(QStringLiteral("xdotool"), {"getwindowpid", window}, &pid);
-        return pid.trimmed().toLongLong();
-    }
-
-    // Focuses a window through the window manager, then types keys into it.
-    bool PressKeys(const QString &window, const QString &keys) const
-    {
-        return Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window, "key", "--clearmodifiers", keys});
-    }
+    QStringList Windows(const QString &titlePattern) const { return desktop.Windows(titlePattern); }
+    qint64 WindowPid(const QString &window) const { return desktop.WindowPid(window); }
+    bool PressKeys(const QString &window, const QString &keys) const { return desktop.PressKeys(window, keys); }
 
     QProcess &Launch(const QString &program = QStringLiteral(VOXTIDE_PROGRAM),
                      const QProcessEnvironment &extra = QProcessEnvironment())
     {
         auto process = std::make_unique<QProcess>();
-        DiesWithTest(*process);
-        QProcessEnvironment env = DisplayEnvironment();
+        TDesktopSession::DiesWithParent(*process);
+        QProcessEnvironment env = desktop.Environment();
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
         process->setProcessEnvironment(env);
@@ -196,52 +98,14 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(tool)));
-        QVERIFY(runtimeDir.isValid() && configDir.isValid());
-        QVERIFY(QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-        // Xvfb picks a free display itself and writes its number to our pipe.
-        DiesWithTest(xserver);
-        xserver.setStandardErrorFile(QProcess::nullDevice());
-        xserver.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        QVERIFY2(xserver.waitForStarted(), "Xvfb did not start");
-        QByteArray number;
-        QDeadlineTimer deadline(15000);
-        while (!number.contains('\n') && !deadline.hasExpired() && xserver.state() == QProcess::Running) {
-            xserver.waitForReadyRead(200);
-            number += xserver.readAllStandardOutput();
-        }
-        QVERIFY2(number.contains('\n'), "Xvfb reported no display number");
-        display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-
-        DiesWithTest(windowManager);
-        windowManager.setProcessEnvironment(DisplayEnvironment());
-        windowManager.setStandardOutputFile(QProcess::nullDevice());
-        windowManager.setStandardErrorFile(QProcess::nullDevice());
-        windowManager.start(QStringLiteral("openbox"), QStringList());
-        QVERIFY2(windowManager.waitForStarted(), "openbox did not start");
-        QVERIFY2(WaitUntil(
-                     [&] {
-                         QString check;
-                         Tool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &check);
-                         return check.contains(QLatin1String("window id"));
-                     },
-                     15000),
-                 "openbox did not take over the display");
-    }
-
-    void cleanupTestCase()
-    {
-        EndProcess(windowManager);
-        EndProcess(xserver);
+        QString error;
+        QVERIFY2(desktop.Start(&error), qPrintable(error));
     }
 
     void cleanup()
     {
         for (auto &program : programs) {
-            EndProcess(*program);
+            TDesktopSession::End(*program);
             if (QTest::currentTestFailed())
                 qWarning("program %s, output:\n%s", Describe(*program).constData(),
                          program->readAll().right(4000).constData());

@@ -1,0 +1,340 @@
+#include "TDesktopSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <signal.h>
+
+namespace
+{
+constexpr int ServerStartMs = 30000;  // a loaded machine running sanitised tests in parallel
+const char *const SinkName = "voxtide_null";
+
+QString Tail(const QString &path, int chars)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log)");
+    return QString::fromLocal8Bit(file.readAll().right(chars));
+}
+
+quint32 Card32(const QByteArray &bytes, qsizetype offset)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + offset);
+}
+}  // namespace
+
+TDesktopSession::TDesktopSession() = default;
+
+TDesktopSession::~TDesktopSession()
+{
+    End(recorder);
+    End(audioServer);
+    End(windowManager);
+    End(xserver);
+}
+
+void TDesktopSession::DiesWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+void TDesktopSession::End(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool TDesktopSession::WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(30);
+    }
+    return true;
+}
+
+QString TDesktopSession::LogPath(const char *name) const
+{
+    return folder.filePath(QString::fromLatin1(name) + QStringLiteral(".log"));
+}
+
+QString TDesktopSession::Logs() const
+{
+    return QStringLiteral("Xvfb (state %1): %2\nopenbox (state %3): %4\npulseaudio (state %5): %6")
+        .arg(xserver.state())
+        .arg(Tail(LogPath("xvfb"), 1500))
+        .arg(windowManager.state())
+        .arg(Tail(LogPath("openbox"), 1500))
+        .arg(audioServer.state())
+        .arg(Tail(LogPath("pulseaudio"), 1500));
+}
+
+bool TDesktopSession::Start(QString *error)
+{
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwd"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool));
+            return false;
+        }
+    }
+    if (!folder.isValid() || !runtime.isValid() || !config.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Xvfb picks a free display itself and writes its number to our pipe.
+    DiesWithParent(xserver);
+    xserver.setStandardErrorFile(LogPath("xvfb"));
+    xserver.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!xserver.waitForStarted()) {
+        *error = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    QByteArray number;
+    QDeadlineTimer deadline(ServerStartMs);
+    while (!number.contains('\n') && !deadline.hasExpired() && xserver.state() == QProcess::Running) {
+        xserver.waitForReadyRead(200);
+        number += xserver.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        *error = QStringLiteral("Xvfb reported no display number\n") + Logs();
+        return false;
+    }
+    display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return StartWindowManager(error);
+}
+
+bool TDesktopSession::StartWindowManager(QString *error)
+{
+    const auto managed = [&] {
+        QString check;
+        Tool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &check);
+        return check.contains(QLatin1String("window id"));
+    };
+    // A window manager that dies while it starts (it happens on a loaded machine) is
+    // started once more before giving up; its log says what went wrong.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        End(windowManager);
+        DiesWithParent(windowManager);
+        windowManager.setProcessEnvironment(Environment());
+        windowManager.setStandardOutputFile(LogPath("openbox"), QIODevice::Append);
+        windowManager.setStandardErrorFile(LogPath("openbox"), QIODevice::Append);
+        windowManager.start(QStringLiteral("openbox"), QStringList());
+        if (!windowManager.waitForStarted())
+            continue;
+        if (WaitUntil([&] { return managed() || windowManager.state() == QProcess::NotRunning; }, ServerStartMs)
+            && managed())
+            return true;
+    }
+    QString root;
+    Tool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &root);
+    *error = QStringLiteral("openbox did not take over display %1 (xprop: %2)\n").arg(display, root.trimmed()) + Logs();
+    return false;
+}
+
+bool TDesktopSession::StartAudio(QString *error)
+{
+    for (const char *tool : {"pulseaudio", "parec"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool));
+            return false;
+        }
+    }
+    pulseSocket = runtime.filePath(QStringLiteral("pulse-native"));
+    QProcessEnvironment env = Environment();
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    env.insert(QStringLiteral("HOME"), folder.path());
+    DiesWithParent(audioServer);
+    audioServer.setProcessEnvironment(env);
+    audioServer.setStandardOutputFile(LogPath("pulseaudio"));
+    audioServer.setStandardErrorFile(LogPath("pulseaudio"));
+    // No default script, no modules but the socket and the null sink, never idle out.
+    audioServer.start(QStringLiteral("pulseaudio"),
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--disallow-module-loading",
+                       "--use-pid-file=no", "--log-target=stderr",
+                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                       QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2").arg(QLatin1String(SinkName))});
+    if (!audioServer.waitForStarted()) {
+        *error = QStringLiteral("pulseaudio did not start");
+        return false;
+    }
+    const bool ready = WaitUntil(
+        [&] {
+            if (audioServer.state() == QProcess::NotRunning)
+                return true;
+            QString sinks;
+            return Tool(QStringLiteral("pactl"), {"list", "short", "sinks"}, &sinks) && sinks.contains(QLatin1String(SinkName));
+        },
+        ServerStartMs);
+    if (!ready || audioServer.state() == QProcess::NotRunning) {
+        *error = QStringLiteral("pulseaudio did not come up\n") + Logs();
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment TDesktopSession::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // There is no session bus here: without one, Qt's accessibility bridge and the sound
+    // server can block waiting for a bus that never answers.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!pulseSocket.isEmpty()) {
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + pulseSocket);
+        env.insert(QStringLiteral("PULSE_SINK"), QString::fromLatin1(SinkName));
+    } else {
+        env.remove(QStringLiteral("PULSE_SERVER"));
+    }
+    return env;
+}
+
+bool TDesktopSession::Tool(const QString &program, const QStringList &args, QString *output) const
+{
+    QProcess tool;
+    DiesWithParent(tool);
+    tool.setProcessEnvironment(Environment());
+    tool.start(program, args);
+    if (!tool.waitForFinished(ToolMs)) {
+        End(tool);
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QStringList TDesktopSession::Windows(const QString &titlePattern) const
+{
+    QString found;
+    Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern}, &found);
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+qint64 TDesktopSession::WindowPid(const QString &window) const
+{
+    QString pid;
+    Tool(QStringLiteral("xdotool"), {"getwindowpid", window}, &pid);
+    return pid.trimmed().toLongLong();
+}
+
+bool TDesktopSession::PressKeys(const QString &window, const QString &keys) const
+{
+    QStringList args{"windowactivate", "--sync", window, "key", "--clearmodifiers", "--delay", "150"};
+    args += keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return Tool(QStringLiteral("xdotool"), args);
+}
+
+bool TDesktopSession::Click(const QString &window, int x, int y) const
+{
+    return Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window, "mousemove", "--window", window,
+                                            QString::number(x), QString::number(y), "click", "1"});
+}
+
+QImage TDesktopSession::Grab(const QString &window) const
+{
+    QProcess xwd;
+    DiesWithParent(xwd);
+    xwd.setProcessEnvironment(Environment());
+    xwd.start(QStringLiteral("xwd"), {"-silent", "-id", window});
+    if (!xwd.waitForFinished(ToolMs) || xwd.exitCode() != 0)
+        return QImage();
+    const QByteArray bytes = xwd.readAllStandardOutput();
+
+    // The X window dump: a header of big-endian 32-bit fields, the window's name, the
+    // colour map, then the pixels in ZPixmap form. A 24-bit TrueColor screen only.
+    if (bytes.size() < 100)
+        return QImage();
+    const quint32 headerSize = Card32(bytes, 0);
+    const quint32 format = Card32(bytes, 8);
+    const quint32 width = Card32(bytes, 16);
+    const quint32 height = Card32(bytes, 20);
+    const quint32 byteOrder = Card32(bytes, 28);
+    const quint32 bitsPerPixel = Card32(bytes, 44);
+    const quint32 bytesPerLine = Card32(bytes, 48);
+    const quint32 colours = Card32(bytes, 76);
+    const qsizetype data = qsizetype(headerSize) + qsizetype(colours) * 12;
+    if (format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 || height > 8192
+        || bytes.size() < data + qsizetype(bytesPerLine) * height)
+        return QImage();
+
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const char *line = bytes.constData() + data + qsizetype(bytesPerLine) * y;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const quint32 pixel =
+                byteOrder == 0 ? qFromLittleEndian<quint32>(line + 4 * x) : qFromBigEndian<quint32>(line + 4 * x);
+            out[x] = 0xff000000u | (pixel & 0xffffffu);
+        }
+    }
+    return image;
+}
+
+bool TDesktopSession::StartRecording(QString *error)
+{
+    if (pulseSocket.isEmpty()) {
+        *error = QStringLiteral("no sound server");
+        return false;
+    }
+    const QString path = folder.filePath(QStringLiteral("recording.raw"));
+    QFile::remove(path);
+    DiesWithParent(recorder);
+    recorder.setProcessEnvironment(Environment());
+    recorder.setStandardOutputFile(path);
+    recorder.setStandardErrorFile(LogPath("parec"));
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("--device=%1.monitor").arg(QLatin1String(SinkName)), "--format=s16le",
+                    QStringLiteral("--rate=%1").arg(RecordRate), "--channels=1", "--latency-msec=20", "--raw"});
+    if (!recorder.waitForStarted()) {
+        *error = QStringLiteral("parec did not start");
+        return false;
+    }
+    // The monitor runs on the sink's clock, silence included, so the recording's sample
+    // count is its time line. Wait for the first samples, so nothing played from now on
+    // is missed.
+    if (!WaitUntil([&] { return QFileInfo(path).size() > 0 || recorder.state() == QProcess::NotRunning; },
+                   ServerStartMs)
+        || recorder.state() == QProcess::NotRunning) {
+        *error = QStringLiteral("parec recorded nothing: ") + Tail(LogPath("parec"), 1000);
+        return false;
+    }
+    return true;
+}
+
+std::vector<qint16> TDesktopSession::StopRecording()
+{
+    ::kill(pid_t(recorder.processId()), SIGINT);
+    if (!recorder.waitForFinished(3000))
+        End(recorder);
+    QFile file(folder.filePath(QStringLiteral("recording.raw")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(size_t(bytes.size() / 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
+    return samples;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// A private desktop for running the built program as a user starts it: an Xvfb display
+// with the openbox window manager and, on request, a PulseAudio server whose only output
+// is a null sink that can be recorded from its monitor. Everything lives in a temporary
+// folder of its own and is stopped by the destructor, so no real user's display, sound
+// server or lock is touched.
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+class TDesktopSession
+{
+public:
+    static constexpr int ToolMs = 10000;     // an X tool that takes longer has hung
+    static constexpr int RecordRate = 16000;  // recordings are mono, signed 16 bit, this rate
+
+    TDesktopSession();
+    ~TDesktopSession();
+    TDesktopSession(const TDesktopSession &) = delete;
+    TDesktopSession &operator=(const TDesktopSession &) = delete;
+
+    // Starts the display and the window manager; on failure says why in *error.
+    bool Start(QString *error);
+    // Starts the sound server with the null sink as its default output.
+    bool StartAudio(QString *error);
+
+    // The environment for a program on this desktop: its display, a private runtime
+    // folder (and so a private single-instance lock), no session bus, and the sound
+    // server once started.
+    QProcessEnvironment Environment() const;
+    QString RuntimeDir() const { return runtime.path(); }
+
+    // Runs a tool on this desktop; false when it failed or hung.
+    bool Tool(const QString &program, const QStringList &args, QString *output = nullptr) const;
+    // The shown windows whose title matches the pattern (xdotool's extended regular
+    // expression, case-insensitive).
+    QStringList Windows(const QString &titlePattern) const;
+    qint64 WindowPid(const QString &window) const;
+    // Focuses a window through the window manager, then types keys into it.
+    bool PressKeys(const QString &window, const QString &keys) const;
+    // Clicks the left button at a point given in the window's own coordinates.
+    bool Click(const QString &window, int x, int y) const;
+    // The window's content as the X server holds it; null on failure.
+    QImage Grab(const QString &window) const;
+
+    // Records the null sink's monitor from now on.
+    bool StartRecording(QString *error);
+    // Ends the recording and returns its samples.
+    std::vector<qint16> StopRecording();
+
+    // The last lines the servers printed, for failure messages.
+    QString Logs() const;
+
+    // Helpers for the programs a test starts itself.
+    static void DiesWithParent(QProcess &process);
+    static void End(QProcess &process);
+    static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
+
+private:
+    bool StartWindowManager(QString *error);
+    QString LogPath(const char *name) const;
+
+    QTemporaryDir folder;   // logs, recordings, the sound server's home
+    QTemporaryDir runtime;  // XDG_RUNTIME_DIR
+    QTemporaryDir config;   // XDG_CONFIG_HOME: the tools' stock configurations only
+    QProcess xserver;
+    QProcess windowManager;
+    QProcess audioServer;
+    QProcess recorder;
+    QString display;
+    QString pulseSocket;
+};

@@ -1,0 +1,172 @@
+// The built program run as a user runs it: on a private X display with a window manager,
+// its sound going to a PulseAudio null sink whose monitor is recorded. A list is played
+// and heard, and the Language menu switches the captions of the live window.
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+#include "TDesktopSession.h"
+#include "TInstalledCopy.h"
+#include "TSoundBursts.h"
+
+#ifndef VOXTIDE_PROGRAM
+#error "VOXTIDE_PROGRAM must name the built program"
+#endif
+
+namespace
+{
+const QString MainWindowTitle = QStringLiteral("^Voxtide ver 1\\.1\\.0$");
+constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
+
+// The window's client area below the menu bar is 582 logical pixels high; the Start
+// button's centre lies at (84, 479) in it.
+constexpr int ClientHeight = 582;
+const QPoint StartButtonCentre(84, 479);
+const QRect PlaybackGroup(7, 439, 314, 72);
+
+const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+}  // namespace
+
+class TestLiveRun : public QObject
+{
+    Q_OBJECT
+
+    TDesktopSession desktop;
+    std::unique_ptr<TInstalledCopy> copy;
+    std::unique_ptr<QProcess> program;
+
+    // Starts the installed copy in English and returns its main window.
+    QString StartProgram(const QByteArray &defaultFile)
+    {
+        copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
+        copy->WriteDefault(defaultFile);
+        program = std::make_unique<QProcess>();
+        TDesktopSession::DiesWithParent(*program);
+        QProcessEnvironment env = desktop.Environment();
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        program->setProcessEnvironment(env);
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(copy->program, QStringList());
+        if (!TDesktopSession::WaitUntil([&] { return !desktop.Windows(MainWindowTitle).isEmpty(); }, AppearMs))
+            return QString();
+        return desktop.Windows(MainWindowTitle).value(0);
+    }
+
+    // Closes the window as the user does; true when the program then ended with code 0.
+    bool CloseProgram(const QString &window)
+    {
+        return desktop.PressKeys(window, QStringLiteral("alt+F4")) && program->waitForFinished(AppearMs)
+               && program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(desktop.Start(&error), qPrintable(error));
+        QVERIFY2(desktop.StartAudio(&error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        if (program) {
+            TDesktopSession::End(*program);
+            if (QTest::currentTestFailed())
+                qWarning("program output:\n%s\n%s", program->readAll().right(4000).constData(),
+                         qPrintable(desktop.Logs()));
+        }
+        program.reset();
+        copy.reset();
+    }
+
+    // Events at 1 s and 3 s, Start pressed: the recording holds the rising start cue, the
+    // two announcements about 1 s and 3 s after it, and the falling stop cue once the
+    // last announcement has ended and at least a second after its event.
+    void aPlayedListIsHeardOnTime()
+    {
+        const QString window = StartProgram(Header + "1,1,\"one\",100,0\r\n1,3,\"three\",100,0\r\n");
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        const QImage shown = desktop.Grab(window);
+        QVERIFY(!shown.isNull());
+        const int menuBar = shown.height() - ClientHeight;
+        QVERIFY(menuBar > 0);
+
+        QString error;
+        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QTest::qWait(300);
+        QVERIFY(desktop.Click(window, StartButtonCentre.x(), menuBar + StartButtonCentre.y()));
+        QTest::qWait(7000);
+        const std::vector<qint16> recording = desktop.StopRecording();
+        const int rate = TDesktopSession::RecordRate;
+
+        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
+        QString heard;
+        for (const TSoundBurst &burst : bursts)
+            heard += QStringLiteral("[%1 s .. %2 s, direction %3] ")
+                         .arg(burst.onsetSec, 0, 'f', 3)
+                         .arg(burst.endSec, 0, 'f', 3)
+                         .arg(TSoundBursts::ToneDirection(recording, rate, burst));
+        qInfo("recorded %.2f s: %s", double(recording.size()) / rate, qPrintable(heard));
+        QVERIFY2(bursts.size() == 4, qPrintable(QStringLiteral("expected cue, two announcements, cue; heard ") + heard));
+
+        const TSoundBurst &startCue = bursts[0];
+        const TSoundBurst &first = bursts[1];
+        const TSoundBurst &second = bursts[2];
+        const TSoundBurst &stopCue = bursts[3];
+        const double firstAfter = first.onsetSec - startCue.onsetSec;
+        const double secondAfter = second.onsetSec - startCue.onsetSec;
+        const double stopAfter = stopCue.onsetSec - startCue.onsetSec;
+        qInfo("onsets after the start cue: first announcement %.3f s, second %.3f s, stop cue %.3f s "
+              "(second announcement ended at %.3f s)",
+              firstAfter, secondAfter, stopAfter, second.endSec - startCue.onsetSec);
+
+        QCOMPARE(TSoundBursts::ToneDirection(recording, rate, startCue), 1);
+        QCOMPARE(TSoundBursts::ToneDirection(recording, rate, stopCue), -1);
+        QVERIFY2(firstAfter > 0.85 && firstAfter < 1.6, qPrintable(heard));
+        QVERIFY2(secondAfter > 2.85 && secondAfter < 3.6, qPrintable(heard));
+        QVERIFY2(std::abs((secondAfter - firstAfter) - 2.0) < 0.1, qPrintable(heard));
+        QVERIFY2(stopCue.onsetSec > second.endSec, qPrintable(heard));
+        QVERIFY2(stopAfter >= 4.0 - 0.05, qPrintable(heard));
+
+        QVERIFY(CloseProgram(window));
+    }
+
+    // alt+L J switches the live window to Japanese, alt+L E back to English: the menu bar
+    // and the playback captions change, then come back pixel for pixel.
+    void theLanguageMenuSwitchesTheLiveWindow()
+    {
+        const QString window = StartProgram(Header);
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        const auto grab = [&] {
+            QTest::qWait(700);
+            return desktop.Grab(window);
+        };
+        const QImage english = grab();
+        QVERIFY(!english.isNull());
+        const int menuBar = english.height() - ClientHeight;
+        const QRect menuStrip(0, 0, english.width(), menuBar);
+        const QRect playback = PlaybackGroup.translated(0, menuBar);
+
+        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l j")));
+        const QImage japanese = grab();
+        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l e")));
+        const QImage back = grab();
+        QVERIFY(!japanese.isNull() && !back.isNull());
+
+        for (const QRect &area : {menuStrip, playback}) {
+            QVERIFY2(english.copy(area) != japanese.copy(area), "the captions did not change to Japanese");
+            QVERIFY2(english.copy(area) == back.copy(area), "the English captions did not come back");
+        }
+        QCOMPARE(desktop.Windows(MainWindowTitle), QStringList{window});
+        QVERIFY(CloseProgram(window));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveRun)
+
+#include "test_live_run.moc"
