@@ -263,33 +263,36 @@ void TQtAudioOutput::GiveUp()
     queue.clear();
 }
 
+// Ends the sink's session and drops the sink: the next sound gets a new one. A sink
+// started again after a stop keeps the buffer size the server granted last time, which
+// can shrink from session to session until the sound plays with gaps, stretched.
 void TQtAudioOutput::StopSink()
 {
-    if (sinkInput)
+    if (sink) {
         sink->stop();
+        delete sink;
+        sink = nullptr;
+    }
     sinkInput = nullptr;
     pushedUs = 0;
     idleSinceNs = -1;
 }
 
-// True once the sink has played everything pushed into it. The sink reports running
-// dry when its server-side buffer is empty; its clock then tells whether the device has
-// caught up.
+// True once the sink has played everything pushed into it. The sink's clock (the
+// played position) tells first; a sink that reports running dry gets a short tail for
+// its clock to catch up, and one whose clock never does gets a timeout.
 bool TQtAudioOutput::SinkHasPlayedAll()
 {
     const qint64 now = clock.nsecsElapsed();
-    switch (sink->state()) {
-    case QAudio::StoppedState:
+    if (sink->state() == QAudio::StoppedState || sink->processedUSecs() >= pushedUs)
         return true;
-    case QAudio::IdleState:
+    if (sink->state() == QAudio::IdleState) {
         if (idleSinceNs < 0)
             idleSinceNs = now;
-        if (sink->processedUSecs() >= pushedUs || now - idleSinceNs >= DrainTailNs)
+        if (now - idleSinceNs >= DrainTailNs)
             return true;
-        break;
-    default:
+    } else {
         idleSinceNs = -1;
-        break;
     }
     return now >= expectedEndNs + DrainTimeoutNs;
 }
