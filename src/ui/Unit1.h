@@ -167,18 +167,22 @@ private:
     void MoveSelectedEvent(void (TEventList::*move)(int &));
     void UpdateMoveButtons(int selectedRow);
 
-    // Members in declaration order; released in reverse.
+    // What the window is given, and the sound cues: they outlive everything below.
+    Services services;
+    std::unique_ptr<TCueBank> FCues;
+
+    // The window's members in their declared order; released in reverse. The playback
+    // state (elapsed seconds, firing row, end pending, play state) is kept by the
+    // playback engine, which stands where the first three of them stand.
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
+    std::unique_ptr<TPlaybackEngine> FPlayback;
     QString FAdLink;
     std::unique_ptr<QStringList> FAdLines;
     QString FLangCode;
     std::unique_ptr<TLangIni> FLangIni;
     TVoiceCatalog FVoiceCatalog;
 
-    Services services;
-    std::unique_ptr<TCueBank> FCues;
-    std::unique_ptr<TPlaybackEngine> FPlayback;
     std::future<QList<TVoiceToken>> installedVoices;
     std::mt19937 adRandom;  // seeded once at start-up
     bool startedUp = false;

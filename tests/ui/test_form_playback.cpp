@@ -1,9 +1,13 @@
+#include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "TAdFeed.h"
 #include "TEventList.h"
+#include "TSpeechEngine.h"
 #include "TPlaybackEngine.h"
 #include "TSystemCheck.h"
 
@@ -12,6 +16,32 @@ class TestFormPlayback : public QObject
     Q_OBJECT
 
 private slots:
+    // After start-up without a default file or a feed: an engine that runs, an empty
+    // list, a stopped clock, the built-in banner entry, the language loaded, the voices
+    // listed and the voice box's hint naming the chosen voice; hints stay up 30 s.
+    void startUpLeavesTheWindowReady()
+    {
+        const QList<TVoiceToken> voices{{"en-us", "English (America)", "409"}, {"ja", "Japanese", "411"}};
+        FormFixture f(voices);
+        QVERIFY(f->StartedUp());
+        QVERIFY(f->SpeechEngine() && f->SpeechEngine()->IsInitialized());
+        QVERIFY(f->Events() && f->Events()->Count() == 0);
+        QCOMPARE(f->Playback()->ElapsedSec(), 0);
+        QCOMPARE(f->Playback()->FiringRow(), 0);
+        QVERIFY(!f->Playback()->EndPending());
+        QCOMPARE(f->Playback()->PlayState(), psStopped);
+        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QVERIFY(f->GetLangText("Playback", "Start") != QLatin1String("[NO_LANG]"));
+        QCOMPARE(f->AdLink(), TAdFeed::BuiltInEntry(f->LangCode()).Link);
+        QVERIFY(f->AdLines() == nullptr);
+        QVERIFY(f->LangCode() == QLatin1String("ja") || f->LangCode() == QLatin1String("en"));
+        QCOMPARE(f->VoiceCatalog().Count(), 2);
+        QVERIFY(!f->ComboBoxVoice->currentText().isEmpty());
+        QCOMPARE(f->ComboBoxVoice->toolTip(), f->ComboBoxVoice->currentText());
+        QCOMPARE(f->ComboBoxVoice->toolTipDuration(), 30000);
+        QCOMPARE(f->RichEditAdsText->toolTipDuration(), 30000);
+    }
+
     void startTickAndStopDriveTheLabels()
     {
         FormFixture f;
