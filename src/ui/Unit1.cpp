@@ -226,7 +226,6 @@ void TForm1::BuildControls()
     ComboBoxVoice = Place(new QComboBox(GroupBoxVoice), "ComboBoxVoice", 16, 40, 286, 28);
     ComboBoxVoice->setEditable(true);
     ComboBoxVoice->setInsertPolicy(QComboBox::NoInsert);
-    ComboBoxVoice->setToolTipDuration(HintHidePauseMs);
 
     // Banner.
     RichEditAdsText = Place(new QPlainTextEdit(Client), "RichEditAdsText", 9, 647, 924, 72);
@@ -235,7 +234,6 @@ void TForm1::BuildControls()
     RichEditAdsText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEditAdsText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEditAdsText->viewport()->setCursor(Qt::PointingHandCursor);
-    RichEditAdsText->setToolTipDuration(HintHidePauseMs);
     QFont adsFont = DesignFont(18);
     adsFont.setUnderline(true);
     RichEditAdsText->setFont(adsFont);
@@ -399,14 +397,17 @@ void TForm1::FormCreate()
     TimerMain->Stop();
     startedUp = true;
 
+    // Hints stay up 30 seconds. Qt has no application-wide setting for it, so each
+    // control with a hint gets it.
+    ComboBoxVoice->setToolTipDuration(HintHidePauseMs);
+    RichEditAdsText->setToolTipDuration(HintHidePauseMs);
+
     // Banner: the feed, or the built-in entry for the whole run.
     StartBanner();
 
     // The list the user left last time.
     LoadDefaultCsv();
 }
-
-
 
 void TForm1::showEvent(QShowEvent *event)
 {
