@@ -100,25 +100,37 @@ bool TDesktopSession::Start(QString *error)
     }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // Xvfb picks a free display itself and writes its number to our pipe.
-    DiesWithParent(xserver);
-    xserver.setStandardErrorFile(LogPath("xvfb"));
-    xserver.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xserver.waitForStarted()) {
-        *error = QStringLiteral("Xvfb did not start");
+    // Xvfb picks a free display itself and writes its number to our pipe. A server that
+    // then does not answer (or dies) is started once more; its log says what went wrong.
+    for (int attempt = 0; attempt < 2 && display.isEmpty(); ++attempt) {
+        End(xserver);
+        DiesWithParent(xserver);
+        xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
+        xserver.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!xserver.waitForStarted())
+            continue;
+        QByteArray number;
+        QDeadlineTimer deadline(ServerStartMs);
+        while (!number.contains('\n') && !deadline.hasExpired() && xserver.state() == QProcess::Running) {
+            xserver.waitForReadyRead(200);
+            number += xserver.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            continue;
+        display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        const bool answers = WaitUntil(
+            [&] {
+                return xserver.state() == QProcess::NotRunning
+                       || Tool(QStringLiteral("xprop"), {"-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"});
+            },
+            ServerStartMs);
+        if (!answers || xserver.state() == QProcess::NotRunning)
+            display.clear();
+    }
+    if (display.isEmpty()) {
+        *error = QStringLiteral("Xvfb did not come up\n") + Logs();
         return false;
     }
-    QByteArray number;
-    QDeadlineTimer deadline(ServerStartMs);
-    while (!number.contains('\n') && !deadline.hasExpired() && xserver.state() == QProcess::Running) {
-        xserver.waitForReadyRead(200);
-        number += xserver.readAllStandardOutput();
-    }
-    if (!number.contains('\n')) {
-        *error = QStringLiteral("Xvfb reported no display number\n") + Logs();
-        return false;
-    }
-    display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
     return StartWindowManager(error);
 }
 
