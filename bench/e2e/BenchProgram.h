@@ -36,18 +36,13 @@ struct BenchProgram
         if (!desktop.Start(&error) || !desktop.StartAudio(&error))
             Fail(error);
         copy.WriteDefault(defaultFile);
-        TDesktopSession::DiesWithParent(process);
-        QProcessEnvironment env = desktop.Environment();
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(copy.program, QStringList());
-        const QString title = QStringLiteral("^Voxtide ver 1\\.1\\.0$");
-        if (!TDesktopSession::WaitUntil([&] { return !desktop.Windows(title).isEmpty(); }, AppearMs))
+        QProcessEnvironment english;
+        english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        english.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        desktop.Launch(process, copy.program, english);
+        window = desktop.WaitForWindow(QStringLiteral("^Voxtide ver 1\\.1\\.0$"), AppearMs);
+        if (window.isEmpty())
             Fail(QStringLiteral("no window"));
-        window = desktop.Windows(title).value(0);
     }
 
     void PressStart()

@@ -223,6 +223,29 @@ QProcessEnvironment TDesktopSession::Environment() const
     return env;
 }
 
+void TDesktopSession::Launch(QProcess &process, const QString &program, const QProcessEnvironment &extra) const
+{
+    DiesWithParent(process);
+    QProcessEnvironment env = Environment();
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, QStringList());
+}
+
+QString TDesktopSession::WaitForWindow(const QString &titlePattern, int timeoutMs) const
+{
+    QString window;
+    WaitUntil(
+        [&] {
+            window = Windows(titlePattern).value(0);
+            return !window.isEmpty();
+        },
+        timeoutMs);
+    return window;
+}
+
 bool TDesktopSession::Tool(const QString &program, const QStringList &args, QString *output) const
 {
     QProcess tool;

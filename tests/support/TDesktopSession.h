@@ -37,6 +37,12 @@ public:
     QProcessEnvironment Environment() const;
     QString RuntimeDir() const { return runtime.path(); }
 
+    // Starts a program on this desktop, with extra environment variables; it dies with
+    // the caller, and its output is kept merged.
+    void Launch(QProcess &process, const QString &program, const QProcessEnvironment &extra = {}) const;
+    // Waits for a shown window whose title matches; its id, or empty after timeoutMs.
+    QString WaitForWindow(const QString &titlePattern, int timeoutMs) const;
+
     // Runs a tool on this desktop; false when it failed or hung.
     bool Tool(const QString &program, const QStringList &args, QString *output = nullptr) const;
     // The shown windows whose title matches the pattern (xdotool's extended regular

@@ -64,18 +64,14 @@ private slots:
         QVERIFY(exec.hasMatch());
 
         QProcess program;
-        TDesktopSession::DiesWithParent(program);
-        QProcessEnvironment env = desktop.Environment();
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(exec.captured(1), QStringList());
-        const QString title = QStringLiteral("^Voxtide ver 1\\.1\\.0$");
-        QVERIFY2(TDesktopSession::WaitUntil([&] { return !desktop.Windows(title).isEmpty(); }, 30000),
-                 program.readAll().constData());
+        QProcessEnvironment english;
+        english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        desktop.Launch(program, exec.captured(1), english);
+        const QString window = desktop.WaitForWindow(QStringLiteral("^Voxtide ver 1\\.1\\.0$"), 30000);
+        QVERIFY2(!window.isEmpty(), program.readAll().constData());
         QVERIFY(desktop.Windows(QStringLiteral("^Fatal Error$")).isEmpty());
 
-        QVERIFY(desktop.PressKeys(desktop.Windows(title).value(0), QStringLiteral("alt+F4")));
+        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+F4")));
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(QFileInfo(Path("lib/voxtide/Voxtide_default.csv")).isFile());

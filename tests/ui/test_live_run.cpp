@@ -45,16 +45,28 @@ class TestLiveRun : public QObject
         copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
         copy->WriteDefault(defaultFile);
         program = std::make_unique<QProcess>();
-        TDesktopSession::DiesWithParent(*program);
-        QProcessEnvironment env = desktop.Environment();
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        program->setProcessEnvironment(env);
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        program->start(copy->program, QStringList());
-        if (!TDesktopSession::WaitUntil([&] { return !desktop.Windows(MainWindowTitle).isEmpty(); }, AppearMs))
-            return QString();
-        return desktop.Windows(MainWindowTitle).value(0);
+        QProcessEnvironment english;
+        english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        english.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        desktop.Launch(*program, copy->program, english);
+        return desktop.WaitForWindow(MainWindowTitle, AppearMs);
+    }
+
+    // The window as shown once its drawing has settled: two grabs in a row alike.
+    QImage SettledGrab(const QString &window)
+    {
+        QImage last = desktop.Grab(window);
+        QImage now;
+        TDesktopSession::WaitUntil(
+            [&] {
+                QTest::qWait(300);
+                now = desktop.Grab(window);
+                const bool same = !now.isNull() && now == last;
+                last = now;
+                return same;
+            },
+            10000);
+        return now;
     }
 
     // Closes the window as the user does; true when the program then ended with code 0.
@@ -91,7 +103,7 @@ private slots:
     {
         const QString window = StartProgram(Header + "1,1,\"one\",100,0\r\n1,3,\"three\",100,0\r\n");
         QVERIFY2(!window.isEmpty(), program->readAll().constData());
-        const QImage shown = desktop.Grab(window);
+        const QImage shown = SettledGrab(window);
         QVERIFY(!shown.isNull());
         const int menuBar = shown.height() - ClientHeight;
         QVERIFY(menuBar > 0);
@@ -142,20 +154,16 @@ private slots:
     {
         const QString window = StartProgram(Header);
         QVERIFY2(!window.isEmpty(), program->readAll().constData());
-        const auto grab = [&] {
-            QTest::qWait(700);
-            return desktop.Grab(window);
-        };
-        const QImage english = grab();
+        const QImage english = SettledGrab(window);
         QVERIFY(!english.isNull());
         const int menuBar = english.height() - ClientHeight;
         const QRect menuStrip(0, 0, english.width(), menuBar);
         const QRect playback = PlaybackGroup.translated(0, menuBar);
 
         QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l j")));
-        const QImage japanese = grab();
+        const QImage japanese = SettledGrab(window);
         QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l e")));
-        const QImage back = grab();
+        const QImage back = SettledGrab(window);
         QVERIFY(!japanese.isNull() && !back.isNull());
 
         for (const QRect &area : {menuStrip, playback}) {

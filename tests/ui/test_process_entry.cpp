@@ -70,22 +70,14 @@ private:
     QProcess &Launch(const QString &program = QStringLiteral(VOXTIDE_PROGRAM),
                      const QProcessEnvironment &extra = QProcessEnvironment())
     {
-        auto process = std::make_unique<QProcess>();
-        TDesktopSession::DiesWithParent(*process);
-        QProcessEnvironment env = desktop.Environment();
-        for (const QString &key : extra.keys())
-            env.insert(key, extra.value(key));
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setProgram(program);
-        programs.push_back(std::move(process));
-        programs.back()->start();
+        programs.push_back(std::make_unique<QProcess>());
+        desktop.Launch(*programs.back(), program, extra);
         return *programs.back();
     }
 
     bool WaitForWindow(const QString &titlePattern) const
     {
-        return WaitUntil([&] { return !Windows(titlePattern).isEmpty(); }, AppearMs);
+        return !desktop.WaitForWindow(titlePattern, AppearMs).isEmpty();
     }
 
     // How a program ended, for a failure message; cleanup() prints its output.
