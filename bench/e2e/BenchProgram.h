@@ -11,13 +11,11 @@
 
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
+#include "TWindowLayout.h"
 
 struct BenchProgram
 {
     static constexpr int AppearMs = 30000;
-    static constexpr int ClientHeight = 582;       // the window below its menu bar
-    static constexpr int StartButtonX = 84;        // the Start button's centre in it
-    static constexpr int StartButtonY = 479;
 
     TDesktopSession desktop;
     TInstalledCopy copy{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
@@ -36,19 +34,17 @@ struct BenchProgram
         if (!desktop.Start(&error) || !desktop.StartAudio(&error))
             Fail(error);
         copy.WriteDefault(defaultFile);
-        QProcessEnvironment english;
-        english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        english.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        desktop.Launch(process, copy.program, english);
-        window = desktop.WaitForWindow(QStringLiteral("^Voxtide ver 1\\.1\\.0$"), AppearMs);
+        desktop.Launch(process, copy.program, TWindowLayout::English());
+        window = desktop.WaitForWindow(TWindowLayout::TitlePattern(), AppearMs);
         if (window.isEmpty())
             Fail(QStringLiteral("no window"));
     }
 
     void PressStart()
     {
-        const int menuBar = desktop.Grab(window).height() - ClientHeight;
-        if (menuBar <= 0 || !desktop.Click(window, StartButtonX, menuBar + StartButtonY))
+        const int menuBar = desktop.Grab(window).height() - TWindowLayout::ClientHeight;
+        const QPoint start = TWindowLayout::StartButtonCentre;
+        if (menuBar <= 0 || !desktop.Click(window, start.x(), menuBar + start.y()))
             Fail(QStringLiteral("could not press Start"));
     }
 

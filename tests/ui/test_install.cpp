@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "TDesktopSession.h"
+#include "TWindowLayout.h"
 
 class TestInstall : public QObject
 {
@@ -64,10 +65,8 @@ private slots:
         QVERIFY(exec.hasMatch());
 
         QProcess program;
-        QProcessEnvironment english;
-        english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        desktop.Launch(program, exec.captured(1), english);
-        const QString window = desktop.WaitForWindow(QStringLiteral("^Voxtide ver 1\\.1\\.0$"), 30000);
+        desktop.Launch(program, exec.captured(1), TWindowLayout::English());
+        const QString window = desktop.WaitForWindow(TWindowLayout::TitlePattern(), 30000);
         QVERIFY2(!window.isEmpty(), program.readAll().constData());
         QVERIFY(desktop.Windows(QStringLiteral("^Fatal Error$")).isEmpty());
 

@@ -12,6 +12,7 @@
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
 #include "TSoundBursts.h"
+#include "TWindowLayout.h"
 
 #ifndef VOXTIDE_PROGRAM
 #error "VOXTIDE_PROGRAM must name the built program"
@@ -19,14 +20,11 @@
 
 namespace
 {
-const QString MainWindowTitle = QStringLiteral("^Voxtide ver 1\\.1\\.0$");
+const QString MainWindowTitle = TWindowLayout::TitlePattern();
 constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
-
-// The window's client area below the menu bar is 582 logical pixels high; the Start
-// button's centre lies at (84, 479) in it.
-constexpr int ClientHeight = 582;
-const QPoint StartButtonCentre(84, 479);
-const QRect PlaybackGroup(7, 439, 314, 72);
+constexpr int ClientHeight = TWindowLayout::ClientHeight;
+constexpr QPoint StartButtonCentre = TWindowLayout::StartButtonCentre;
+constexpr QRect PlaybackGroup = TWindowLayout::PlaybackGroup;
 
 const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
 }  // namespace
@@ -45,10 +43,7 @@ class TestLiveRun : public QObject
         copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
         copy->WriteDefault(defaultFile);
         program = std::make_unique<QProcess>();
-        QProcessEnvironment english;
-        english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        english.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        desktop.Launch(*program, copy->program, english);
+        desktop.Launch(*program, copy->program, TWindowLayout::English());
         return desktop.WaitForWindow(MainWindowTitle, AppearMs);
     }
 

@@ -22,6 +22,7 @@
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
 #include "TSingleInstance.h"
+#include "TWindowLayout.h"
 
 #ifndef VOXTIDE_PROGRAM
 #error "VOXTIDE_PROGRAM must name the built program"
@@ -30,7 +31,7 @@
 namespace
 {
 // xdotool matches titles as case-insensitive extended regular expressions.
-const QString MainWindowTitle = QStringLiteral("^Voxtide ver 1\\.1\\.0$");
+const QString MainWindowTitle = TWindowLayout::TitlePattern();
 const QString WarningTitle = QStringLiteral("^Single Instance Warning$");
 
 constexpr int AppearMs = 30000;  // generous: the sanitised program under a loaded ctest -j
