@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -100,28 +101,32 @@ bool TDesktopSession::Start(QString *error)
     }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // Xvfb picks a free display itself and writes its number to our pipe. A server that
-    // then does not answer (or dies) is started once more; its log says what went wrong.
-    for (int attempt = 0; attempt < 2 && display.isEmpty(); ++attempt) {
+    // The display number is picked here, at random from a range that ordinary sessions and
+    // the usual test displays leave alone, rather than letting Xvfb take the lowest free
+    // one: several tests starting their desktops at once, or a machine with displays of
+    // its own, then do not race for the same low numbers. A number in use makes Xvfb exit
+    // (it cannot listen there, or finds the number locked) and the next one is tried; the
+    // display counts as ours only once its lock file names our server and it answers.
+    for (int attempt = 0; attempt < 6 && display.isEmpty(); ++attempt) {
         End(xserver);
+        const int number = 200 + QRandomGenerator::global()->bounded(700);
         DiesWithParent(xserver);
+        xserver.setStandardOutputFile(LogPath("xvfb"), QIODevice::Append);
         xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
-        xserver.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        xserver.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24",
+                                               "-nolisten", "tcp"});
         if (!xserver.waitForStarted())
             continue;
-        QByteArray number;
-        QDeadlineTimer deadline(ServerStartMs);
-        while (!number.contains('\n') && !deadline.hasExpired() && xserver.state() == QProcess::Running) {
-            xserver.waitForReadyRead(200);
-            number += xserver.readAllStandardOutput();
-        }
-        if (!number.contains('\n'))
-            continue;
-        display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        display = QStringLiteral(":%1").arg(number);
+        const QString lockFile = QStringLiteral("/tmp/.X%1-lock").arg(number);
+        const auto ours = [&] {
+            QFile lock(lockFile);
+            return lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == xserver.processId();
+        };
         const bool answers = WaitUntil(
             [&] {
                 return xserver.state() == QProcess::NotRunning
-                       || Tool(QStringLiteral("xprop"), {"-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"});
+                       || (ours() && Tool(QStringLiteral("xprop"), {"-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"}));
             },
             ServerStartMs);
         if (!answers || xserver.state() == QProcess::NotRunning)
@@ -143,7 +148,7 @@ bool TDesktopSession::StartWindowManager(QString *error)
     };
     // A window manager that dies while it starts (it happens on a loaded machine) is
     // started once more before giving up; its log says what went wrong.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         End(windowManager);
         DiesWithParent(windowManager);
         windowManager.setProcessEnvironment(Environment());
@@ -155,6 +160,7 @@ bool TDesktopSession::StartWindowManager(QString *error)
         if (WaitUntil([&] { return managed() || windowManager.state() == QProcess::NotRunning; }, ServerStartMs)
             && managed())
             return true;
+        QThread::msleep(500);
     }
     QString root;
     Tool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &root);
