@@ -1,7 +1,11 @@
 #include "TFeedDownloader.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -10,6 +14,8 @@
 #include <QUrl>
 
 #include "TAdFeed.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +46,38 @@ QSslConfiguration TlsConfiguration()
     return config;
 }
 
+// Whether the host can be reached at all. A direct connection needs the name to resolve,
+// so it is looked up first: without a network the request then ends here, before the
+// TLS library is loaded for it (which costs a start-up noticeable time). A proxy may
+// reach a name this machine cannot resolve, so with one in the way the answer is yes.
+// The lookup shares the download's time limit.
+bool HostReachable(const QUrl &url, const QDeadlineTimer &limit)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    const bool direct = std::all_of(proxies.cbegin(), proxies.cend(),
+                                    [](const QNetworkProxy &proxy) { return proxy.type() == QNetworkProxy::NoProxy; });
+    if (!direct || !QHostAddress(url.host()).isNull())
+        return true;
+
+    QEventLoop loop;
+    bool answered = false;
+    bool resolved = false;
+    const int lookup = QHostInfo::lookupHost(url.host(), &loop, [&](const QHostInfo &info) {
+        answered = true;
+        resolved = info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
+        loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(static_cast<int>(std::max<qint64>(0, limit.remainingTime())));
+    if (!answered)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answered)
+        QHostInfo::abortHostLookup(lookup);
+    return resolved;
+}
+
 }  // namespace
 
 IFeedDownloader::~IFeedDownloader() = default;
@@ -53,6 +91,9 @@ std::optional<QStringList> TFeedDownloader::Download(const QString &url)
 {
     const QUrl target(url);
     if (!IsHttpsUrl(target))
+        return std::nullopt;
+    const QDeadlineTimer limit(FTimeLimitMs);
+    if (!HostReachable(target, limit))
         return std::nullopt;
 
     QNetworkAccessManager manager;
@@ -100,7 +141,7 @@ std::optional<QStringList> TFeedDownloader::Download(const QString &url)
     QObject::connect(&deadline, &QTimer::timeout, reply, giveUp);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    deadline.start(FTimeLimitMs);
+    deadline.start(static_cast<int>(std::max<qint64>(0, limit.remainingTime())));
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();

@@ -19,8 +19,9 @@ public:
 // start-up on the GUI thread. Only https addresses and https redirects are followed,
 // certificates are checked against the system store (plus the PEM file named by the
 // environment variable VOXTIDE_CA_FILE, if any), the body is given up as soon as it
-// grows past TAdFeed::MaxBodyBytes, and the whole exchange is bounded by
-// `timeLimitMs`, so a server that trickles bytes cannot hold start-up.
+// grows past TAdFeed::MaxBodyBytes, and the whole exchange (the host name's look-up
+// included) is bounded by `timeLimitMs`, so a server that trickles bytes cannot hold
+// start-up. A host name that does not resolve ends the attempt before TLS is set up.
 class TFeedDownloader : public IFeedDownloader
 {
 public:

@@ -39,7 +39,7 @@ private slots:
         const QString keyFile = FDir.filePath("key.pem");
         QProcess openssl;
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
-                                  "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1",
+                                  "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-days", "1",
                                   "-keyout", keyFile, "-out", FCertFile});
         QVERIFY(openssl.waitForFinished(60000));
         QCOMPARE(openssl.exitCode(), 0);
@@ -112,6 +112,9 @@ private slots:
         QTest::newRow("redirect to http refused") << FTls->BaseUrl() + "/to-http" << false;
         QTest::newRow("http address refused") << FPlain->BaseUrl() + "/good" << false;
         QTest::newRow("not a URL") << QStringLiteral("no address") << false;
+        // A host given by name is looked up first; one that does not resolve ends there.
+        QTest::newRow("host by name") << QString(FTls->BaseUrl()).replace("127.0.0.1", "localhost") + "/good" << true;
+        QTest::newRow("host name that does not resolve") << QStringLiteral("https://feed.invalid/good") << false;
     }
     void download()
     {
