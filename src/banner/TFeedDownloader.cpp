@@ -48,7 +48,7 @@ QSslConfiguration TlsConfiguration()
 
 // Whether the host can be reached at all. A direct connection needs the name to resolve,
 // so it is looked up first: without a network the request then ends here, before the
-// TLS library is loaded for it (which costs a start-up noticeable time). A proxy may
+// TLS library is loaded for it (loading it takes a noticeable part of start-up). A proxy may
 // reach a name this machine cannot resolve, so with one in the way the answer is yes.
 // The lookup shares the download's time limit.
 bool HostReachable(const QUrl &url, const QDeadlineTimer &limit)

@@ -147,7 +147,7 @@ bool TDesktopSession::StartWindowManager(QString *error)
         return check.contains(QLatin1String("window id"));
     };
     // A window manager that dies while it starts (it happens on a loaded machine) is
-    // started once more before giving up; its log says what went wrong.
+    // started again, three times in all, before giving up; its log says what went wrong.
     for (int attempt = 0; attempt < 3; ++attempt) {
         End(windowManager);
         DiesWithParent(windowManager);
