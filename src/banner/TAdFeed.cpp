@@ -77,7 +77,10 @@ std::optional<QStringList> TAdFeed::Accept(int httpStatus, const QByteArray &bod
     if (body.size() > MaxBodyBytes)
         return std::nullopt;
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // ConvertInitialBom keeps a leading byte order mark as U+FEFF, so that exactly one
+    // mark, the body's own, is taken off below; a second one is text of the first title.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(body);
     if (decoder.hasError())
         return std::nullopt;

@@ -105,6 +105,16 @@ QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::Accep
     return dialog;
 }
 
+// A hint that shows `text` exactly as written. Qt takes hint text that looks like markup
+// as rich text, so feed text such as "<img src=...>" would be drawn or loaded; escaped
+// inside a paragraph that keeps white space, every character shows as it is.
+QString LiteralToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
 const int ColumnWidths[TEventTableModel::ColumnCount] = {70, 70, 580, 70, 70};
 }  // namespace
@@ -945,7 +955,7 @@ void TForm1::StartBanner()
     }
     const TAdItem entry = TAdFeed::BuiltInEntry(FLangCode);
     RichEditAdsText->setPlainText(entry.Title);
-    RichEditAdsText->setToolTip(RichEditAdsText->toPlainText());
+    RichEditAdsText->setToolTip(LiteralToolTip(RichEditAdsText->toPlainText()));
     FAdLink = entry.Link;
 }
 
@@ -970,7 +980,7 @@ void TForm1::ShowRandomAd()
         return;
     // Feed text is shown as plain text only: nothing in it is taken as markup or a link.
     RichEditAdsText->setPlainText(entry->Title);
-    RichEditAdsText->setToolTip(entry->Title);
+    RichEditAdsText->setToolTip(LiteralToolTip(entry->Title));
     FAdLink = entry->Link;
 }
 
@@ -1011,9 +1021,21 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::Leave)
             RichEditAdsTextMouseLeave();
     } else if (RichEditAdsText && watched == RichEditAdsText->viewport()
-               && event->type() == QEvent::MouseButtonRelease
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        RichEditAdsTextClick();
+        // A click is a press and a release both on the banner. The press grabs the mouse,
+        // so the release comes here wherever it happens; one outside the banner opens nothing.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool inside = RichEditAdsText->rect().contains(
+            RichEditAdsText->viewport()->mapTo(RichEditAdsText, mouse->position().toPoint()));
+        if (event->type() == QEvent::MouseButtonPress) {
+            adPressed = inside;
+        } else {
+            const bool click = adPressed && inside;
+            adPressed = false;
+            if (click)
+                RichEditAdsTextClick();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -188,6 +188,7 @@ private:
     bool startedUp = false;
     bool keepDefaultFile = false;  // the default file could not be read nor moved aside: never overwrite it
     bool shownOnce = false;
+    bool adPressed = false;  // the left button went down on the banner and is not yet released
 
 public:
     // Controls and components, owned by the window's object tree.

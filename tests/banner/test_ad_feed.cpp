@@ -105,6 +105,10 @@ private slots:
                                                  << true << QStringList{"text,link", "A,https://a.test/"};
         QTest::newRow("BOM left out") << 200 << QByteArray("\xEF\xBB\xBF" "A,https://a.test/\n")
                                       << true << QStringList{"A,https://a.test/"};
+        QTest::newRow("two BOMs: the second stays") << 200 << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A,https://a.test/\n")
+                                                  << true << QStringList{QChar(0xFEFF) + QStringLiteral("A,https://a.test/")};
+        QTest::newRow("BOM later in the body stays") << 200 << QByteArray("A,1\n\xEF\xBB\xBF" "B,2\n")
+                                                     << true << QStringList{"A,1", QChar(0xFEFF) + QStringLiteral("B,2")};
         QTest::newRow("UTF-8 text") << 200 << QByteArray("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88,https://a.test/")
                                     << true << QStringList{QStringLiteral("テスト,https://a.test/")};
         QTest::newRow("Shift_JIS refused") << 200 << QByteArray("\x83\x65\x83\x58\x83\x67,https://a.test/\n")

@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "FormFixture.h"
@@ -42,6 +43,16 @@ struct BannerForm
     TForm1 *operator->() const { return form.get(); }
     QString Text() const { return form->RichEditAdsText->toPlainText(); }
 };
+
+// The hint as the user reads it: Qt shows hint text that looks like markup as rich text.
+QString ShownHint(const QString &hint)
+{
+    if (!Qt::mightBeRichText(hint))
+        return hint;
+    QTextDocument document;
+    document.setHtml(hint);
+    return document.toPlainText();
+}
 }  // namespace
 
 class TestFormBanner : public QObject
@@ -72,7 +83,7 @@ private slots:
         BannerForm f(QStringList{"  Spring sale ,  https://shop.example/sale  "});
         QCOMPARE(f.requested, TAdFeed::FeedUrl("en"));
         QCOMPARE(f.Text(), QString("Spring sale"));
-        QCOMPARE(f->RichEditAdsText->toolTip(), QString("Spring sale"));
+        QCOMPARE(ShownHint(f->RichEditAdsText->toolTip()), QString("Spring sale"));
         QCOMPARE(f->AdLink(), QString("https://shop.example/sale"));
         QVERIFY(f->AdsTimer->isActive());
         for (int i = 0; i < 5; ++i) {
@@ -105,10 +116,62 @@ private slots:
             QCOMPARE(QUrl(opened.first()), QUrl(f->AdLink()));
     }
 
+    // Feed text is shown as written, in the box and in its hint: no picture is loaded,
+    // no tag is obeyed, no entity is resolved, spaces are kept.
+    void markupIsShownLiterally_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("picture from disk") << "Sale <img src=\"/usr/share/icons/hicolor/48x48/apps/x.png\"> today";
+        QTest::newRow("bold, italic, font") << "<b>bold</b> <i>it</i> <font color=red>red</font>";
+        QTest::newRow("link") << "<a href='https://b.example/'>here</a>";
+        QTest::newRow("whole document") << "<html><body><h1>big</h1></body></html>";
+        QTest::newRow("entity") << "Tom &amp; Jerry &lt;3";
+        QTest::newRow("runs of spaces") << "a    b";
+        QTest::newRow("plain") << "Spring sale";
+    }
     void markupIsShownLiterally()
     {
-        BannerForm f(QStringList{"<b>bold</b> <a href='x'>link</a> <img src='y'>,https://a.example/"});
-        QCOMPARE(f.Text(), QString("<b>bold</b> <a href='x'>link</a> <img src='y'>"));
+        QFETCH(QString, title);
+        BannerForm f(QStringList{title + ",https://a.example/"});
+        QCOMPARE(f.Text(), title);
+        QCOMPARE(ShownHint(f->RichEditAdsText->toolTip()), title);
+        f->AdsTimerTimer();
+        QCOMPARE(ShownHint(f->RichEditAdsText->toolTip()), title);
+    }
+
+    // Only a press and a release both on the banner open its link.
+    void clickNeedsPressAndReleaseOnTheBanner_data()
+    {
+        QTest::addColumn<bool>("press");
+        QTest::addColumn<QPoint>("releaseAt");  // from the banner's right edge when x < 0
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("press and release inside") << true << QPoint(20, 10) << Qt::LeftButton << true;
+        QTest::newRow("released below the banner") << true << QPoint(20, 500) << Qt::LeftButton << false;
+        QTest::newRow("released above, in the window") << true << QPoint(20, -40) << Qt::LeftButton << false;
+        QTest::newRow("released right of the banner") << true << QPoint(-1, 10) << Qt::LeftButton << false;
+        QTest::newRow("release without a press") << false << QPoint(20, 10) << Qt::LeftButton << false;
+        QTest::newRow("right button") << true << QPoint(20, 10) << Qt::RightButton << false;
+    }
+    void clickNeedsPressAndReleaseOnTheBanner()
+    {
+        QFETCH(bool, press);
+        QFETCH(QPoint, releaseAt);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, opens);
+        BannerForm f(QStringList{"Text,https://a.example/"});
+        QWidget *viewport = f->RichEditAdsText->viewport();
+        if (releaseAt.x() < 0)
+            releaseAt.setX(viewport->width() + 5);
+        if (press)
+            QTest::mousePress(viewport, button, {}, QPoint(10, 10));
+        QTest::mouseRelease(viewport, button, {}, releaseAt);
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+
+        // The next whole click opens, whatever came before.
+        opened.clear();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(opened.size(), 1);
     }
 
     void hoverTurnsRedAndBackToBlue()
