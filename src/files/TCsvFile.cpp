@@ -1,9 +1,17 @@
 #include "TCsvFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TimeText.h"
 
@@ -11,6 +19,70 @@ namespace
 {
 const char Bom[] = "\xEF\xBB\xBF";
 const char Header[] = "Enabled,TimeSec,Text,Volume,Rate\r\n";
+// A save's temporary file is the target's name with this and six random characters.
+const QString SavingInfix = QStringLiteral(".saving-");
+
+// How bytes read as UTF-8: well-formed sequences of two to four bytes, and ill-formed
+// pieces, each counted once as a decoder replaces it (a stray byte, or a lead byte with
+// the continuation bytes that fit it before the sequence breaks off).
+struct TUtf8Census
+{
+    qsizetype MultiByte = 0;
+    qsizetype Invalid = 0;
+};
+
+TUtf8Census CountUtf8(QByteArrayView bytes)
+{
+    TUtf8Census census;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int lead = quint8(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The sequence's length and the range of its second byte (Unicode's table of
+        // well-formed sequences: no overlong forms, no surrogates, nothing past U+10FFFF).
+        int length = 0;
+        int low = 0x80;
+        int high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        int matched = 1;
+        while (matched < length && i + matched < bytes.size()) {
+            const int next = quint8(bytes[i + matched]);
+            if (next < (matched == 1 ? low : 0x80) || next > (matched == 1 ? high : 0xBF))
+                break;
+            ++matched;
+        }
+        if (length > 0 && matched == length)
+            ++census.MultiByte;
+        else
+            ++census.Invalid;
+        i += matched;
+    }
+    return census;
+}
+
+// Whether bytes that are not valid UTF-8 are UTF-8 all the same, damaged by a few stray
+// bytes. Shift_JIS text also holds byte pairs that happen to be well-formed UTF-8 (a kana
+// whose second byte is C2..DF followed by the lead byte of the next character), but in
+// Japanese text they are far fewer than the pieces that are ill-formed as UTF-8 (about
+// one for every three in announcements); in damaged UTF-8 it is the other way round.
+bool IsDamagedUtf8(QByteArrayView bytes)
+{
+    const TUtf8Census census = CountUtf8(bytes);
+    return census.MultiByte > census.Invalid;
+}
 
 // Decodes all of `bytes` with the given decoder; nullopt when any sequence is invalid,
 // including one cut off at the end.
@@ -102,6 +174,10 @@ TCsvFile::TReadResult TCsvFile::Decode(const QByteArray &input)
     const auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
     QStringDecoder utf8(QStringConverter::Utf8, flags);
     std::optional<QString> text = DecodeStrictly(utf8, bytes);
+    if (!text && IsDamagedUtf8(bytes)) {
+        result.Status = TReadStatus::Undecodable;
+        return result;
+    }
     if (!text) {
         // Qt hands "Shift_JIS" to ICU, whose table is code page 932 with the NEC and
         // IBM extensions; any unmapped or cut-off sequence is an error.
@@ -164,16 +240,76 @@ TCsvFile::TReadResult TCsvFile::Read(const QString &path)
 
 bool TCsvFile::Write(const QString &path, const TEventList &events, QString *error)
 {
-    QSaveFile file(path);
+    const auto fail = [error](const QString &what, int code) {
+        if (error)
+            *error = what + QStringLiteral(": ") + qt_error_string(code);
+        return false;
+    };
     const QByteArray bytes = Encode(events);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;  // an uncommitted QSaveFile removes its temporary file
+
+    // The temporary file is removed again on every failure below. Where the file system
+    // allows, it has no name until just before the rename, so a kill while it is written
+    // leaves nothing; a kill in the instant after leaves "<name>.saving-XXXXXX", which
+    // RemoveSaveLeftovers finds.
+    QTemporaryFile temp(path + SavingInfix + QStringLiteral("XXXXXX"));
+    if (!temp.open()) {
+        if (error)
+            *error = QStringLiteral("The new file could not be created: ") + temp.errorString();
+        return false;
+    }
+    const int fd = temp.handle();
+    // The saved file keeps the permissions of the one it replaces; a new one gets the
+    // usual ones (the temporary file starts readable by its owner only).
+    mode_t mode = 0;
+    if (struct stat target{}; ::stat(QFile::encodeName(path).constData(), &target) == 0) {
+        mode = target.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+
+    // Plain write(2) calls, so that a short write on a full disk reports its errno.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(QStringLiteral("Writing the new file failed"), n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return fail(QStringLiteral("Writing the new file failed"), errno);
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QStringLiteral("The new file could not replace the old one"), errno);
+    temp.setAutoRemove(false);  // it has become the target
+
+    // The rename itself reaches the disk with the folder.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+int TCsvFile::RemoveSaveLeftovers(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString name = target.fileName();
+    // Exactly what QTemporaryFile makes of the template: six letters or digits.
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(name + SavingInfix) + QStringLiteral("[A-Za-z0-9]{6}")));
+    QDir folder = target.absoluteDir();
+    int removed = 0;
+    for (const QString &entry : folder.entryList({name + SavingInfix + QStringLiteral("*")},
+                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+        if (leftover.match(entry).hasMatch() && folder.remove(entry))
+            ++removed;
+    }
+    return removed;
 }
 
 bool TCsvFile::ParseCsvLine(const QString &line, QStringList &fields)

@@ -15,7 +15,9 @@
 // The event list as a CSV file: UTF-8 with a byte order mark, CR LF line ends, the
 // header "Enabled,TimeSec,Text,Volume,Rate" and one line per event. The reader also
 // takes LF or CR line ends, files without a byte order mark and files a spreadsheet
-// saved in Shift_JIS (code page 932).
+// saved in Shift_JIS (code page 932). Bytes that are mostly UTF-8 but hold invalid
+// bytes too are damaged UTF-8, not Shift_JIS, and are refused as undecodable: read as
+// Shift_JIS they would turn into half-width katakana that the next save makes permanent.
 class TCsvFile
 {
 public:
@@ -36,10 +38,15 @@ public:
 
     // Reads the whole file into memory, then decodes it.
     static TReadResult Read(const QString &path);
-    // Writes through a temporary file in the same folder that replaces the target only
-    // once it is complete, so a failed save leaves the previous file whole. On failure
-    // returns false and, when `error` is given, the reason.
+    // Writes through a temporary file in the same folder, "<name>.saving-XXXXXX", that
+    // replaces the target only once it is complete and on disk, so a failed save leaves
+    // the previous file whole. On failure returns false and, when `error` is given, what
+    // failed and why ("Writing the new file failed: File too large").
     static bool Write(const QString &path, const TEventList &events, QString *error);
+    // Removes the temporary files that saves of `path` left beside it when they were cut
+    // off before the final rename (a kill, a power cut); no other file is touched.
+    // Returns how many were removed.
+    static int RemoveSaveLeftovers(const QString &path);
 
     // Splits one line at commas outside double quotes. A doubled quote inside quotes
     // stands for one quote; other quotes only switch quoting and are dropped. Nothing is

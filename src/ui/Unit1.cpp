@@ -538,9 +538,14 @@ bool TForm1::SaveCsvFile(const QString &path)
 {
     if (!FEvents)
         return false;
+    const bool existed = QFileInfo::exists(path);
     QString error;
     if (!TCsvFile::Write(path, *FEvents, &error)) {
-        ShowError(error);
+        // What was not saved, where, why, and what became of the file already there.
+        ShowError(QStringLiteral("The event list was not saved.\n\nFile: %1\n%2.\n\n%3")
+                      .arg(QDir::toNativeSeparators(path), error,
+                           existed ? QStringLiteral("The previous file there is unchanged.")
+                                   : QStringLiteral("No file was written there.")));
         return false;
     }
     return true;
@@ -590,6 +595,8 @@ void TForm1::ImportCsv(const QString &path, TCsvFile::TReadResult result)
 void TForm1::LoadDefaultCsv()
 {
     const QString path = GetDefaultCsvPath();
+    // Temporary files of a save that was cut off before its rename are of no use.
+    TCsvFile::RemoveSaveLeftovers(path);
     if (!QFileInfo::exists(path))
         return;
     // A default file that cannot be read or decoded would be replaced by the save at

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include "TCsvFile.h"
@@ -113,6 +115,9 @@ private slots:
     void writeReplacesWholeFile();
     void writeIntoMissingFolderFails();
     void failedSaveKeepsOldFile();
+    void writeKeepsPermissions();
+    void saveLeftoversAreRemoved();
+    void killedSaveLeavesNothingBehind();
 };
 
 void TestCsvFile::emptyListIsBomAndHeader()
@@ -318,6 +323,10 @@ void TestCsvFile::shiftJisFileIsDecoded()
     QCOMPARE(Describe(r), (QStringList{QString::fromUtf8("1|60|開始まであと１分です|80|0"),
                                        QString::fromUtf8("0|120|ｶﾀｶﾅ①番|100|-3")}));
 
+    // Real Shift_JIS holds byte pairs that are well-formed UTF-8 too ("で" then any kanji
+    // or kana: C5 82); that alone does not make it damaged UTF-8.
+    QVERIFY(sjis.contains("\xC5\x82"));
+
     // The same text in UTF-8 stays UTF-8, even though many UTF-8 bytes pairs are also Shift_JIS.
     const TCsvFile::TReadResult u = TCsvFile::Decode(text.toUtf8());
     QVERIFY(!u.FromShiftJis);
@@ -334,6 +343,13 @@ void TestCsvFile::undecodableBytes_data()
     QTest::newRow("unassigned shift_jis code") << csv + QByteArray("\x85\x40", 2) + ",50,0\r\n";
     // A lead byte cut off at the very end must not be dropped silently.
     QTest::newRow("shift_jis cut off") << csv + QByteArray("\x93\xfa\x96", 3);
+    // UTF-8 with a stray byte is damaged UTF-8, even where the bytes would pass as Shift_JIS.
+    const QByteArray gruesse = QStringLiteral("Grüße aus Köln").toUtf8();
+    QTest::newRow("UTF-8 with a Latin-1 byte") << csv + gruesse + "\xE9" + ",50,0\r\n";
+    QTest::newRow("UTF-8 with a Latin-1 byte, after BOM") << Bom + csv + "\xE9" + gruesse + ",50,0\r\n";
+    QTest::newRow("UTF-8 cut off in a sequence") << csv + gruesse + ",50,0\r\n1,2,\xE3\x83";
+    QTest::newRow("Japanese UTF-8 with a stray byte")
+        << csv + QStringLiteral("開始まであと１分です").toUtf8() + "\x82,50,0\r\n";
 }
 
 void TestCsvFile::undecodableBytes()
@@ -413,13 +429,93 @@ void TestCsvFile::failedSaveKeepsOldFile()
         written = TCsvFile::Write(path, list, &error);
     }
     QVERIFY(!written);
-    QVERIFY(!error.isEmpty());
+    // What failed and why, as the system tells it (a short write leaves Qt's text empty).
+    QCOMPARE(error, QStringLiteral("Writing the new file failed: ") + qt_error_string(EFBIG));
     QCOMPARE(ReadBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"events.csv"});
 
     // Without the cap the same save goes through.
     QVERIFY(TCsvFile::Write(path, list, &error));
     QCOMPARE(TCsvFile::Read(path).Events.size(), size_t(2000));
+}
+
+void TestCsvFile::writeKeepsPermissions()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("events.csv");
+    QVERIFY(WriteBytes(path, "old"));
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                             | QFile::ReadUser | QFile::WriteUser;
+    QVERIFY(QFile::setPermissions(path, permissions));
+    QString error;
+    QVERIFY(TCsvFile::Write(path, TEventList(), &error));
+    QCOMPARE(QFile::permissions(path), permissions);
+
+    // A new file is readable by others, like any file the user makes.
+    const QString fresh = dir.filePath("new.csv");
+    QVERIFY(TCsvFile::Write(fresh, TEventList(), &error));
+    QVERIFY(QFile::permissions(fresh) & QFile::ReadOther);
+}
+
+// Only the temporary files of cut-off saves of this very file go: never the file itself,
+// a kept unreadable copy, or anything the user named alike.
+void TestCsvFile::saveLeftoversAreRemoved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Voxtide_default.csv");
+    const QStringList leftovers{"Voxtide_default.csv.saving-a1B2c3", "Voxtide_default.csv.saving-ZZZZZZ"};
+    const QStringList kept{"Voxtide_default.csv",
+                           "Voxtide_default.csv.unreadable-20240101-120000",
+                           "Voxtide_default.csv.backup",
+                           "Voxtide_default.csv.saving-",
+                           "Voxtide_default.csv.saving-abc",
+                           "Voxtide_default.csv.saving-abcdefg",
+                           "Voxtide_default.csv.saving-ab.def",
+                           "Other.csv.saving-a1B2c3",
+                           "my Voxtide_default.csv.saving-a1B2c3"};
+    for (const QString &name : leftovers + kept)
+        QVERIFY(WriteBytes(dir.filePath(name), Bom + Header));
+    QVERIFY(QDir(dir.path()).mkdir("Voxtide_default.csv.saving-f0lder"));
+
+    QCOMPARE(TCsvFile::RemoveSaveLeftovers(path), 2);
+    QStringList expected = kept;
+    expected << "Voxtide_default.csv.saving-f0lder";
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    QCOMPARE(TCsvFile::RemoveSaveLeftovers(path), 0);
+}
+
+// A save killed in the middle (here by the size limit's signal during its write) leaves
+// the previous file whole, and nothing beside it once the clean-up of the next start ran.
+void TestCsvFile::killedSaveLeavesNothingBehind()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Voxtide_default.csv");
+    QVERIFY(WriteBytes(path, "previous"));
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        TEventList list;
+        AppendEvents(list, {{true, 1, QStringLiteral("a text longer than the limit"), 100, 0}});
+        rlimit cap{};
+        getrlimit(RLIMIT_FSIZE, &cap);
+        cap.rlim_cur = 16;  // SIGXFSZ, left at its default, ends the process in write()
+        setrlimit(RLIMIT_FSIZE, &cap);
+        QString error;
+        TCsvFile::Write(path, list, &error);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+
+    TCsvFile::RemoveSaveLeftovers(path);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Voxtide_default.csv"});
+    QCOMPARE(ReadBytes(path), QByteArray("previous"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvFile)

@@ -60,16 +60,18 @@ struct FormFixture
     }
 };
 
-// Closes the next message box as soon as it opens, remembering its title.
-inline void CloseNextModal(QString *title = nullptr)
+// Closes the next message box as soon as it opens, remembering its title and text.
+inline void CloseNextModal(QString *title = nullptr, QString *text = nullptr)
 {
     auto *poll = new QTimer;
     auto *tries = new int(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, title] {
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, title, text] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (box) {
             if (title)
                 *title = box->windowTitle();
+            if (text)
+                *text = box->text();
             box->close();
         }
         if (box || ++*tries > 500) {

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
 #include "FormFixture.h"
 #include "TEventList.h"
 #include "TPlaybackEngine.h"
@@ -15,6 +19,31 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Caps the size of files this process may write, like a nearly full disk; writes past
+// the cap fail with EFBIG instead of raising SIGXFSZ.
+class TFileSizeCap
+{
+public:
+    explicit TFileSizeCap(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = old;
+        cap.rlim_cur = bytes;
+        ok = setrlimit(RLIMIT_FSIZE, &cap) == 0;
+    }
+    ~TFileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    bool ok = false;
+
+private:
+    rlimit old{};
+    void (*oldHandler)(int) = nullptr;
+};
 
 QByteArray ReadFile(const QString &path)
 {
@@ -83,15 +112,23 @@ private slots:
 
     // A default file that cannot be decoded is kept aside, the user is told once, and
     // the close-time save does not destroy it.
+    void undecodableDefaultFileIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("garbage");
+        QTest::newRow("neither UTF-8 nor Shift_JIS") << QByteArray("Enabled\r\n1,1,\xFF\xFE\x80\x81\xFF,1,1\r\n");
+        QTest::newRow("UTF-8 with one Latin-1 byte")
+            << Bom + Header + "1,1,\"" + QStringLiteral("Grüße aus Köln").toUtf8() + "\xE9\",1,1\r\n";
+    }
     void undecodableDefaultFileIsKept()
     {
+        QFETCH(QByteArray, garbage);
         auto folder = std::make_shared<ProgramFolder>();
-        const QByteArray garbage("Enabled\r\n1,1,\xFF\xFE\x80\x81\xFF,1,1\r\n");
         WriteFile(folder->DefaultFile(), garbage);
         QString title;
         CloseNextModal(&title);
         FormFixture f({}, true, folder);
         QCOMPARE(title, QString("Voxtide"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);  // one message, no second box
         QCOMPARE(f->Events()->Count(), 0);
         const QStringList kept = QDir(folder->dir.path()).entryList({"Voxtide_default.csv.unreadable-*"});
         QCOMPARE(kept.size(), 1);
@@ -100,16 +137,62 @@ private slots:
         QCOMPARE(ReadFile(folder->Path(kept.first())), garbage);
     }
 
+    // A close-time save that fails says that the list was not saved, which file, why,
+    // and what became of the file there; the window closes all the same.
+    void failedSaveAtCloseIsReportedAndTheWindowCloses_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("nearly full disk") << true;
+        QTest::newRow("folder gone") << false;
+    }
     void failedSaveAtCloseIsReportedAndTheWindowCloses()
     {
+        QFETCH(bool, fullDisk);
         FormFixture f;
-        f.Add("1", "x");
-        QVERIFY(f.folder->dir.remove());
+        const QString path = f.folder->DefaultFile();
+        const QByteArray previous = Bom + Header + "1,1,\"previous\",100,0\r\n";
+        WriteFile(path, previous);
+        for (int i = 0; i < 200; ++i)
+            f.Add(QString::number(i), QStringLiteral("an event that does not fit on the disk any more"));
+        std::unique_ptr<TFileSizeCap> cap;
+        if (fullDisk) {
+            cap = std::make_unique<TFileSizeCap>(4096);
+            QVERIFY(cap->ok);
+        } else {
+            QVERIFY(f.folder->dir.remove());
+        }
         QString title;
-        CloseNextModal(&title);
+        QString text;
+        CloseNextModal(&title, &text);
         QVERIFY(f->close());
+        cap.reset();
         QCOMPARE(title, QString("Error"));
+        QVERIFY2(text.contains("The event list was not saved."), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+        QVERIFY2(!text.contains("Unknown error"), qPrintable(text));
+        if (fullDisk) {
+            QVERIFY2(text.contains(qt_error_string(EFBIG)), qPrintable(text));
+            QVERIFY2(text.contains("The previous file there is unchanged."), qPrintable(text));
+            QCOMPARE(ReadFile(path), previous);
+        } else {
+            QVERIFY2(text.contains("No file was written there."), qPrintable(text));
+        }
         QVERIFY(!f->isVisible());
+    }
+
+    // Temporary files of a save cut off before its rename are removed at the next start;
+    // files the user named alike stay.
+    void saveLeftoversAreRemovedAtStart()
+    {
+        auto folder = std::make_shared<ProgramFolder>();
+        const QByteArray list = Bom + Header + "1,5,\"a\",100,0\r\n";
+        WriteFile(folder->DefaultFile(), list);
+        WriteFile(folder->Path("Voxtide_default.csv.saving-q7Rt2Z"), Bom + Header + "1,5,");
+        WriteFile(folder->Path("Voxtide_default.csv.backup"), list);
+        FormFixture f({}, true, folder);
+        QCOMPARE(f->Events()->Count(), 1);
+        QCOMPARE(QDir(folder->dir.path()).entryList({"Voxtide_default.csv*"}, QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"Voxtide_default.csv", "Voxtide_default.csv.backup"}));
     }
 
     void importReplacesTheListAndSilencesAPreview()
@@ -133,6 +216,8 @@ private slots:
         QTest::addColumn<bool>("errorBox");
         QTest::newRow("header only") << Header << false;
         QTest::newRow("garbage") << QByteArray("a\r\n\xFF\xFE\x80\r\n") << true;
+        QTest::newRow("UTF-8 with one Latin-1 byte")
+            << Header + "1,3,\"" + QStringLiteral("Grüße aus Köln").toUtf8() + "\xE9\",10,2\r\n" << true;
     }
     void importOfABadFileLeavesTheList()
     {
