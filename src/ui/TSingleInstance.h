@@ -5,20 +5,28 @@
 
 // Keeps one copy of the program running per signed-in user: a lock file in the user's
 // runtime directory. The lock is taken without waiting and given back on destruction.
-// A lock left behind by a process that has died (a crash, a kill) is taken over.
+// A lock that names no live process (its holder crashed or was killed) or that cannot be
+// read (a kill between creating the file and writing it) is stale and is taken over.
+// When no lock can be made at all (the folder refuses it), the program runs anyway, as
+// it would without a lock: only a lock held by another running instance refuses a start.
 class TSingleInstance
 {
 public:
     static constexpr const char *LockFileName = "VoxtideMutex.lock";
 
-    TSingleInstance();
+    enum class TAcquire {
+        Acquired,       // this process now holds the lock
+        HeldElsewhere,  // another running instance holds it
+        Unavailable,    // no lock could be made; nothing says another instance runs
+    };
+
+    explicit TSingleInstance(const QString &directory = Directory());
     ~TSingleInstance();
     TSingleInstance(const TSingleInstance &) = delete;
     TSingleInstance &operator=(const TSingleInstance &) = delete;
 
-    // True when this process now holds the lock; false when another running instance
-    // holds it (or the lock file cannot be written). Never waits.
-    bool TryAcquire();
+    // Never waits longer than a lock being written takes (a few milliseconds at most).
+    TAcquire TryAcquire();
     void Release();
     bool Held() const;
 

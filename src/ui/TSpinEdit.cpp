@@ -1,5 +1,6 @@
 #include "TSpinEdit.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -8,6 +9,8 @@ TSpinEdit::TSpinEdit(QWidget *parent)
 {
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setKeyboardTracking(false);
+    // The arrows follow the typed number, so they are drawn again as it changes.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { update(); });
 }
 
 int TSpinEdit::TypedValue() const
@@ -15,6 +18,38 @@ int TSpinEdit::TypedValue() const
     bool ok = false;
     const int value = lineEdit()->text().trimmed().toInt(&ok);
     return ok ? value : minimum();
+}
+
+void TSpinEdit::stepBy(int steps)
+{
+    // From the number as typed, not the value last taken in, which may be another one.
+    const qint64 next = qint64(TypedValue()) + qint64(steps) * singleStep();
+    setValue(int(qBound(qint64(minimum()), next, qint64(maximum()))));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    const int typed = TypedValue();
+    StepEnabled enabled = StepNone;
+    if (typed < maximum())
+        enabled |= StepUpEnabled;
+    if (typed > minimum())
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    // QAbstractSpinBox would take the text in, pulled into the range, before the window
+    // sees Enter; the number is left as typed and Enter goes on to the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 QValidator::State TSpinEdit::validate(QString &input, int &) const

@@ -236,6 +236,13 @@ void TForm1::BuildControls()
     ComboBoxVoice = Place(new QComboBox(GroupBoxVoice), "ComboBoxVoice", 16, 40, 286, 28);
     ComboBoxVoice->setEditable(true);
     ComboBoxVoice->setInsertPolicy(QComboBox::NoInsert);
+    // Text typed into the box's field never chooses a voice: only picking an item from
+    // the list (or stepping to one with the arrow keys or the wheel) does. Qt's editable
+    // box would otherwise make a matching item current when the field loses the focus or
+    // takes Enter, and its completer would do the same for a prefix.
+    ComboBoxVoice->setCompleter(nullptr);
+    disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::editingFinished, ComboBoxVoice, nullptr);
+    disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::returnPressed, ComboBoxVoice, nullptr);
 
     // Banner.
     RichEditAdsText = Place(new QPlainTextEdit(Client), "RichEditAdsText", 9, 647, 924, 72);

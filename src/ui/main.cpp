@@ -15,7 +15,8 @@
 int main(int argc, char *argv[])
 {
     TSingleInstance instance;
-    if (!instance.TryAcquire()) {
+    // Without any lock (the runtime folder refuses it) the program runs all the same.
+    if (instance.TryAcquire() == TSingleInstance::TAcquire::HeldElsewhere) {
         // Another copy is running: say so and leave it alone.
         TApplication app(argc, argv);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Single Instance Warning"),

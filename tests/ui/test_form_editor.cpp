@@ -293,6 +293,123 @@ private slots:
         QCOMPARE(f->Events()->At(0).Rate, -10);
     }
 
+    // Enter in a spin field carries out Add with the number as typed, out of range or not.
+    void enterAddsTheSpinFieldsAsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("volume above the range") << "SpinEditVolume" << "150" << 150 << 0;
+        QTest::newRow("volume below the range") << "SpinEditVolume" << "-5" << -5 << 0;
+        QTest::newRow("volume in range") << "SpinEditVolume" << "40" << 40 << 0;
+        QTest::newRow("rate below the range") << "SpinEditRate" << "-30" << 100 << -30;
+        QTest::newRow("rate above the range") << "SpinEditRate" << "+11" << 100 << 11;
+    }
+    void enterAddsTheSpinFieldsAsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, volume);
+        QFETCH(int, rate);
+        FormFixture f;
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        auto *spin = f->findChild<TSpinEdit *>(field);
+        spin->setFocus();
+        spin->Editor()->selectAll();
+        QTest::keyClicks(spin->Editor(), typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(f->Events()->Count(), 1);
+        QCOMPARE(f->Events()->At(0).Volume, volume);
+        QCOMPARE(f->Events()->At(0).Rate, rate);
+    }
+
+    // The arrow keys step from the number as typed, not from the value taken in before,
+    // and the result stays within the range.
+    void arrowKeysStepFromTheTypedNumber_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stored at the top, typed 40, Up") << "SpinEditVolume" << 100 << "40" << int(Qt::Key_Up) << "41";
+        QTest::newRow("stored at the top, typed 40, Down") << "SpinEditVolume" << 100 << "40" << int(Qt::Key_Down) << "39";
+        QTest::newRow("stored at the bottom, typed 40, Down") << "SpinEditVolume" << 0 << "40" << int(Qt::Key_Down) << "39";
+        QTest::newRow("typed 150, Down: into the range") << "SpinEditVolume" << 50 << "150" << int(Qt::Key_Down) << "100";
+        QTest::newRow("typed 150, Up: nothing to step to") << "SpinEditVolume" << 50 << "150" << int(Qt::Key_Up) << "150";
+        QTest::newRow("typed the top, Up") << "SpinEditVolume" << 50 << "100" << int(Qt::Key_Up) << "100";
+        QTest::newRow("rate stored at the bottom, typed 5, Up") << "SpinEditRate" << -10 << "5" << int(Qt::Key_Up) << "6";
+        QTest::newRow("rate typed -30, Up: into the range") << "SpinEditRate" << 0 << "-30" << int(Qt::Key_Up) << "-10";
+        QTest::newRow("rate emptied, Up: from the minimum") << "SpinEditRate" << 3 << "" << int(Qt::Key_Up) << "-9";
+    }
+    void arrowKeysStepFromTheTypedNumber()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, stored);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, shown);
+        FormFixture f;
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        auto *spin = f->findChild<TSpinEdit *>(field);
+        spin->setValue(stored);
+        spin->setFocus();
+        spin->Editor()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(spin->Editor(), Qt::Key_Delete);
+        else
+            QTest::keyClicks(spin->Editor(), typed);
+        QTest::keyClick(spin, Qt::Key(key));
+        QCOMPARE(spin->Editor()->text(), shown);
+    }
+
+    // The arrows are enabled by the number as typed, and a click steps from it.
+    void arrowsFollowTheTypedNumber_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("afterUp");
+        QTest::newRow("stored 100, typed 40") << 100 << "40" << true << true << "41";
+        QTest::newRow("stored 0, typed 100") << 0 << "100" << false << true << "100";
+        QTest::newRow("stored 50, typed 0") << 50 << "0" << true << false << "1";
+        QTest::newRow("stored 50, typed 150") << 50 << "150" << false << true << "150";
+        QTest::newRow("stored 50, typed -7") << 50 << "-7" << true << false << "0";
+    }
+    void arrowsFollowTheTypedNumber()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, up);
+        QFETCH(bool, down);
+        QFETCH(QString, afterUp);
+        struct TSpinProbe : TSpinEdit
+        {
+            using TSpinEdit::initStyleOption;
+            using TSpinEdit::stepEnabled;
+        };
+        TSpinProbe spin;
+        spin.setRange(0, 100);
+        spin.resize(100, 40);
+        spin.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&spin));
+        spin.setValue(stored);
+        spin.Editor()->setText(typed);
+        QCOMPARE(bool(spin.stepEnabled() & QAbstractSpinBox::StepUpEnabled), up);
+        QCOMPARE(bool(spin.stepEnabled() & QAbstractSpinBox::StepDownEnabled), down);
+
+        QStyleOptionSpinBox option;
+        spin.initStyleOption(&option);
+        const QRect arrow = spin.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &spin);
+        QVERIFY(!arrow.isEmpty());
+        QTest::mouseClick(&spin, Qt::LeftButton, {}, arrow.center());
+        QCOMPARE(spin.Editor()->text(), afterUp);
+    }
+
     void previewSpeaksTheEditorValuesWithoutStop()
     {
         FormFixture f;

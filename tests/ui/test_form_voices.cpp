@@ -69,6 +69,50 @@ private slots:
         QCOMPARE(f->ComboBoxVoice->toolTip(), QString("Voice ja"));
         QCOMPARE(f->ComboBoxVoice->count(), 2);
     }
+
+    // Typing into the box's field and leaving it (to another control, or with Enter)
+    // changes neither the voice nor the hint, even when the text names a voice.
+    void typedTextChoosesNoVoice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        for (const char *typed : {"Voice ja", "voice JA", "Voice j", "nothing like it"}) {
+            QTest::addRow("\"%s\", focus leaves", typed) << QString::fromLatin1(typed) << false;
+            QTest::addRow("\"%s\", Enter", typed) << QString::fromLatin1(typed) << true;
+        }
+    }
+    void typedTextChoosesNoVoice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        qputenv("LC_ALL", "en_US.UTF-8");
+        FormFixture f(EnglishThenJapanese);
+        QApplication::setActiveWindow(f.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QComboBox *box = f->ComboBoxVoice;
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        f.voice.Calls.clear();
+
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, typed);
+        if (enter)
+            QTest::keyClick(box, Qt::Key_Return);
+        f->EditTime->setFocus();
+        QTRY_VERIFY(f->EditTime->hasFocus());
+
+        QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList());
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->toolTip(), QString("Voice en-us"));
+        QCOMPARE(box->count(), 2);
+
+        // Choosing still switches: the arrow key steps to the next voice.
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList{"SetVoice(ja)"});
+        QCOMPARE(box->toolTip(), QString("Voice ja"));
+    }
 };
 
 QTEST_MAIN(TestFormVoices)

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QDir>
 #include <QTemporaryDir>
@@ -245,6 +246,31 @@ private slots:
         QVERIFY2(program.waitForFinished(AppearMs), "the program did not end after the error box");
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, Describe(program).constData());
         QCOMPARE(copy.ReadDefault(), QByteArray("kept as it is"));
+    }
+
+    // Neither a lock that cannot be made nor a lock that holds nothing stops a start.
+    void startWithoutAUsableLock_data()
+    {
+        QTest::addColumn<bool>("lockIsAFolder");
+        QTest::newRow("lock cannot be created") << true;
+        QTest::newRow("empty lock left by a kill") << false;
+    }
+    void startWithoutAUsableLock()
+    {
+        QFETCH(bool, lockIsAFolder);
+        if (lockIsAFolder)
+            QVERIFY(QDir().mkpath(LockFilePath() + QStringLiteral("/inside")));
+        else
+            QVERIFY(QFile(LockFilePath()).open(QIODevice::WriteOnly));
+        const auto removeFolder = qScopeGuard([&] {
+            if (lockIsAFolder)
+                QDir(LockFilePath()).removeRecursively();
+        });
+
+        QProcess &program = Launch();
+        QVERIFY2(WaitForWindow(MainWindowTitle), Describe(program).constData());
+        QCOMPARE(WindowPid(Windows(MainWindowTitle).value(0)), program.processId());
+        QVERIFY(Windows(WarningTitle).isEmpty());
     }
 
     void endedInstanceFreesTheLock_data()
