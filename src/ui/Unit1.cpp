@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <limits>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -210,6 +211,9 @@ void TForm1::BuildControls()
     CheckBoxEnabled = Place(new QCheckBox(GroupBoxEventEdit), "CheckBoxEnabled", 25, 54, 28, 21);
     EditTime = Place(new QLineEdit(GroupBoxEventEdit), "EditTime", 82, 50, 59, 28);
     EditText = Place(new QLineEdit(GroupBoxEventEdit), "EditText", 199, 50, 442, 28);
+    // The list holds texts of any length; the field must not cut one that is loaded and
+    // applied (QLineEdit keeps 32,767 characters unless told otherwise).
+    EditText->setMaxLength(std::numeric_limits<int>::max());
     ButtonSpeak = MakeButton(GroupBoxEventEdit, "ButtonSpeak", QStringLiteral("試聴"), 649, 50, 82, 28);
     SpinEditVolume = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditVolume", 750, 50, 71, 31);
     SpinEditVolume->setRange(0, 100);
@@ -273,6 +277,10 @@ void TForm1::BuildControls()
     LabelNextRemain->setAlignment(Qt::AlignCenter);
     LabelNextRemain->setFont(DesignFont(18));
     SetColours(LabelNextRemain, Qt::white, Qt::black);
+    // Its texts come from the language file like every other caption, so "&" marks an
+    // access key here too. Qt reads "&" that way only in a label with a buddy; the label
+    // is its own, which takes no focus, so the key leads nowhere.
+    LabelNextRemain->setBuddy(LabelNextRemain);
 
     // Components.
     TimerMain = new TDriftFreeTimer(1000, this);
@@ -333,6 +341,16 @@ void TForm1::FixWindowSize()
     // captions are final, so that fonts for the designed captions are not loaded for
     // nothing.
     setFixedSize(Client->width(), Client->height() + MainMenu1->sizeHint().height());
+
+    // The grid's designed top lies on the group box's frame where the style draws the
+    // title above the frame line; it starts below the frame instead and keeps its bottom.
+    const QRect inside = GroupBoxEventList->contentsRect();
+    QRect grid = StringGridEvents->geometry();
+    if (grid.top() < inside.top())
+        grid.setTop(inside.top());
+    if (grid.bottom() > inside.bottom())
+        grid.setBottom(inside.bottom());
+    StringGridEvents->setGeometry(grid);
 }
 
 void TForm1::SetTabOrder()
@@ -347,7 +365,9 @@ void TForm1::SetTabOrder()
 
 void TForm1::FatalEnd(const QString &text, const QString &caption)
 {
-    QMessageBox::critical(this, caption, text);
+    // The window has not been shown yet: a box owned by it would be placed around its
+    // unplaced frame, at the screen's corner. Without an owner it is centred on the screen.
+    QMessageBox::critical(isVisible() ? this : nullptr, caption, text);
     // Leaves the event loop without closing the window, so the close-time save
     // does not run and the default event file stays as it is.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });

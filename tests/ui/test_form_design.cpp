@@ -52,7 +52,6 @@ private slots:
         row("GroupBoxVoice", top, 409, 549, 319, 90);
         row("RichEditAdsText", top, 9, 647, 924, 72);
         row("PanelTime", top, 736, 549, 197, 90);
-        row("StringGridEvents", "GroupBoxEventList", 4, 22, 877, 359);
         row("ButtonUp", "GroupBoxEventList", 886, 141, 30, 30);
         row("ButtonDown", "GroupBoxEventList", 886, 221, 30, 30);
         row("LabelEnabled", "GroupBoxEventEdit", 16, 28, 58, 20);
@@ -87,6 +86,22 @@ private slots:
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->parentWidget()->objectName(), parent);
         QCOMPARE(w->geometry(), QRect(Px(design.x()), Px(design.y()), Px(design.width()), Px(design.height())));
+    }
+
+    // The grid sits inside its group box's frame: as designed across, and from the
+    // designed top or just below the frame line, whichever is lower, to the designed bottom.
+    void gridSitsInsideItsFrame()
+    {
+        FormFixture f;
+        const QRect grid = f->StringGridEvents->geometry();
+        const QRect inside = f->GroupBoxEventList->contentsRect();
+        QVERIFY2(inside.contains(grid), qPrintable(QStringLiteral("grid %1,%2 %3x%4 in %5,%6 %7x%8")
+                                                       .arg(grid.x()).arg(grid.y()).arg(grid.width()).arg(grid.height())
+                                                       .arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height())));
+        QCOMPARE(grid.left(), Px(4));
+        QCOMPARE(grid.width(), Px(877));
+        QCOMPARE(grid.top(), std::max(Px(22), inside.top()));
+        QCOMPARE(grid.bottom(), std::min(Px(22) + Px(359) - 1, inside.bottom()));
     }
 
     void tabOrderFollowsTheDesign()

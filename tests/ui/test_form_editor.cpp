@@ -410,6 +410,23 @@ private slots:
         QCOMPARE(spin.Editor()->text(), afterUp);
     }
 
+    // The list has no limit on a text's length, and neither has the editor.
+    void longTextsSurviveTheEditor()
+    {
+        FormFixture f;
+        const QString longText = QStringLiteral("announcement ").repeated(4000);  // 52,000 characters
+        f.Add("1", longText);
+        QCOMPARE(f->Events()->At(0).Text, longText);
+        f.Add("2", "short");
+        Click(f.form.get(), 2, 1);
+        QCOMPARE(f->EditText->text(), longText);
+        f->ButtonApply->click();
+        QCOMPARE(f->Events()->At(0).Text, longText);
+        f->EditText->setText(longText + QStringLiteral("more"));
+        f->ButtonApply->click();
+        QCOMPARE(f->Events()->At(0).Text.size(), longText.size() + 4);
+    }
+
     void previewSpeaksTheEditorValuesWithoutStop()
     {
         FormFixture f;

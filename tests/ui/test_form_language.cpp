@@ -112,9 +112,21 @@ private slots:
         auto folder = std::make_shared<ProgramFolder>(false);
         WriteFile(folder->DefaultFile(), "untouched");
         QString title;
+        // The box comes up before the window: it is centred on the screen, not in a corner.
+        QPoint boxCentre;
+        QPoint screenCentre;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget *box = QApplication::activeModalWidget();
+            boxCentre = box->frameGeometry().center();
+            screenCentre = box->screen()->availableGeometry().center();
+        });
         CloseNextModal(&title);
         FormFixture f({}, true, folder);
         QCOMPARE(title, QString("Fatal Error"));
+        QVERIFY2((boxCentre - screenCentre).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("box centred at %1,%2, screen at %3,%4")
+                                .arg(boxCentre.x()).arg(boxCentre.y()).arg(screenCentre.x()).arg(screenCentre.y())));
         QVERIFY(!f->StartedUp());
         QCOMPARE(f->GetLangText("Playback", "Start"), QString("[NO_LANG]"));
         f->close();
@@ -130,6 +142,47 @@ private slots:
         QVERIFY(f->StringGridEvents->model()->index(0, 4).data().toString().startsWith("R&ate"));
         QVERIFY(f->LabelRate->text().startsWith("R&ate"));
         QCOMPARE(f->LabelRate->buddy(), static_cast<QWidget *>(f->SpinEditRate));
+    }
+
+    // The countdown label treats "&" as every other label does: "&x" marks an access key
+    // and "&&" shows one "&". It is drawn exactly as a label with a buddy draws the text.
+    void countdownLabelTreatsAmpersandLikeTheOtherLabels_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("NextNone") << false << "Ne&xt --:--";
+        QTest::newRow("NextIn") << true << "&&Next 0:04";
+    }
+    void countdownLabelTreatsAmpersandLikeTheOtherLabels()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, shown);
+        qputenv("LC_ALL", "en_US.UTF-8");
+        auto folder = EditedEnglish("\nNextNone=Next --:--", "\nNextNone=Ne&xt --:--");
+        QFile file(folder->Path("lang/lang_en.lng"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray edited = file.readAll().replace("\nNextIn=Next", "\nNextIn=&&Next");
+        file.resize(0);
+        file.write(edited);
+        file.close();
+        FormFixture f({}, true, folder);
+        if (running) {
+            f.Add("5", "a");
+            f->ButtonStart->click();
+            f->TimerMainTimer();
+        }
+        QLabel *label = f->LabelNextRemain;
+        QCOMPARE(label->text(), shown);
+
+        QLabel reference(shown);
+        QLineEdit buddy;
+        reference.setBuddy(&buddy);
+        reference.setFont(label->font());
+        reference.setPalette(label->palette());
+        reference.setAutoFillBackground(label->autoFillBackground());
+        reference.setAlignment(label->alignment());
+        reference.resize(label->size());
+        QCOMPARE(label->grab().toImage(), reference.grab().toImage());
     }
 };
 
