@@ -1,6 +1,7 @@
 #include "TEspeakVoice.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -242,13 +243,20 @@ bool TEspeakVoice::InitializeEspeak(const QString &dataPath)
     espeak_SetSynthCallback(SynthCallback);
     sampleRate = espeak_ng_GetSampleRate();
     appliedVoice = ESPEAKNG_DEFAULT_VOICE;
+    const char *folder = nullptr;
+    espeak_Info(&folder);
+    dataFolder = folder ? QFile::decodeName(folder) : QString();
 
     // The voices SetVoice accepts, gathered now because asking espeak-ng later would
-    // mean touching its state while the worker synthesises.
-    for (const espeak_VOICE **v = espeak_ListVoices(nullptr); v && *v; ++v) {
-        voiceNames.insert(QByteArray((*v)->name).toLower());
-        voiceNames.insert(QByteArray((*v)->identifier).toLower());
-        voiceNames.insert(FileName((*v)->identifier).toLower());
+    // mean touching its state while the worker synthesises. Where two voices share a
+    // name the first listed wins: the list is walked backwards and later keys replace.
+    std::vector<const espeak_VOICE *> listed;
+    for (const espeak_VOICE **v = espeak_ListVoices(nullptr); v && *v; ++v)
+        listed.push_back(*v);
+    for (auto v = listed.rbegin(); v != listed.rend(); ++v) {
+        const QByteArray identifier((*v)->identifier);
+        for (const QByteArray &key : {QByteArray((*v)->name), identifier, FileName((*v)->identifier)})
+            voiceIdentifiers.insert(key.toLower(), identifier);
     }
     espeak_VOICE variants{};
     variants.languages = "variant";
@@ -262,10 +270,26 @@ void TEspeakVoice::Synthesize(const TItem &item)
     if (IsAborted(item.Generation))
         return;
     if (item.Voice != appliedVoice) {
-        if (espeak_ng_SetVoiceByName(item.Voice.constData()) == ENS_OK)
+        // The files are looked at again: they may have gone since SetVoice looked, and
+        // espeak-ng then still reports success while it falls back to settings without a
+        // phoneme table or dictionary, which speak silence.
+        const bool present = VoiceFilesPresent(item.Voice);
+        if (present && espeak_ng_SetVoiceByName(item.Voice.constData()) == ENS_OK) {
             appliedVoice = item.Voice;
-        else
-            qWarning() << "TEspeakVoice: espeak-ng did not load voice" << item.Voice;
+        } else {
+            // The voice that spoke last stays (loaded again when a failed load may have
+            // changed espeak-ng's state), and later texts ask for it instead.
+            qWarning() << "TEspeakVoice: cannot load voice" << item.Voice << "; keeping" << appliedVoice;
+            if (present)
+                espeak_ng_SetVoiceByName(appliedVoice.constData());
+            std::lock_guard lock(mutex);
+            if (voice == item.Voice)
+                voice = appliedVoice;
+            for (TItem &queued : queue) {
+                if (queued.Voice == item.Voice)
+                    queued.Voice = appliedVoice;
+            }
+        }
     }
     espeak_ng_SetParameter(espeakRATE, item.WordsPerMinute, 0);
     espeak_ng_SetParameter(espeakVOLUME, EspeakAmplitude, 0);
@@ -357,7 +381,7 @@ bool TEspeakVoice::IsSpeaking()
 bool TEspeakVoice::SetVoice(const TVoiceToken &token)
 {
     const QByteArray id = token.Id.toUtf8();
-    if (!IsKnownVoice(id))
+    if (!IsKnownVoice(id) || !VoiceFilesPresent(id))
         return false;
     std::lock_guard lock(mutex);
     voice = id;
@@ -368,7 +392,40 @@ bool TEspeakVoice::IsKnownVoice(const QByteArray &id) const
 {
     const qsizetype plus = id.indexOf('+');
     const QByteArray base = plus < 0 ? id : id.left(plus);
-    if (base.isEmpty() || !voiceNames.contains(base.toLower()))
+    if (base.isEmpty() || !voiceIdentifiers.contains(base.toLower()))
         return false;
     return plus < 0 || variantNames.contains(id.mid(plus + 1));
+}
+
+// Whether the files espeak-ng reads to load the voice are still in the data folder: the
+// voice file (under lang/ or voices/), the dictionary it names and the variant file.
+// espeak-ng takes the dictionary from a "dictionary" line, or else from the first
+// "language" line, up to its first "-" ("language en-us" reads en_dict).
+bool TEspeakVoice::VoiceFilesPresent(const QByteArray &id) const
+{
+    const qsizetype plus = id.indexOf('+');
+    const QString identifier = QString::fromUtf8(voiceIdentifiers.value((plus < 0 ? id : id.left(plus)).toLower()));
+    const QDir data(dataFolder);
+    QFile voiceFile(data.filePath(QStringLiteral("lang/") + identifier));
+    if (!QFileInfo(voiceFile).isFile())
+        voiceFile.setFileName(data.filePath(QStringLiteral("voices/") + identifier));
+    if (!QFileInfo(voiceFile).isFile() || !voiceFile.open(QIODevice::ReadOnly))
+        return false;
+
+    QByteArray language;
+    QByteArray dictionary;
+    while (!voiceFile.atEnd()) {
+        const QList<QByteArray> words = voiceFile.readLine().simplified().split(' ');
+        if (words.size() < 2)
+            continue;
+        if (words[0] == "language" && language.isEmpty())
+            language = words[1].left(words[1].indexOf('-') < 0 ? words[1].size() : words[1].indexOf('-'));
+        else if (words[0] == "dictionary")
+            dictionary = words[1];
+    }
+    if (dictionary.isEmpty())
+        dictionary = language;
+    if (!dictionary.isEmpty() && !QFileInfo(data.filePath(QString::fromUtf8(dictionary + "_dict"))).isFile())
+        return false;
+    return plus < 0 || QFileInfo(data.filePath(QStringLiteral("voices/!v/") + QString::fromUtf8(id.mid(plus + 1)))).isFile();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -60,12 +61,16 @@ public:
     // token.Id is an espeak-ng voice: its name ("English (America)"), its identifier
     // ("gmw/en-US") or the last part of that ("en-us"), in any letter case, optionally
     // followed by "+" and a variant file name ("en+f3", "en-us+Alicia"). The answer comes
-    // from the voice list espeak-ng gave at start, as the worker may be synthesising: it
-    // accepts only what espeak-ng loads, and refuses a few forms espeak-ng would bend,
-    // such as an unknown variant, which espeak-ng ignores.
+    // from the voice list espeak-ng gave at start and from the data folder as it is now,
+    // as the worker may be synthesising and cannot be asked: the voice must be one that
+    // espeak-ng listed, and the files it loads must still be there (the voice file, its
+    // dictionary and the variant file). A few forms espeak-ng would bend, such as an
+    // unknown variant, which it ignores, are refused. On refusal the voice stays as it was.
     bool SetVoice(const TVoiceToken &token) override;
 
     int SampleRate() const { return sampleRate; }
+    // The espeak-ng-data folder in use.
+    QString DataFolder() const { return dataFolder; }
 
 private:
     struct TItem
@@ -88,12 +93,15 @@ private:
     bool PlaySamples(const short *samples, int count, const TItem &item);
     bool IsAborted(quint64 generation) const;
     bool IsKnownVoice(const QByteArray &id) const;
+    bool VoiceFilesPresent(const QByteArray &id) const;
 
     std::unique_ptr<IAudioOutput> output;
     std::thread worker;
+    // Set by the worker before the start is reported, read-only afterwards.
     int sampleRate = 0;
-    QSet<QByteArray> voiceNames;    // lower-case names, identifiers and file names
-    QSet<QByteArray> variantNames;  // variant file names, letter case as on disk
+    QString dataFolder;
+    QHash<QByteArray, QByteArray> voiceIdentifiers;  // lower-case name, identifier or file name -> identifier
+    QSet<QByteArray> variantNames;                   // variant file names, letter case as on disk
 
     std::mutex mutex;  // guards everything below except where noted
     std::condition_variable wake;

@@ -24,6 +24,8 @@ public:
     bool Speak(const QString &text, int volume, int rate);
     void Stop();
     bool IsSpeaking();
+    // True when the synthesiser took the voice, which it does only when the voice can
+    // be loaded; on false the voice that was speaking goes on speaking.
     bool SetVoice(const TVoiceToken *token);
     void Shutdown();
 

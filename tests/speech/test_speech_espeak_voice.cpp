@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -120,6 +121,25 @@ private:
             return 0;
         std::sort(pitches.begin(), pitches.end());
         return pitches[pitches.size() / 2];
+    }
+
+    // Starts the voice on a copy of the installed data, whose files a test may remove.
+    bool StartOnCopy(const QTemporaryDir &dir)
+    {
+        const QString installed = voice->DataFolder();
+        voice.reset();
+        const QString copy = dir.filePath(QStringLiteral("espeak-ng-data"));
+        QDirIterator it(installed, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = copy + from.mid(installed.size());
+            if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
+                return false;
+        }
+        auto recorder = std::make_unique<TSilentAudioOutput>(true);
+        output = recorder.get();
+        voice = TEspeakVoice::Create(std::move(recorder), dir.path());
+        return voice && QFileInfo(voice->DataFolder()) == QFileInfo(copy);
     }
 
 private slots:
@@ -315,6 +335,43 @@ private slots:
         const QString pitches = QStringLiteral("%1 Hz, %2 Hz, %3 Hz").arg(first).arg(second).arg(last);
         QVERIFY2(first > 0 && last > 1.4 * first, qPrintable(pitches));
         QVERIFY2(last > 1.4 * second, qPrintable(pitches));
+    }
+
+    // A voice whose files have gone since start-up is refused, and the voice in use
+    // goes on speaking; a voice whose files go after it was chosen gives way to the
+    // voice that spoke before, instead of silence.
+    void vanishedVoiceIsRefused_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("afterTheSwitch");
+        QTest::newRow("voice file") << "de" << "lang/gmw/de" << false;
+        QTest::newRow("voice file, by name") << "German" << "lang/gmw/de" << false;
+        QTest::newRow("dictionary") << "fr" << "fr_dict" << false;
+        QTest::newRow("variant file") << "en+f3" << "voices/!v/f3" << false;
+        QTest::newRow("dictionary, after the switch") << "fr" << "fr_dict" << true;
+        QTest::newRow("voice file, after the switch") << "de" << "lang/gmw/de" << true;
+    }
+    void vanishedVoiceIsRefused()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, removed);
+        QFETCH(bool, afterTheSwitch);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(StartOnCopy(dir));
+        const TVoiceToken token{id, QString(), QString()};
+        QVERIFY(voice->SetVoice(token));  // all its files are there
+        QVERIFY(voice->SetVoice(TVoiceToken{QStringLiteral("en-us"), QString(), QString()}));
+        QVERIFY(Peak(Render(QStringLiteral("Go."))) > 1000);
+
+        if (afterTheSwitch)
+            QVERIFY(voice->SetVoice(token));
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("espeak-ng-data/") + removed)));
+        if (!afterTheSwitch)
+            QVERIFY(!voice->SetVoice(token));
+        QVERIFY2(Peak(Render(QStringLiteral("Mind the gap."))) > 1000, "the voice fell silent");
+        QVERIFY2(Peak(Render(QStringLiteral("Go."))) > 1000, "the voice fell silent");
     }
 
     void createFailsWithoutData_data()
