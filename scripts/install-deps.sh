@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev
-  libqt6multimedia6 libqt6network6
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6network6
+  libpulse-dev
   libespeak-ng-dev espeak-ng-data
   fonts-noto-cjk fonts-symbola
-  xvfb xauth pulseaudio pulseaudio-utils openbox x11-utils x11-apps xdotool
+  xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon openbox x11-utils x11-apps xdotool
   openssl ca-certificates
 )
 

@@ -9,7 +9,7 @@ constexpr qint64 NsPerSecond = 1'000'000'000;
 
 // Cuts the recorded chunks at the moment `ns`: what starts later was never played,
 // and a chunk under way keeps only the samples played before it.
-void ClipAt(QList<TSilentAudioOutput::TPlayedChunk> &chunks, qint64 ns, int sampleRate)
+void ClipAt(QList<TSilentAudioOutput::TPlayedChunk> &chunks, qint64 ns, int sampleRate, int channels)
 {
     while (!chunks.isEmpty()) {
         TSilentAudioOutput::TPlayedChunk &last = chunks.last();
@@ -17,7 +17,7 @@ void ClipAt(QList<TSilentAudioOutput::TPlayedChunk> &chunks, qint64 ns, int samp
             chunks.removeLast();
             continue;
         }
-        const qint64 played = (ns - last.StartNs) * sampleRate / NsPerSecond;
+        const qint64 played = (ns - last.StartNs) * sampleRate / NsPerSecond * channels;
         if (played < last.Samples.size())
             last.Samples.resize(played);
         if (last.Samples.isEmpty())
@@ -35,13 +35,14 @@ TSilentAudioOutput::TSilentAudioOutput(bool record, int bufferMs)
     clock.start();
 }
 
-bool TSilentAudioOutput::Open(int rate)
+bool TSilentAudioOutput::Open(int rate, int channelCount)
 {
-    if (rate <= 0)
+    if (rate <= 0 || channelCount < 1)
         return false;
     std::unique_lock lock(mutex);
     sampleRate = rate;
-    capacity = qint64(rate) * bufferMs / 1000;
+    channels = channelCount;
+    capacity = qint64(rate) * bufferMs / 1000 * channels;
     queueEndNs = clock.nsecsElapsed();
     recordEndNs = -1;
     return true;
@@ -57,8 +58,9 @@ qint64 TSilentAudioOutput::Write(const qint16 *samples, qint64 count)
     const qint64 now = clock.nsecsElapsed();
     if (queueEndNs < now)
         queueEndNs = now;  // the queue ran dry: these samples start playing right now
-    const qint64 waiting = ((queueEndNs - now) * sampleRate + NsPerSecond - 1) / NsPerSecond;
-    const qint64 accepted = std::min(count, capacity - waiting);
+    const qint64 waiting = ((queueEndNs - now) * sampleRate + NsPerSecond - 1) / NsPerSecond * channels;
+    qint64 accepted = std::min(count, capacity - waiting);
+    accepted -= accepted % channels;
     if (accepted <= 0)
         return 0;
     if (record) {
@@ -81,7 +83,7 @@ void TSilentAudioOutput::Discard()
     std::unique_lock lock(mutex);
     const qint64 now = clock.nsecsElapsed();
     if (record)
-        ClipAt(recording, now, sampleRate);
+        ClipAt(recording, now, sampleRate, channels);
     queueEndNs = std::min(queueEndNs, now);
     recordEndNs = -1;
 }
@@ -107,7 +109,7 @@ QList<TSilentAudioOutput::TPlayedChunk> TSilentAudioOutput::Played() const
 {
     std::unique_lock lock(mutex);
     QList<TPlayedChunk> played = recording;
-    ClipAt(played, clock.nsecsElapsed(), sampleRate);
+    ClipAt(played, clock.nsecsElapsed(), sampleRate, channels);
     return played;
 }
 
@@ -120,5 +122,5 @@ void TSilentAudioOutput::ClearRecording()
 
 qint64 TSilentAudioOutput::DurationNs(qint64 sampleCount) const
 {
-    return sampleCount * NsPerSecond / sampleRate;
+    return sampleCount / channels * NsPerSecond / sampleRate;
 }

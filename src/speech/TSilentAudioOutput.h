@@ -28,7 +28,7 @@ public:
 
     explicit TSilentAudioOutput(bool record = false, int bufferMs = 150);
 
-    bool Open(int sampleRate) override;
+    bool Open(int sampleRate, int channels = 1) override;
     qint64 Write(const qint16 *samples, qint64 count) override;
     void Discard() override;
     bool IsPlaying() override;
@@ -49,6 +49,7 @@ private:
     QElapsedTimer clock;
     mutable std::mutex mutex;
     int sampleRate = 0;
+    int channels = 1;
     qint64 capacity = 0;     // samples that may wait to be played
     qint64 queueEndNs = 0;   // the moment the last written sample finishes playing
     QList<TPlayedChunk> recording;  // including samples still waiting to be played

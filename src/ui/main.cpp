@@ -3,13 +3,20 @@
 #include <memory>
 
 #include "TApplication.h"
+#include "TCuePlayer.h"
 #include "TEspeakVoice.h"
 #include "TEspeakVoiceList.h"
 #include "TFeedDownloader.h"
-#include "TQtAudioOutput.h"
-#include "TQtCuePlayer.h"
+#include "TPulseAudioOutput.h"
 #include "TSingleInstance.h"
 #include "Unit1.h"
+
+namespace {
+
+// A cue lasts under half a second: an output buffer that holds it whole takes it at once.
+constexpr int CueBufferMs = 500;
+
+}  // namespace
 
 // The program takes no command-line arguments of its own and always exits with 0.
 int main(int argc, char *argv[])
@@ -30,9 +37,11 @@ int main(int argc, char *argv[])
     try {
         TForm1::Services services;
         // espeak-ng loads its data while the window is being built.
-        services.voiceFactory = TEspeakVoice::CreateInBackground(TQtAudioOutput::CreateDefault());
+        services.voiceFactory = TEspeakVoice::CreateInBackground(
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech")));
         services.installedVoices = [] { return TEspeakVoiceList::Installed(); };
-        services.cuePlayer = std::make_unique<TQtCuePlayer>();
+        services.cuePlayer = std::make_unique<TCuePlayer>(
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs));
         services.feedDownloader = std::make_unique<TFeedDownloader>();
 
         window = std::make_unique<TForm1>(std::move(services));

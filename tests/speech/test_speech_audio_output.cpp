@@ -5,11 +5,12 @@
 
 #include <cmath>
 
-#include "TQtAudioOutput.h"
+#include "TPulseAudioOutput.h"
 #include "TSilentAudioOutput.h"
 
 // The audio outputs: the silent one, which the synthesiser tests use to measure speech,
-// and whatever the factory picks on this machine.
+// and the sound server's output where no server answers (its tests with a real server
+// are in test_pulse_audio_output_live).
 class TestAudioOutput : public QObject
 {
     Q_OBJECT
@@ -102,11 +103,14 @@ private slots:
         QVERIFY(output.Played().last().StartNs >= again);
     }
 
-    void defaultOutputPlaysThenDrains()
+    // Without a sound server the output plays silently, by the clock.
+    void serverlessOutputPlaysThenDrains()
     {
-        std::unique_ptr<IAudioOutput> output = TQtAudioOutput::CreateDefault();
-        QVERIFY(output);
+        QTemporaryDir nowhere;
+        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(nowhere.filePath("no-server")));
+        auto output = std::make_unique<TPulseAudioOutput>("test");
         QVERIFY(output->Open(Rate));
+        QVERIFY(!output->IsConnected());
         const QVector<qint16> tone = Tone(300);
         QElapsedTimer clock;
         clock.start();

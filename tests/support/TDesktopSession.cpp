@@ -37,8 +37,7 @@ TDesktopSession::TDesktopSession() = default;
 
 TDesktopSession::~TDesktopSession()
 {
-    End(recorder);
-    End(audioServer);
+    StopAudio();
     End(windowManager);
     End(xserver);
 }
@@ -78,13 +77,17 @@ QString TDesktopSession::LogPath(const char *name) const
 
 QString TDesktopSession::Logs() const
 {
-    return QStringLiteral("Xvfb (state %1): %2\nopenbox (state %3): %4\npulseaudio (state %5): %6")
-        .arg(xserver.state())
-        .arg(Tail(LogPath("xvfb"), 1500))
-        .arg(windowManager.state())
-        .arg(Tail(LogPath("openbox"), 1500))
-        .arg(audioServer.state())
-        .arg(Tail(LogPath("pulseaudio"), 1500));
+    QString logs = QStringLiteral("Xvfb (state %1): %2\nopenbox (state %3): %4")
+                       .arg(xserver.state())
+                       .arg(Tail(LogPath("xvfb"), 1500))
+                       .arg(windowManager.state())
+                       .arg(Tail(LogPath("openbox"), 1500));
+    const QStringList sound = soundServer == SoundServer::PulseAudio
+                                  ? QStringList{"pulseaudio"}
+                                  : QStringList{"dbus", "pipewire", "wireplumber", "pipewire-pulse"};
+    for (const QString &name : sound)
+        logs += QStringLiteral("\n%1: %2").arg(name, Tail(LogPath(name.toLatin1().constData()), 1500));
+    return logs;
 }
 
 bool TDesktopSession::Start(QString *error)
@@ -168,45 +171,98 @@ bool TDesktopSession::StartWindowManager(QString *error)
     return false;
 }
 
-bool TDesktopSession::StartAudio(QString *error)
+bool TDesktopSession::StartAudio(QString *error, SoundServer server)
 {
-    for (const char *tool : {"pulseaudio", "parec"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool));
+    const QStringList tools = server == SoundServer::PulseAudio
+                                  ? QStringList{"pulseaudio", "pactl", "parec"}
+                                  : QStringList{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
+    for (const QString &tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(tool);
             return false;
         }
     }
-    pulseSocket = runtime.filePath(QStringLiteral("pulse-native"));
+    soundServer = server;
     QProcessEnvironment env = Environment();
     env.remove(QStringLiteral("PULSE_SERVER"));
     env.insert(QStringLiteral("HOME"), folder.path());
-    DiesWithParent(audioServer);
-    audioServer.setProcessEnvironment(env);
-    audioServer.setStandardOutputFile(LogPath("pulseaudio"));
-    audioServer.setStandardErrorFile(LogPath("pulseaudio"));
-    // No default script, no modules but the socket and the null sink, never idle out.
-    audioServer.start(QStringLiteral("pulseaudio"),
-                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--disallow-module-loading",
-                       "--use-pid-file=no", "--log-target=stderr",
-                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
-                       QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2").arg(QLatin1String(SinkName))});
-    if (!audioServer.waitForStarted()) {
-        *error = QStringLiteral("pulseaudio did not start");
+    if (server == SoundServer::PulseAudio) {
+        pulseSocket = runtime.filePath(QStringLiteral("pulse-native"));
+        // No default script, no modules but the socket and the null sink, never idle out.
+        StartServerProcess(audioServer, QStringLiteral("pulseaudio"),
+                           {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                            "--disallow-module-loading", "--use-pid-file=no", "--log-target=stderr",
+                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                            QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
+                                .arg(QLatin1String(SinkName))},
+                           env, "pulseaudio");
+    } else {
+        // PipeWire as a desktop runs it: the graph, its session manager and the PulseAudio
+        // front, which listens in the runtime folder. The null sink is made through that front.
+        // WirePlumber needs a session bus: it gets a private one, which the program does
+        // not see.
+        pulseSocket = runtime.filePath(QStringLiteral("pulse/native"));
+        const QString bus = folder.filePath(QStringLiteral("bus"));
+        QFile::remove(bus);  // left by the server that ran before a restart
+        StartServerProcess(audioBus, QStringLiteral("dbus-daemon"),
+                           {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, env, "dbus");
+        if (!WaitUntil([&] { return QFileInfo::exists(bus) || audioBus.state() == QProcess::NotRunning; }, ServerStartMs)) {
+            *error = QStringLiteral("dbus-daemon did not come up\n") + Logs();
+            return false;
+        }
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
+        StartServerProcess(audioServer, QStringLiteral("pipewire"), {}, env, "pipewire");
+        StartServerProcess(audioSession, QStringLiteral("wireplumber"), {}, env, "wireplumber");
+        StartServerProcess(audioFront, QStringLiteral("pipewire-pulse"), {}, env, "pipewire-pulse");
+    }
+    if (audioServer.state() == QProcess::NotRunning) {
+        *error = QStringLiteral("the sound server did not start\n") + Logs();
         return false;
     }
-    const bool ready = WaitUntil(
+    const auto serverDown = [&] {
+        return audioServer.state() == QProcess::NotRunning
+               || (server == SoundServer::PipeWire && audioFront.state() == QProcess::NotRunning);
+    };
+    const bool answering = WaitUntil(
+        [&] { return serverDown() || Tool(QStringLiteral("pactl"), {"info"}); }, ServerStartMs);
+    if (answering && !serverDown() && server == SoundServer::PipeWire)
+        Tool(QStringLiteral("pactl"), {"load-module", "module-null-sink",
+                                       QStringLiteral("sink_name=%1").arg(QLatin1String(SinkName))});
+    const bool ready = answering && WaitUntil(
         [&] {
-            if (audioServer.state() == QProcess::NotRunning)
+            if (serverDown())
                 return true;
             QString sinks;
             return Tool(QStringLiteral("pactl"), {"list", "short", "sinks"}, &sinks) && sinks.contains(QLatin1String(SinkName));
         },
         ServerStartMs);
-    if (!ready || audioServer.state() == QProcess::NotRunning) {
-        *error = QStringLiteral("pulseaudio did not come up\n") + Logs();
+    if (!ready || serverDown()) {
+        *error = QStringLiteral("the sound server did not come up\n") + Logs();
         return false;
     }
+    if (server == SoundServer::PipeWire)
+        Tool(QStringLiteral("pactl"), {"set-default-sink", QLatin1String(SinkName)});
     return true;
+}
+
+void TDesktopSession::StopAudio()
+{
+    End(recorder);
+    End(audioFront);
+    End(audioSession);
+    End(audioServer);
+    End(audioBus);
+}
+
+void TDesktopSession::StartServerProcess(QProcess &process, const QString &program, const QStringList &args,
+                                         const QProcessEnvironment &env, const char *log)
+{
+    DiesWithParent(process);
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(LogPath(log), QIODevice::Append);
+    process.setStandardErrorFile(LogPath(log), QIODevice::Append);
+    process.start(program, args);
+    process.waitForStarted();
 }
 
 QProcessEnvironment TDesktopSession::Environment() const

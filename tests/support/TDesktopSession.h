@@ -28,8 +28,13 @@ public:
 
     // Starts the display and the window manager; on failure says why in *error.
     bool Start(QString *error);
-    // Starts the sound server with the null sink as its default output.
-    bool StartAudio(QString *error);
+    enum class SoundServer { PulseAudio, PipeWire };
+    // Starts the sound server with the null sink as its default output: PulseAudio, or
+    // PipeWire with its PulseAudio front as Debian's desktops run it.
+    bool StartAudio(QString *error, SoundServer server = SoundServer::PulseAudio);
+    // Ends the sound server (and a recording), as when it crashes or is restarted;
+    // StartAudio brings it back on the same socket.
+    void StopAudio();
 
     // The environment for a program on this desktop: its display, a private runtime
     // folder (and so a private single-instance lock), no session bus, and the sound
@@ -78,7 +83,14 @@ private:
     QTemporaryDir config;   // XDG_CONFIG_HOME: the tools' stock configurations only
     QProcess xserver;
     QProcess windowManager;
-    QProcess audioServer;
+    void StartServerProcess(QProcess &process, const QString &program, const QStringList &args,
+                            const QProcessEnvironment &env, const char *log);
+
+    SoundServer soundServer = SoundServer::PulseAudio;
+    QProcess audioServer;   // pulseaudio, or pipewire
+    QProcess audioSession;  // wireplumber
+    QProcess audioFront;    // pipewire-pulse
+    QProcess audioBus;      // the session bus that wireplumber needs
     QProcess recorder;
     QString display;
     QString pulseSocket;

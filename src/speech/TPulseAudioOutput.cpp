@@ -1,0 +1,343 @@
+#include "TPulseAudioOutput.h"
+
+#include <pulse/context.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+
+namespace {
+
+// The device's own latency counted into IsPlaying is capped, so a server that reports
+// nonsense cannot keep the output playing.
+constexpr std::uint64_t MaxDeviceLatencyUs = 500'000;
+// A stream exists from the first sound on; its idle timer is parked this far ahead.
+constexpr std::uint64_t ParkedUs = 3600ULL * 1'000'000;
+
+// Holds the loop's lock for a scope: it guards libpulse's objects and this output's
+// fields alike.
+class TLoopLock
+{
+public:
+    explicit TLoopLock(pa_threaded_mainloop *loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    ~TLoopLock() { pa_threaded_mainloop_unlock(loop); }
+    TLoopLock(const TLoopLock &) = delete;
+    TLoopLock &operator=(const TLoopLock &) = delete;
+
+private:
+    pa_threaded_mainloop *loop;
+};
+
+void Forget(pa_operation *operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+}  // namespace
+
+TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs)
+    : streamName(streamName)
+    , bufferMs(std::max(bufferMs, 10))
+{
+    loop = pa_threaded_mainloop_new();
+    if (loop && pa_threaded_mainloop_start(loop) < 0) {
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+    if (!loop)
+        qFatal("TPulseAudioOutput: cannot start libpulse's main loop");
+}
+
+TPulseAudioOutput::~TPulseAudioOutput()
+{
+    {
+        TLoopLock lock(loop);
+        Disconnect();
+    }
+    pa_threaded_mainloop_stop(loop);
+    pa_threaded_mainloop_free(loop);
+}
+
+bool TPulseAudioOutput::Open(int rate, int channelCount)
+{
+    if (rate <= 0 || rate > int(PA_RATE_MAX) || channelCount < 1 || channelCount > int(PA_CHANNELS_MAX))
+        return false;
+    TLoopLock lock(loop);
+    sampleRate = rate;
+    channels = channelCount;
+    // Connects now rather than at the first sound, which should not wait for it.
+    EnsureStream(pa_rtclock_now());
+    return true;
+}
+
+qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
+{
+    if (!samples || count <= 0)
+        return 0;
+    TLoopLock lock(loop);
+    if (sampleRate <= 0)
+        return 0;
+    count -= count % channels;
+    if (count <= 0)
+        return 0;
+    const std::uint64_t now = pa_rtclock_now();
+    if (!EnsureStream(now))
+        return WriteSilently(count, now);
+
+    const size_t room = pa_stream_writable_size(stream);
+    if (room == size_t(-1)) {
+        Fail(now);
+        return WriteSilently(count, now);
+    }
+    qint64 n = std::min<qint64>(count, qint64(room / sizeof(qint16)));
+    n -= n % channels;
+    if (n <= 0)
+        return 0;
+    if (corked) {
+        Forget(pa_stream_cork(stream, 0, nullptr, nullptr));
+        corked = false;
+    }
+    if (pa_stream_write(stream, samples, size_t(n) * sizeof(qint16), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        Fail(now);
+        return WriteSilently(count, now);
+    }
+    // Plays at once instead of waiting until the server's buffer is full: the end of a
+    // sound, or a short one, would otherwise wait for samples that never come.
+    Forget(pa_stream_trigger(stream, nullptr, nullptr));
+    Played(n, now);
+    pa_context_rttime_restart(context, idleEvent, endUs + CorkAfterUs);
+    return n;
+}
+
+void TPulseAudioOutput::Discard()
+{
+    TLoopLock lock(loop);
+    if (stream && !broken)
+        Forget(pa_stream_flush(stream, nullptr, nullptr));
+    endUs = 0;
+}
+
+bool TPulseAudioOutput::IsPlaying()
+{
+    TLoopLock lock(loop);
+    if (endUs == 0)
+        return false;
+    return pa_rtclock_now() < endUs + DeviceLatencyUs();
+}
+
+bool TPulseAudioOutput::IsConnected()
+{
+    TLoopLock lock(loop);
+    return stream && !broken;
+}
+
+// Makes sure a ready stream of the current format exists, connecting to the server when
+// needed. False when there is none: the server is not there, or failed a moment ago.
+bool TPulseAudioOutput::EnsureStream(std::uint64_t now)
+{
+    if (broken) {
+        qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+        Fail(now);
+    }
+    if (stream && (streamRate != sampleRate || streamChannels != channels))
+        DropStream();
+    if (stream)
+        return true;
+    if (failedAtUs != 0 && now - failedAtUs < RetryUs)
+        return false;
+    if ((!context && !Connect()) || !CreateStream()) {
+        if (failedAtUs == 0)
+            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+        Fail(pa_rtclock_now());
+        return false;
+    }
+    failedAtUs = 0;
+    return true;
+}
+
+bool TPulseAudioOutput::Connect()
+{
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+    context = pa_context_new(api, "Voxtide");
+    if (!context)
+        return false;
+    pa_context_set_state_callback(context, OnContextState, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    return WaitUntil(
+        [](TPulseAudioOutput *self) { return pa_context_get_state(self->context) == PA_CONTEXT_READY; },
+        [](TPulseAudioOutput *self) { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->context)); });
+}
+
+bool TPulseAudioOutput::CreateStream()
+{
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = quint32(sampleRate);
+    spec.channels = quint8(channels);
+    if (!pa_sample_spec_valid(&spec))
+        return false;
+    stream = pa_stream_new(context, streamName.constData(), &spec, nullptr);
+    if (!stream)
+        return false;
+    streamRate = sampleRate;
+    streamChannels = channels;
+    pa_stream_set_state_callback(stream, OnStreamState, this);
+
+    pa_buffer_attr attr;
+    attr.maxlength = quint32(-1);
+    attr.tlength = quint32(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &spec));
+    attr.prebuf = quint32(-1);
+    attr.minreq = quint32(-1);
+    attr.fragsize = quint32(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        return false;
+    if (!WaitUntil(
+            [](TPulseAudioOutput *self) { return pa_stream_get_state(self->stream) == PA_STREAM_READY; },
+            [](TPulseAudioOutput *self) { return !PA_STREAM_IS_GOOD(pa_stream_get_state(self->stream)); }))
+        return false;
+    corked = false;
+    idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
+    return idleEvent != nullptr;
+}
+
+// Waits on the loop until ready or failed says so, at most ConnectTimeoutUs.
+bool TPulseAudioOutput::WaitUntil(bool (*ready)(TPulseAudioOutput *), bool (*failed)(TPulseAudioOutput *))
+{
+    deadlinePassed = false;
+    deadlineEvent = pa_context_rttime_new(context, pa_rtclock_now() + ConnectTimeoutUs, OnDeadline, this);
+    if (!deadlineEvent)
+        return false;
+    bool ok = false;
+    for (;;) {
+        if (ready(this)) {
+            ok = true;
+            break;
+        }
+        if (failed(this) || deadlinePassed)
+            break;
+        pa_threaded_mainloop_wait(loop);
+    }
+    pa_threaded_mainloop_get_api(loop)->time_free(deadlineEvent);
+    deadlineEvent = nullptr;
+    return ok;
+}
+
+void TPulseAudioOutput::DropStream()
+{
+    if (idleEvent) {
+        pa_threaded_mainloop_get_api(loop)->time_free(idleEvent);
+        idleEvent = nullptr;
+    }
+    if (stream) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+    streamRate = 0;
+    streamChannels = 0;
+    corked = false;
+}
+
+void TPulseAudioOutput::Disconnect()
+{
+    DropStream();
+    if (context) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+    broken = false;
+}
+
+// The server or the stream failed: both are dropped, and the next connection is tried
+// RetryUs later. What was written goes on "playing" silently until its time is up.
+void TPulseAudioOutput::Fail(std::uint64_t now)
+{
+    Disconnect();
+    failedAtUs = std::max<std::uint64_t>(now, 1);
+}
+
+// The silent stand-in: takes what would fit into the buffer, by the clock.
+qint64 TPulseAudioOutput::WriteSilently(qint64 count, std::uint64_t now)
+{
+    const std::uint64_t queuedUs = endUs > now ? endUs - now : 0;
+    const std::uint64_t bufferUs = std::uint64_t(bufferMs) * 1000;
+    if (queuedUs >= bufferUs)
+        return 0;
+    qint64 room = qint64((bufferUs - queuedUs) * std::uint64_t(sampleRate) / 1'000'000) * channels;
+    qint64 n = std::min(count, std::max<qint64>(room, channels));
+    n -= n % channels;
+    if (n <= 0)
+        return 0;
+    Played(n, now);
+    return n;
+}
+
+// Counts n written samples into the moment the sound ends.
+void TPulseAudioOutput::Played(qint64 n, std::uint64_t now)
+{
+    endUs = std::max(endUs, now) + DurationUs(n);
+}
+
+std::uint64_t TPulseAudioOutput::DurationUs(qint64 count) const
+{
+    return std::uint64_t(count / channels) * 1'000'000 / std::uint64_t(sampleRate);
+}
+
+// How long the device takes to sound what the server hands it.
+std::uint64_t TPulseAudioOutput::DeviceLatencyUs() const
+{
+    if (!stream || broken)
+        return 0;
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    if (!timing)
+        return 0;
+    return std::min<std::uint64_t>(timing->sink_usec, MaxDeviceLatencyUs);
+}
+
+void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
+{
+    auto *output = static_cast<TPulseAudioOutput *>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+        output->broken = true;
+    pa_threaded_mainloop_signal(output->loop, 0);
+}
+
+void TPulseAudioOutput::OnStreamState(pa_stream *stream, void *self)
+{
+    auto *output = static_cast<TPulseAudioOutput *>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+        output->broken = true;
+    pa_threaded_mainloop_signal(output->loop, 0);
+}
+
+void TPulseAudioOutput::OnDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *output = static_cast<TPulseAudioOutput *>(self);
+    output->deadlinePassed = true;
+    pa_threaded_mainloop_signal(output->loop, 0);
+}
+
+// Corks the stream once its last sound has played, so the server stops mixing it. The
+// next Write uncorks it.
+void TPulseAudioOutput::OnIdle(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *output = static_cast<TPulseAudioOutput *>(self);
+    if (!output->stream || output->broken || output->corked)
+        return;
+    if (pa_rtclock_now() + 1000 < output->endUs + CorkAfterUs)
+        return;
+    Forget(pa_stream_cork(output->stream, 1, nullptr, nullptr));
+    output->corked = true;
+}

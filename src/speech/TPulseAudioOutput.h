@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+#include "IAudioOutput.h"
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+struct pa_time_event;
+struct pa_mainloop_api;
+
+// Plays sound through the user's sound server (PulseAudio, or PipeWire's PulseAudio
+// front) with libpulse.
+//
+// Threads and lifetimes: the output owns one libpulse threaded main loop for its whole
+// life. The context and its one playback stream are created, used and freed only with
+// that loop's lock held, by whichever thread calls in; libpulse calls back only on the
+// loop's own thread, also with the lock held, and only into this object, which outlives
+// the loop. Nothing is ever freed from inside one of its own callbacks: a callback only
+// records that the server or the stream failed, and the next call from outside replaces
+// them.
+//
+// One long-lived stream serves every sound of the output. Write hands samples straight
+// to the server (whose buffer is kept short, BufferMs, so a discard is heard at once),
+// Discard flushes that buffer, and a stream that has been silent for a moment is corked,
+// so an idle output costs the server nothing. When the sample format changes, the stream
+// is replaced before the next sound.
+//
+// When no sound server answers, or it goes away, the output goes on as a silent one
+// that takes the samples at the pace they would play, so timing and IsPlaying behave the
+// same and nobody waits for sound that cannot play; a new connection is tried a moment
+// later, so speech is heard again once the server is back.
+class TPulseAudioOutput final : public IAudioOutput
+{
+public:
+    static constexpr int BufferMs = 100;
+
+    // streamName is what the sound server's mixer shows for this output.
+    explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs);
+    ~TPulseAudioOutput() override;
+
+    TPulseAudioOutput(const TPulseAudioOutput &) = delete;
+    TPulseAudioOutput &operator=(const TPulseAudioOutput &) = delete;
+
+    bool Open(int sampleRate, int channels = 1) override;
+    qint64 Write(const qint16 *samples, qint64 count) override;
+    void Discard() override;
+    bool IsPlaying() override;
+
+    // True while the output is connected to a sound server (tests).
+    bool IsConnected();
+
+private:
+    // A connection is tried again at most this often after a failure.
+    static constexpr std::uint64_t RetryUs = 1'000'000;
+    // A connection that does not become ready in this time has failed.
+    static constexpr std::uint64_t ConnectTimeoutUs = 3'000'000;
+    // The stream is corked this long after its last sound has played.
+    static constexpr std::uint64_t CorkAfterUs = 500'000;
+
+    // Everything below runs with the loop's lock held.
+    bool EnsureStream(std::uint64_t now);
+    bool Connect();
+    bool CreateStream();
+    bool WaitUntil(bool (*ready)(TPulseAudioOutput *), bool (*failed)(TPulseAudioOutput *));
+    void DropStream();
+    void Disconnect();
+    void Fail(std::uint64_t now);
+    qint64 WriteSilently(qint64 count, std::uint64_t now);
+    void Played(qint64 count, std::uint64_t now);
+    std::uint64_t DurationUs(qint64 count) const;
+    std::uint64_t DeviceLatencyUs() const;
+
+    static void OnContextState(pa_context *context, void *self);
+    static void OnStreamState(pa_stream *stream, void *self);
+    static void OnDeadline(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
+    static void OnIdle(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
+
+    const QByteArray streamName;
+    const int bufferMs;
+    pa_threaded_mainloop *loop = nullptr;
+
+    // Guarded by the loop's lock.
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    pa_time_event *idleEvent = nullptr;
+    pa_time_event *deadlineEvent = nullptr;
+    bool deadlinePassed = false;
+    bool broken = false;  // the context or the stream failed; replace them on the next call
+    bool corked = false;
+    int sampleRate = 0;
+    int channels = 1;
+    int streamRate = 0;   // the format of the stream that exists
+    int streamChannels = 0;
+    std::uint64_t failedAtUs = 0;   // when the last connection failed, 0 for never
+    std::uint64_t endUs = 0;        // when the last written sample will have been played
+};
