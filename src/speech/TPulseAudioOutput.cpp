@@ -87,6 +87,11 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
     if (!EnsureStream(now))
         return WriteSilently(count, now);
 
+    if (corked) {
+        // Before anything else: a corked stream whose buffer is full takes nothing more.
+        Forget(pa_stream_cork(stream, 0, nullptr, nullptr));
+        corked = false;
+    }
     const size_t room = pa_stream_writable_size(stream);
     if (room == size_t(-1)) {
         Fail(now);
@@ -96,10 +101,6 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
     n -= n % channels;
     if (n <= 0)
         return 0;
-    if (corked) {
-        Forget(pa_stream_cork(stream, 0, nullptr, nullptr));
-        corked = false;
-    }
     if (pa_stream_write(stream, samples, size_t(n) * sizeof(qint16), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
         Fail(now);
         return WriteSilently(count, now);
@@ -330,14 +331,24 @@ void TPulseAudioOutput::OnDeadline(pa_mainloop_api *, pa_time_event *, const str
 }
 
 // Corks the stream once its last sound has played, so the server stops mixing it. The
-// next Write uncorks it.
+// next Write uncorks it. The clock says when the sound should be over; the server's own
+// account of its buffer says whether it is, as a server that was slow to start playing
+// is behind the clock.
 void TPulseAudioOutput::OnIdle(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
 {
     auto *output = static_cast<TPulseAudioOutput *>(self);
     if (!output->stream || output->broken || output->corked)
         return;
-    if (pa_rtclock_now() + 1000 < output->endUs + CorkAfterUs)
+    const std::uint64_t now = pa_rtclock_now();
+    if (now + 1000 < output->endUs + CorkAfterUs)
         return;
+    const pa_timing_info *timing = pa_stream_get_timing_info(output->stream);
+    const bool drained = timing && !timing->write_index_corrupt && !timing->read_index_corrupt
+                         && timing->read_index >= timing->write_index;
+    if (!drained) {
+        pa_context_rttime_restart(output->context, output->idleEvent, now + CorkAfterUs);
+        return;
+    }
     Forget(pa_stream_cork(output->stream, 1, nullptr, nullptr));
     output->corked = true;
 }

@@ -344,10 +344,10 @@ bool TDesktopSession::PressKeys(const QString &window, const QString &keys) cons
     return Tool(QStringLiteral("xdotool"), args);
 }
 
-bool TDesktopSession::Click(const QString &window, int x, int y) const
+bool TDesktopSession::Click(const QString &window, int x, int y, int button) const
 {
     return Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window, "mousemove", "--window", window,
-                                            QString::number(x), QString::number(y), "click", "1"});
+                                            QString::number(x), QString::number(y), "click", QString::number(button)});
 }
 
 QImage TDesktopSession::Grab(const QString &window) const

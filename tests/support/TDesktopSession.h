@@ -56,8 +56,8 @@ public:
     qint64 WindowPid(const QString &window) const;
     // Focuses a window through the window manager, then types keys into it.
     bool PressKeys(const QString &window, const QString &keys) const;
-    // Clicks the left button at a point given in the window's own coordinates.
-    bool Click(const QString &window, int x, int y) const;
+    // Clicks a mouse button (1 left, 3 right) at a point given in the window's own coordinates.
+    bool Click(const QString &window, int x, int y, int button = 1) const;
     // The window's content as the X server holds it; null on failure.
     QImage Grab(const QString &window) const;
 

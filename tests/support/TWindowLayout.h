@@ -1,8 +1,8 @@
 #pragma once
 
 // What the tests and benchmarks that drive the running program from outside know of its
-// main window: its title (as an xdotool pattern), where the Start button and the
-// playback group sit below the menu bar (logical pixels), and the environment that
+// main window: its title (as an xdotool pattern), where the Start and Stop buttons, the
+// grid and the playback group sit below the menu bar (logical pixels), and the environment that
 // starts it in English.
 
 #include <QPoint>
@@ -16,6 +16,8 @@ struct TWindowLayout
 
     static constexpr int ClientHeight = 582;  // the window below its menu bar
     static constexpr QPoint StartButtonCentre{84, 479};
+    static constexpr QPoint StopButtonCentre{238, 479};
+    static constexpr QPoint GridBlankSpot{500, 250};  // inside the event grid, below its rows
     static constexpr QRect PlaybackGroup{7, 439, 314, 72};
 
     static QProcessEnvironment English()

@@ -1,0 +1,219 @@
+// The built program cut off in the middle of speech, as users do, with its sound going to
+// a real sound server (PulseAudio, and PipeWire with its PulseAudio front): Stop again and
+// again at random moments, Delete All while it speaks, the window closed while it speaks,
+// and the sound server going away and coming back during a run. The program must survive
+// every one of them, end with exit code 0, keep its list, and speak again afterwards.
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <memory>
+
+#include "TDesktopSession.h"
+#include "TInstalledCopy.h"
+#include "TSoundBursts.h"
+#include "TWindowLayout.h"
+
+#ifndef VOXTIDE_PROGRAM
+#error "VOXTIDE_PROGRAM must name the built program"
+#endif
+
+Q_DECLARE_METATYPE(TDesktopSession::SoundServer)
+
+namespace
+{
+constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
+const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+const QByteArray LongText =
+    "Attention please. This is a long announcement that keeps going, so that it can be cut off at "
+    "any moment, in the middle of a word or between two sentences, again and again.";
+// Two long announcements, the second queued behind the first, and a short one later.
+const QByteArray List = Header + "1,1,\"" + LongText + "\",100,0\r\n1,2,\"" + LongText + "\",80,3\r\n1,9,\"nine\",100,0\r\n";
+
+QString Describe(const std::vector<TSoundBurst> &bursts)
+{
+    QStringList parts;
+    for (const TSoundBurst &burst : bursts)
+        parts << QStringLiteral("%1..%2 s").arg(burst.onsetSec, 0, 'f', 2).arg(burst.endSec, 0, 'f', 2);
+    return parts.join(QStringLiteral(", "));
+}
+}  // namespace
+
+class TestLiveAbrupt : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TDesktopSession> desktop;
+    std::unique_ptr<TInstalledCopy> copy;
+    std::unique_ptr<QProcess> program;
+    QString window;
+    int menuBar = 0;
+
+    void StartDesktop(TDesktopSession::SoundServer server)
+    {
+        desktop = std::make_unique<TDesktopSession>();
+        QString error;
+        QVERIFY2(desktop->Start(&error), qPrintable(error));
+        QVERIFY2(desktop->StartAudio(&error, server), qPrintable(error));
+    }
+
+    void StartProgram()
+    {
+        if (!copy) {
+            copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
+            copy->WriteDefault(List);
+        }
+        program = std::make_unique<QProcess>();
+        desktop->Launch(*program, copy->program, TWindowLayout::English());
+        window = desktop->WaitForWindow(TWindowLayout::TitlePattern(), AppearMs);
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QTest::qWait(500);  // the window settles on the screen
+        const QImage shown = desktop->Grab(window);
+        QVERIFY(!shown.isNull());
+        menuBar = shown.height() - TWindowLayout::ClientHeight;
+        QVERIFY(menuBar > 0);
+    }
+
+    bool Click(QPoint at, int button = 1)
+    {
+        return desktop->Click(window, at.x(), menuBar + at.y(), button);
+    }
+
+    void VerifyAlive(const char *when)
+    {
+        QVERIFY2(program->state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the program died %1 (exit %2):\n%3")
+                                .arg(QLatin1String(when))
+                                .arg(program->exitCode())
+                                .arg(QString::fromLocal8Bit(program->readAll().right(4000)))));
+    }
+
+    void CloseAndVerifyExit()
+    {
+        QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY(program->waitForFinished(AppearMs));
+        QVERIFY2(program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(program->readAll().right(4000))));
+        // The list survives: the close wrote it back whole.
+        QVERIFY(copy->ReadDefault().contains(LongText));
+        QVERIFY(copy->ReadDefault().contains("nine"));
+    }
+
+    // Starts a run and checks from a recording that the first announcement is heard
+    // about a second after the start cue, then stops the run.
+    void VerifySpeechHeard()
+    {
+        QString error;
+        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        QVERIFY(Click(TWindowLayout::StartButtonCentre));
+        QTest::qWait(3000);
+        QVERIFY(Click(TWindowLayout::StopButtonCentre));
+        const std::vector<qint16> recording = desktop->StopRecording();
+        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
+        QVERIFY2(bursts.size() >= 2, qPrintable(Describe(bursts)));
+        const double speechAfterCue = bursts[1].onsetSec - bursts[0].onsetSec;
+        QVERIFY2(speechAfterCue > 0.8 && speechAfterCue < 1.5, qPrintable(Describe(bursts)));
+        QVERIFY2(bursts.back().endSec - bursts[1].onsetSec > 1.0, qPrintable(Describe(bursts)));
+    }
+
+    static void Servers()
+    {
+        QTest::addColumn<TDesktopSession::SoundServer>("server");
+        QTest::newRow("PulseAudio") << TDesktopSession::SoundServer::PulseAudio;
+        QTest::newRow("PipeWire") << TDesktopSession::SoundServer::PipeWire;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (program) {
+            TDesktopSession::End(*program);
+            if (QTest::currentTestFailed())
+                qWarning("program output:\n%s\n%s", program->readAll().right(4000).constData(),
+                         qPrintable(desktop->Logs()));
+        }
+        program.reset();
+        copy.reset();
+        desktop.reset();
+    }
+
+    // Start, then Stop a random moment later, many times: the speech is cut off at the
+    // start of a sound, in the middle, between the two announcements. Then Delete All
+    // while it speaks; then a run that is heard; then the window is closed while it speaks.
+    void cutOffAgainAndAgain_data() { Servers(); }
+
+    void cutOffAgainAndAgain()
+    {
+        QFETCH(TDesktopSession::SoundServer, server);
+        StartDesktop(server);
+        StartProgram();
+        QRandomGenerator random(1216);
+        constexpr int Cycles = 25;
+        for (int n = 0; n < Cycles; ++n) {
+            QVERIFY(Click(TWindowLayout::StartButtonCentre));
+            QTest::qWait(900 + int(random.bounded(2600)));
+            QVERIFY(Click(TWindowLayout::StopButtonCentre));
+            QTest::qWait(int(random.bounded(300)));
+            VerifyAlive("after Stop");
+        }
+        VerifySpeechHeard();
+
+        // Closing while speaking, a few times over: exit code 0 and the list kept.
+        for (int n = 0; n < 3; ++n) {
+            if (n > 0)
+                StartProgram();
+            QVERIFY(Click(TWindowLayout::StartButtonCentre));
+            QTest::qWait(1500 + int(random.bounded(1500)));
+            CloseAndVerifyExit();
+        }
+
+        // Delete All from the grid's pop-up while it speaks.
+        StartProgram();
+        QVERIFY(Click(TWindowLayout::StartButtonCentre));
+        QTest::qWait(1800);
+        QVERIFY(Click(TWindowLayout::GridBlankSpot, 3));
+        QTest::qWait(300);
+        QVERIFY(desktop->PressKeys(window, QStringLiteral("a")));
+        QTest::qWait(1500);
+        VerifyAlive("after Delete All");
+        QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY(program->waitForFinished(AppearMs));
+        QCOMPARE(program->exitCode(), 0);
+        QVERIFY2(!copy->ReadDefault().contains(LongText), "Delete All did not reach the list");
+    }
+
+    // The sound server goes away in the middle of a run and comes back: the run goes on
+    // by the clock, and the announcement after the return is heard.
+    void soundServerRestartsDuringARun_data() { Servers(); }
+
+    void soundServerRestartsDuringARun()
+    {
+        QFETCH(TDesktopSession::SoundServer, server);
+        StartDesktop(server);
+        StartProgram();
+        QString error;
+        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        QVERIFY(Click(TWindowLayout::StartButtonCentre));
+        QTest::qWait(2000);  // the first announcement is speaking
+        const std::vector<TSoundBurst> before =
+            TSoundBursts::Find(desktop->StopRecording(), TDesktopSession::RecordRate, 400, 0.1);
+        QVERIFY2(before.size() == 2, qPrintable(Describe(before)));  // the start cue, the announcement
+        desktop->StopAudio();
+        QTest::qWait(1000);
+        VerifyAlive("after the sound server went away");
+        QVERIFY2(desktop->StartAudio(&error, server), qPrintable(error));
+        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        // "nine" at 9 s, after the two long announcements.
+        QTest::qWait(12000);
+        const std::vector<qint16> recording = desktop->StopRecording();
+        VerifyAlive("after the sound server came back");
+        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
+        QVERIFY2(!bursts.empty(), "nothing heard after the sound server came back");
+        CloseAndVerifyExit();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveAbrupt)
+
+#include "test_live_abrupt.moc"
