@@ -1,0 +1,270 @@
+#include "TEspeakSynthesizer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <espeak-ng/espeak_ng.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// Length of the chunks espeak-ng hands over. Short chunks make the first samples of a
+// text arrive within a fraction of a millisecond of the start of synthesis.
+constexpr int ChunkMs = 20;
+
+// Volume 0..100 is applied by the voice, scaling the samples: sample * volume / 100. espeak-ng's own
+// amplitude (espeakVOLUME) stays at 100, its normal full volume, where its peaks reach
+// -0.3 to -2.5 dBFS without clipping (above 100 it compresses and clips). Its amplitude
+// is not proportional at low values; measured RMS relative to amplitude 100 on a
+// 15-word announcement:
+//   amplitude  1: 0 (silent)    2: 0.011   5: 0.026   10: 0.078   20: 0.192
+//   amplitude 50: 0.486        70: 0.685  90: 0.891
+// Scaling the samples instead makes 50 exactly half of 100 and 10 exactly a tenth.
+constexpr int EspeakAmplitude = 100;
+
+// Rate -10..10 maps to words per minute exponentially: 175 * 3^(rate / 10), so 0 is
+// espeak-ng's normal speed (espeakRATE_NORMAL), +10 three times it (525) and -10 a third
+// (58), each step about 11.6% faster than the one below. The result is clamped to
+// espeakRATE_MINIMUM (80): espeak-ng speaks no slower than that, a text takes just as
+// long at 20 to 80 wpm, so -8..-10 all give 80. Above espeakRATE_MAXIMUM (450) this
+// espeak-ng build speeds up further through libsonic, so 525 is honoured.
+// Measured durations of a 15-word announcement, relative to rate 0 (4.69 s):
+//   rate -10: 2.07x as long (80 wpm)   -5: 1.73x   +5: 0.58x   +10: 0.34x (2.9 times as fast)
+constexpr double RateBase = 3.0;
+constexpr int MinimumWordsPerMinute = espeakRATE_MINIMUM;
+
+
+bool IsNonCharacter(char32_t codePoint)
+{
+    return (codePoint & 0xFFFE) == 0xFFFE || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF);
+}
+
+// Plain text as espeak-ng gets it: valid UTF-8 without NUL (which would cut the text),
+// other control characters, unpaired surrogates or noncharacters, each replaced by a
+// space. Line breaks and tabs stay. Angle brackets and everything else stay as they are:
+// the text is never read as markup.
+QByteArray ToSpeechText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const QChar low = text.at(i + 1);
+            ++i;
+            if (IsNonCharacter(QChar::surrogateToUcs4(c, low))) {
+                clean += QLatin1Char(' ');
+            } else {
+                clean += c;
+                clean += low;
+            }
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool control = (u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F);
+        if (control || c.isSurrogate() || IsNonCharacter(u))
+            clean += QLatin1Char(' ');
+        else
+            clean += c;
+    }
+    return clean.toUtf8();
+}
+
+// One synthesiser per process, see the class comment.
+std::atomic<bool> espeakInUse{false};
+
+// espeak-ng's synthesis callback runs on the thread that called espeak_ng_Synthesize,
+// which is always the rendering thread; Render points this at its sink.
+thread_local std::function<bool(const short *, int)> sampleHandler;
+
+int SynthCallback(short *wav, int count, espeak_EVENT *)
+{
+    // 0 continues the synthesis, 1 aborts it.
+    return sampleHandler && sampleHandler(wav, count) ? 0 : 1;
+}
+
+QByteArray FileName(const char *identifier)
+{
+    const QByteArray id(identifier);
+    return id.mid(id.lastIndexOf('/') + 1);
+}
+
+}  // namespace
+
+std::unique_ptr<TEspeakSynthesizer> TEspeakSynthesizer::Create(const QString &dataPath, TReading japanese)
+{
+    bool expected = false;
+    if (!espeakInUse.compare_exchange_strong(expected, true)) {
+        qWarning("TEspeakSynthesizer: espeak-ng is already in use");
+        return nullptr;
+    }
+    std::unique_ptr<TEspeakSynthesizer> synthesizer(new TEspeakSynthesizer);
+    synthesizer->japanese = std::move(japanese);
+    if (!synthesizer->Initialize(dataPath))
+        return nullptr;
+    return synthesizer;
+}
+
+TEspeakSynthesizer::~TEspeakSynthesizer()
+{
+    sampleHandler = nullptr;
+    espeakInUse = false;
+}
+
+int TEspeakSynthesizer::WordsPerMinute(int rate)
+{
+    rate = std::clamp(rate, -10, 10);
+    const double wpm = espeakRATE_NORMAL * std::pow(RateBase, rate / 10.0);
+    return std::max(MinimumWordsPerMinute, int(std::lround(wpm)));
+}
+
+bool TEspeakSynthesizer::CanSpeak(const QString &voice)
+{
+    const QByteArray id = voice.toUtf8();
+    return voice.isEmpty() || (IsKnownVoice(id) && VoiceFilesPresent(id));
+}
+
+bool TEspeakSynthesizer::Render(const TRequest &request, ISampleSink &sink)
+{
+    const QByteArray wanted = request.Voice.isEmpty() ? QByteArray(ESPEAKNG_DEFAULT_VOICE) : request.Voice.toUtf8();
+    if (wanted != appliedVoice) {
+        // The files are looked at again: they may have gone since CanSpeak looked, and
+        // espeak-ng then still reports success while it falls back to settings without a
+        // phoneme table or dictionary, which speak silence.
+        const bool present = request.Voice.isEmpty() || VoiceFilesPresent(wanted);
+        if (present && espeak_ng_SetVoiceByName(wanted.constData()) == ENS_OK) {
+            appliedVoice = wanted;
+        } else {
+            // The voice that spoke last stays (loaded again when a failed load may have
+            // changed espeak-ng's state).
+            qWarning() << "TEspeakSynthesizer: cannot load voice" << wanted << "; keeping" << appliedVoice;
+            if (present)
+                espeak_ng_SetVoiceByName(appliedVoice.constData());
+        }
+    }
+    QString text = request.Text;
+    if (japanese && IsJapanese(appliedVoice))
+        text = japanese(text);
+    const QByteArray utf8 = ToSpeechText(text);
+
+    if (!sink.Begin(sampleRate))
+        return true;
+    espeak_ng_SetParameter(espeakRATE, WordsPerMinute(request.Rate), 0);
+    espeak_ng_SetParameter(espeakVOLUME, EspeakAmplitude, 0);
+    sampleHandler = [&sink](const short *samples, int count) {
+        if (sink.Cancelled())
+            return false;
+        if (!samples || count <= 0)
+            return true;  // no samples, or the end of the text
+        return sink.Write(samples, count);
+    };
+    const espeak_ng_STATUS status = espeak_ng_Synthesize(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                                         espeakCHARS_UTF8, nullptr, nullptr);
+    sampleHandler = nullptr;
+    return status == ENS_OK || sink.Cancelled();
+}
+
+// espeak-ng's Japanese voice: its identifier ends in "ja" ("jpx/ja").
+bool TEspeakSynthesizer::IsJapanese(const QByteArray &id) const
+{
+    const qsizetype plus = id.indexOf('+');
+    const QByteArray identifier = voiceIdentifiers.value((plus < 0 ? id : id.left(plus)).toLower());
+    return FileName(identifier.constData()).toLower() == "ja";
+}
+
+bool TEspeakSynthesizer::Initialize(const QString &dataPath)
+{
+    // espeak-ng quietly falls back to the installed data when the folder it is given does
+    // not exist; a folder asked for by name must be the one used.
+    const QString path = dataPath.isEmpty() ? qEnvironmentVariable("ESPEAK_DATA_PATH") : dataPath;
+    if (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        qWarning() << "TEspeakSynthesizer: no espeak-ng data folder at" << path;
+        return false;
+    }
+    const QByteArray encodedPath = QFile::encodeName(path);
+    espeak_ng_InitializePath(path.isEmpty() ? nullptr : encodedPath.constData());
+
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    if (status == ENS_OK)
+        status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, ChunkMs, nullptr);
+    if (status == ENS_OK)
+        status = espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE);
+    if (status != ENS_OK) {
+        char message[512];
+        espeak_ng_GetStatusCodeMessage(status, message, sizeof message);
+        qWarning("TEspeakSynthesizer: espeak-ng cannot start: %s", message);
+        espeak_ng_ClearErrorContext(&context);
+        return false;
+    }
+    espeak_SetSynthCallback(SynthCallback);
+    sampleRate = espeak_ng_GetSampleRate();
+    appliedVoice = ESPEAKNG_DEFAULT_VOICE;
+    const char *folder = nullptr;
+    espeak_Info(&folder);
+    dataFolder = folder ? QFile::decodeName(folder) : QString();
+
+    // The voices SetVoice accepts, gathered now because asking espeak-ng later would
+    // mean touching its state while the worker synthesises. Where two voices share a
+    // name the first listed wins: the list is walked backwards and later keys replace.
+    std::vector<const espeak_VOICE *> listed;
+    for (const espeak_VOICE **v = espeak_ListVoices(nullptr); v && *v; ++v)
+        listed.push_back(*v);
+    for (auto v = listed.rbegin(); v != listed.rend(); ++v) {
+        const QByteArray identifier((*v)->identifier);
+        for (const QByteArray &key : {QByteArray((*v)->name), identifier, FileName((*v)->identifier)})
+            voiceIdentifiers.insert(key.toLower(), identifier);
+    }
+    espeak_VOICE variants{};
+    variants.languages = "variant";
+    for (const espeak_VOICE **v = espeak_ListVoices(&variants); v && *v; ++v)
+        variantNames.insert(FileName((*v)->identifier));
+    return sampleRate > 0;
+}
+
+bool TEspeakSynthesizer::IsKnownVoice(const QByteArray &id) const
+{
+    const qsizetype plus = id.indexOf('+');
+    const QByteArray base = plus < 0 ? id : id.left(plus);
+    if (base.isEmpty() || !voiceIdentifiers.contains(base.toLower()))
+        return false;
+    return plus < 0 || variantNames.contains(id.mid(plus + 1));
+}
+
+// Whether the files espeak-ng reads to load the voice are still in the data folder: the
+// voice file (under lang/ or voices/), the dictionary it names and the variant file.
+// espeak-ng takes the dictionary from a "dictionary" line, or else from the first
+// "language" line, up to its first "-" ("language en-us" reads en_dict).
+bool TEspeakSynthesizer::VoiceFilesPresent(const QByteArray &id) const
+{
+    const qsizetype plus = id.indexOf('+');
+    const QString identifier = QString::fromUtf8(voiceIdentifiers.value((plus < 0 ? id : id.left(plus)).toLower()));
+    const QDir data(dataFolder);
+    QFile voiceFile(data.filePath(QStringLiteral("lang/") + identifier));
+    if (!QFileInfo(voiceFile).isFile())
+        voiceFile.setFileName(data.filePath(QStringLiteral("voices/") + identifier));
+    if (!QFileInfo(voiceFile).isFile() || !voiceFile.open(QIODevice::ReadOnly))
+        return false;
+
+    QByteArray language;
+    QByteArray dictionary;
+    while (!voiceFile.atEnd()) {
+        const QList<QByteArray> words = voiceFile.readLine().simplified().split(' ');
+        if (words.size() < 2)
+            continue;
+        if (words[0] == "language" && language.isEmpty())
+            language = words[1].left(words[1].indexOf('-') < 0 ? words[1].size() : words[1].indexOf('-'));
+        else if (words[0] == "dictionary")
+            dictionary = words[1];
+    }
+    if (dictionary.isEmpty())
+        dictionary = language;
+    if (!dictionary.isEmpty() && !QFileInfo(data.filePath(QString::fromUtf8(dictionary + "_dict"))).isFile())
+        return false;
+    return plus < 0 || QFileInfo(data.filePath(QStringLiteral("voices/!v/") + QString::fromUtf8(id.mid(plus + 1)))).isFile();
+}
