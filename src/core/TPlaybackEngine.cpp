@@ -70,6 +70,7 @@ void TPlaybackEngine::TogglePlayback()
         PlayCue(TCueBank::CueStart);
         FPlayState = psPlaying;
         SetStartCaption("Pause");
+        AnnounceUpcoming();
         break;
     case psPlaying:
         clock.Stop();
@@ -89,8 +90,10 @@ void TPlaybackEngine::StopPlayback()
     const TPlayState previous = FPlayState;
     clock.Stop();
     view.SetEditingEnabled(true);
-    if (speech)
+    if (speech) {
         speech->Stop();
+        speech->RenderAhead({});
+    }
     ResetClock();
     FPlayState = psStopped;
     FEndPending = false;
@@ -102,8 +105,10 @@ void TPlaybackEngine::StopPlayback()
 void TPlaybackEngine::HaltPlayback()
 {
     clock.Stop();
-    if (speech)
+    if (speech) {
         speech->Stop();
+        speech->RenderAhead({});
+    }
     SetStopped();
 }
 
@@ -144,8 +149,10 @@ void TPlaybackEngine::PlaybackTick()
         item.Fired = true;
     }
 
-    if (anyPending)
+    if (anyPending) {
+        AnnounceUpcoming();
         return;
+    }
 
     if (!FEndPending) {
         FEndPending = true;
@@ -154,6 +161,34 @@ void TPlaybackEngine::PlaybackTick()
     if (speech && speech->IsSpeaking())
         return;
     StopPlayback();
+}
+
+// The enabled events still to fire with the earliest times, earliest first (in list
+// order among equal times). Empty texts are never spoken, so never prepared.
+void TPlaybackEngine::AnnounceUpcoming()
+{
+    if (!speech)
+        return;
+    const TEventItem *next[UpcomingCount];
+    int found = 0;
+    const int count = events.Count();
+    for (int i = 0; i < count; ++i) {
+        const TEventItem &item = events.At(i);
+        if (!item.Enabled || item.Fired || item.Text.isEmpty() || item.TimeSec <= FElapsedSec)
+            continue;
+        if (found == UpcomingCount && item.TimeSec >= next[found - 1]->TimeSec)
+            continue;
+        int at = found < UpcomingCount ? found++ : found - 1;
+        while (at > 0 && next[at - 1]->TimeSec > item.TimeSec) {
+            next[at] = next[at - 1];
+            --at;
+        }
+        next[at] = &item;
+    }
+    QList<TAheadText> texts;
+    for (int i = 0; i < found; ++i)
+        texts.append({next[i]->Text, next[i]->Volume, next[i]->Rate});
+    speech->RenderAhead(texts);
 }
 
 void TPlaybackEngine::PlayCue(int cue)

@@ -44,6 +44,8 @@ public:
 
 private:
     bool AnyEnabled() const;
+    // Tells the speech engine which texts come next, so it can prepare them.
+    void AnnounceUpcoming();
     void SetStartCaption(const char *key);
 
     TEventList &events;
@@ -52,6 +54,8 @@ private:
     TSpeechEngine *speech = nullptr;
     TCueBank *cues = nullptr;
     std::vector<int> due;  // indexes due on the current tick, kept to avoid reallocating
+
+    static constexpr int UpcomingCount = 4;  // texts prepared ahead of their time
 
     TPlayState FPlayState = psStopped;
     qint32 FElapsedSec = 0;

@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 struct TVoiceToken;
+
+// A text that will be due soon, with the volume and rate it will be spoken with.
+struct TAheadText
+{
+    QString Text;
+    int Volume = 100;
+    int Rate = 0;
+    bool operator==(const TAheadText &other) const = default;
+};
 
 // The synthesiser behind TSpeechEngine. Implementations queue texts and speak them
 // asynchronously, first in first out, each with the volume and rate that were set
@@ -25,4 +35,8 @@ public:
     virtual bool IsSpeaking() = 0;
     // Texts queued afterwards use this voice. True when switched.
     virtual bool SetVoice(const TVoiceToken &token) = 0;
+    // The texts due next, soonest first; replaces the list given before. A synthesiser
+    // may prepare their speech in the background so that it starts at once when they
+    // are spoken. Changes nothing that is heard.
+    virtual void RenderAhead(const QList<TAheadText> &texts) { Q_UNUSED(texts); }
 };

@@ -57,6 +57,17 @@ bool TSpeechEngine::SetVoice(const TVoiceToken *token)
     return voice->SetVoice(*token);
 }
 
+void TSpeechEngine::RenderAhead(QList<TAheadText> texts)
+{
+    if (!initialized || !voice)
+        return;
+    for (TAheadText &text : texts) {
+        text.Volume = std::clamp(text.Volume, 0, 100);
+        text.Rate = std::clamp(text.Rate, -10, 10);
+    }
+    voice->RenderAhead(texts);
+}
+
 void TSpeechEngine::Shutdown()
 {
     voice.reset();

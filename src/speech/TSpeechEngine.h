@@ -27,6 +27,9 @@ public:
     // True when the synthesiser took the voice, which it does only when the voice can
     // be loaded; on false the voice that was speaking goes on speaking.
     bool SetVoice(const TVoiceToken *token);
+    // The texts due next, soonest first, with their volume and rate, clamped as Speak
+    // clamps them: the synthesiser may prepare them ahead. Nothing without a voice.
+    void RenderAhead(QList<TAheadText> texts);
     void Shutdown();
 
     bool IsInitialized() const { return initialized; }

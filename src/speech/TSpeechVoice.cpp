@@ -62,7 +62,7 @@ public:
         if (audio->SampleRate <= 0)
             return false;
         const size_t old = audio->Samples.size();
-        if (!onDemand && qint64(old + size_t(count)) * qint64(sizeof(qint16)) > AheadBytes)
+        if (!onDemand && qint64(old + size_t(count)) * qint64(sizeof(qint16)) > voice.aheadLimit)
             return false;  // larger than everything rendered ahead may hold
         audio->Samples.resize(old + size_t(count));
         for (qint64 i = 0; i < count; ++i)
@@ -426,7 +426,14 @@ void TSpeechVoice::RenderAhead(const QList<TAheadText> &texts)
     wakeSynthesis.notify_all();
 }
 
-// Keeps what is rendered ahead within AheadBytes, dropping the farthest texts first.
+void TSpeechVoice::SetAheadLimit(qint64 bytes)
+{
+    std::lock_guard lock(mutex);
+    aheadLimit = bytes;
+    TrimAhead();
+}
+
+// Keeps what is rendered ahead within the limit, dropping the farthest texts first.
 void TSpeechVoice::TrimAhead()
 {
     qint64 held = 0;
@@ -434,7 +441,7 @@ void TSpeechVoice::TrimAhead()
         if (!entry.Audio)
             continue;
         const qint64 bytes = qint64(entry.Audio->Samples.size() * sizeof(qint16));
-        if (held + bytes > AheadBytes) {
+        if (held + bytes > aheadLimit) {
             entry.Audio.reset();
             entry.Failed = true;  // does not fit: rendered on demand when due
             continue;

@@ -44,13 +44,6 @@ public:
         // Makes the synthesiser, on the synthesis thread; nullptr when it cannot start.
         std::function<std::unique_ptr<ISynthesizer>()> Create;
     };
-    struct TAheadText
-    {
-        QString Text;
-        int Volume = 100;
-        int Rate = 0;
-    };
-
     static constexpr qint64 AheadBytes = 64LL * 1024 * 1024;
 
     // Starts the threads and the families' synthesisers. The first family is the one the
@@ -77,8 +70,10 @@ public:
     bool SetVoice(const TVoiceToken &token) override;
     // The texts due next, soonest first, with their volume and rate; replaces the list
     // given before. Renders them in the background with the voice in force.
-    void RenderAhead(const QList<TAheadText> &texts);
+    void RenderAhead(const QList<TAheadText> &texts) override;
 
+    // Changes the bound of what is rendered ahead (tests).
+    void SetAheadLimit(qint64 bytes);
     // Tests and benchmarks: how many texts of the current list are rendered, and the
     // bytes they hold.
     int AheadReady();
@@ -145,6 +140,7 @@ private:
     std::deque<TItem> queue;  // front: being played
     std::vector<TAhead> ahead;
     quint64 serials = 0;
+    qint64 aheadLimit = AheadBytes;
     // Written under mutex, read anywhere: the cancellation checks run inside it and out.
     std::atomic<bool> stopping{false};
     std::atomic<quint64> generation{0};

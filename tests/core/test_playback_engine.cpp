@@ -46,7 +46,7 @@ public:
 class FakeVoice : public ISpeechVoice
 {
 public:
-    explicit FakeVoice(Log &log, bool &speaking) : log(log), speaking(speaking) {}
+    FakeVoice(Log &log, Log &ahead, bool &speaking) : log(log), ahead(ahead), speaking(speaking) {}
     void SetVolume(quint16 v) override { volume = v; }
     void SetRate(int r) override { rate = r; }
     bool Speak(const QString &text) override
@@ -57,7 +57,15 @@ public:
     void Purge() override { log << "purge"; }
     bool IsSpeaking() override { return speaking; }
     bool SetVoice(const TVoiceToken &) override { return true; }
+    void RenderAhead(const QList<TAheadText> &texts) override
+    {
+        QStringList parts;
+        for (const TAheadText &text : texts)
+            parts << QString("%1/%2/%3").arg(text.Text).arg(text.Volume).arg(text.Rate);
+        ahead << parts.join(' ');
+    }
     Log &log;
+    Log &ahead;  // what RenderAhead was told, apart from the steps in log
     bool &speaking;
     int volume = 0, rate = 0;
 };
@@ -73,13 +81,14 @@ public:
 struct Rig
 {
     Log log;
+    Log ahead;
     bool speaking = false;
     TEventList events;
     FakeView view{log};
     FakeClock clock{log};
     FakeCues cuePlayer{log};
     TCueBank cues{&cuePlayer};
-    TSpeechEngine speech{[this] { return std::make_unique<FakeVoice>(log, speaking); }};
+    TSpeechEngine speech{[this] { return std::make_unique<FakeVoice>(log, ahead, speaking); }};
     TPlaybackEngine engine{events, view, clock};
 
     Rig()
@@ -390,6 +399,33 @@ private slots:
         QVERIFY(rig.engine.EndPending());
         rig.Tick();
         QCOMPARE(rig.engine.PlayState(), psStopped);
+    }
+
+    // The speech engine hears of the next texts due: at Start, after each tick that
+    // leaves some to come (the earliest four by time, whatever their order in the list,
+    // none disabled, fired or empty), and an empty list when the run stops.
+    void upcomingTextsAreAnnounced()
+    {
+        Rig rig;
+        rig.Add(6, "f");
+        rig.Add(1, "a", true, 50, -3);
+        rig.Add(2, "");
+        rig.Add(3, "c");
+        rig.Add(2, "off", false);
+        rig.Add(5, "e");
+        rig.Add(4, "d");
+        rig.Add(2, "b");
+        rig.engine.TogglePlayback();
+        QCOMPARE(rig.ahead, Log{"a/50/-3 b/100/0 c/100/0 d/100/0"});
+        rig.Tick();
+        QCOMPARE(rig.ahead.last(), "b/100/0 c/100/0 d/100/0 e/100/0");
+        for (int i = 0; i < rig.events.Count(); ++i)
+            if (rig.events.At(i).Text == "e")
+                rig.events.At(i).Enabled = false;  // turned off during the run
+        rig.Tick();
+        QCOMPARE(rig.ahead.last(), "c/100/0 d/100/0 f/100/0");
+        rig.engine.StopPlayback();
+        QCOMPARE(rig.ahead.last(), "");
     }
 
     void failedSpeakStillMarksFired()

@@ -1,0 +1,269 @@
+#include "TOpenJTalkSynthesizer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtDebug>
+#include <QtEndian>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int PollMs = 20;                  // how often a running synthesis checks Cancelled
+constexpr qsizetype ChunkSamples = 4800;    // samples per Write: 0.1 s at 48 kHz
+constexpr int ReapMs = 5000;                // the longest wait for a killed program to be gone
+
+bool ProgramThere(const QString &program)
+{
+    const QFileInfo file(program);
+    return file.isAbsolute() && file.isFile() && file.isExecutable();
+}
+
+bool DictionaryThere(const QString &dictionary)
+{
+    return QFileInfo(dictionary + QStringLiteral("/sys.dic")).isFile();
+}
+
+// open_jtalk reads its input line by line and cannot take a NUL: every control
+// character, line breaks included, becomes a space.
+QString Sanitised(const QString &text)
+{
+    QString clean = text;
+    for (QChar &c : clean) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return clean;
+}
+
+// Where the samples of a WAVE image are. Only what open_jtalk writes is accepted: integer
+// PCM, one channel, 16 bits, a rate, and a data chunk inside the image after the format.
+struct TPcm
+{
+    int SampleRate = 0;
+    qsizetype Offset = 0;  // of the first sample, in bytes
+    qsizetype Count = 0;   // samples
+};
+
+std::optional<TPcm> ReadWave(const QByteArray &image)
+{
+    const auto u16 = [&image](qsizetype at) { return qFromLittleEndian<quint16>(image.constData() + at); };
+    const auto u32 = [&image](qsizetype at) { return qFromLittleEndian<quint32>(image.constData() + at); };
+    const auto tag = [&image](qsizetype at, const char *name) { return std::memcmp(image.constData() + at, name, 4) == 0; };
+
+    if (image.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE"))
+        return std::nullopt;
+    std::optional<TPcm> pcm;
+    bool haveFormat = false;
+    for (qsizetype at = 12; at + 8 <= image.size();) {
+        const qsizetype body = at + 8;
+        const qsizetype size = u32(at + 4);
+        if (size > image.size() - body)
+            return std::nullopt;
+        if (tag(at, "fmt ")) {
+            if (size < 16 || u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16)
+                return std::nullopt;
+            const quint32 rate = u32(body + 4);
+            if (rate == 0 || rate > 1'000'000)
+                return std::nullopt;
+            pcm = TPcm{int(rate), 0, 0};
+            haveFormat = true;
+        } else if (tag(at, "data")) {
+            if (!haveFormat)
+                return std::nullopt;
+            pcm->Offset = body;
+            pcm->Count = size / 2;
+            return pcm;
+        }
+        at = body + size + (size & 1);  // chunks are padded to even length
+    }
+    return std::nullopt;
+}
+
+QString Description(const QString &voiceFile)
+{
+    QString name = QFileInfo(voiceFile).completeBaseName();
+    name.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
+    return QStringLiteral("Open JTalk – %1 (Japanese)").arg(name.simplified());
+}
+
+// The last line the program wrote to its error output, for the log.
+QString LastErrorLine(const QString &errorFile)
+{
+    QFile file(errorFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (file.size() > 4096)
+        file.seek(file.size() - 4096);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+// Kills the program and everything it started (its process group), then reaps it. The
+// program is our unreaped child until waitForFinished collects it, so its group id
+// cannot have been reused by then.
+void KillGroup(QProcess &process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(ReapMs);
+}
+
+} // namespace
+
+QString TOpenJTalkSetup::DefaultProgram()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("open_jtalk"));
+    return found.isEmpty() ? QStringLiteral("/usr/bin/open_jtalk") : found;
+}
+
+QStringList TOpenJTalkSetup::DefaultVoiceFolders()
+{
+    return {QStringLiteral("/usr/share/hts-voice"),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/hts-voice")};
+}
+
+QList<TVoiceToken> TOpenJTalkSynthesizer::Voices(const TSetup &setup)
+{
+    QList<TVoiceToken> voices;
+    if (!ProgramThere(setup.Program) || !DictionaryThere(setup.Dictionary))
+        return voices;
+
+    QSet<QString> seen;  // canonical paths: a folder linked into another is listed once
+    for (const QString &folder : setup.VoiceFolders) {
+        QStringList files;
+        QDirIterator found(folder, {QStringLiteral("*.htsvoice")}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext())
+            files << QFileInfo(found.next()).absoluteFilePath();
+        files.sort();
+        for (const QString &file : std::as_const(files)) {
+            const QString canonical = QFileInfo(file).canonicalFilePath();
+            if (canonical.isEmpty() || seen.contains(canonical))
+                continue;
+            seen.insert(canonical);
+            TVoiceToken voice;
+            voice.Id = file;
+            voice.Description = Description(file);
+            voice.Language = QStringLiteral("411");
+            voice.Family = TVoiceToken::OpenJTalkFamily;
+            voices << voice;
+        }
+    }
+    return voices;
+}
+
+double TOpenJTalkSynthesizer::Speed(int rate)
+{
+    return std::exp2(std::clamp(rate, -10, 10) / 10.0);
+}
+
+TOpenJTalkSynthesizer::TOpenJTalkSynthesizer(const TSetup &setup) : setup(setup) {}
+
+bool TOpenJTalkSynthesizer::CanSpeak(const QString &voice)
+{
+    const QFileInfo file(voice);
+    return file.isAbsolute() && file.isFile() && file.isReadable() && ProgramThere(setup.Program)
+        && DictionaryThere(setup.Dictionary);
+}
+
+bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
+{
+    const QString text = Sanitised(request.Text);
+    if (text.trimmed().isEmpty() || sink.Cancelled())
+        return true;
+    const QString voiceName = QFileInfo(request.Voice).fileName();
+    if (!CanSpeak(request.Voice)) {
+        qWarning("Open JTalk: voice \"%s\" cannot speak: the voice file, %s or its dictionary is missing",
+                 qUtf8Printable(request.Voice), qUtf8Printable(setup.Program));
+        return false;
+    }
+
+    // A folder of our own (mode 0700) holds the text, the WAVE and the error output.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/voxtide-openjtalk-XXXXXX"));
+    QFile input(folder.filePath(QStringLiteral("text.txt")));
+    if (!folder.isValid() || !input.open(QIODevice::WriteOnly) || input.write(text.toUtf8() + '\n') < 0
+        || !input.flush()) {
+        qWarning("Open JTalk: cannot write the text to a temporary file: %s", qUtf8Printable(input.errorString()));
+        return false;
+    }
+    input.close();
+    const QString output = folder.filePath(QStringLiteral("speech.wav"));
+    const QString errors = folder.filePath(QStringLiteral("errors.txt"));
+
+    QProcess process;
+    process.setProgram(setup.Program);
+    process.setArguments({QStringLiteral("-x"), setup.Dictionary, QStringLiteral("-m"), request.Voice,
+                          QStringLiteral("-r"), QString::number(Speed(request.Rate), 'f', 3),
+                          QStringLiteral("-ow"), output});
+    process.setStandardInputFile(input.fileName());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(errors);
+    // A process group of its own, so that a kill reaches whatever the program started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start();
+    if (!process.waitForStarted()) {
+        qWarning("Open JTalk: cannot start %s: %s", qUtf8Printable(setup.Program), qUtf8Printable(process.errorString()));
+        return false;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(PollMs)) {
+        if (sink.Cancelled()) {
+            KillGroup(process);
+            return true;
+        }
+        if (clock.elapsed() >= setup.TimeoutMs) {
+            KillGroup(process);
+            qWarning("Open JTalk: synthesis with %s took longer than %d ms and was abandoned",
+                     qUtf8Printable(voiceName), setup.TimeoutMs);
+            return false;
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString why = process.exitStatus() != QProcess::NormalExit
+                                ? QStringLiteral("crashed")
+                                : QStringLiteral("failed with exit code %1").arg(process.exitCode());
+        qWarning("Open JTalk: synthesis with %s %s: %s", qUtf8Printable(voiceName), qUtf8Printable(why),
+                 qUtf8Printable(LastErrorLine(errors)));
+        return false;
+    }
+
+    QFile wave(output);
+    const QByteArray image = wave.open(QIODevice::ReadOnly) ? wave.readAll() : QByteArray();
+    const std::optional<TPcm> pcm = ReadWave(image);
+    if (!pcm) {
+        qWarning("Open JTalk: synthesis with %s wrote no 16-bit mono WAVE (%lld bytes)", qUtf8Printable(voiceName),
+                 qlonglong(image.size()));
+        return false;
+    }
+
+    if (!sink.Begin(pcm->SampleRate))
+        return true;
+    std::vector<qint16> chunk(size_t(std::min(ChunkSamples, pcm->Count)));
+    for (qsizetype done = 0; done < pcm->Count;) {
+        const qsizetype count = std::min(ChunkSamples, pcm->Count - done);
+        qFromLittleEndian<qint16>(image.constData() + pcm->Offset + done * 2, count, chunk.data());
+        if (sink.Cancelled() || !sink.Write(chunk.data(), count))
+            return true;
+        done += count;
+    }
+    return true;
+}
