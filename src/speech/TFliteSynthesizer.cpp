@@ -1,0 +1,225 @@
+#include "TFliteSynthesizer.h"
+
+#include <flite/flite.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <mutex>
+
+// The voices' register functions: each lives in its own library and has no header.
+// Calling one again returns the voice it made the first time.
+extern "C" {
+cst_voice *register_cmu_us_slt(const char *voxdir);
+cst_voice *register_cmu_us_rms(const char *voxdir);
+cst_voice *register_cmu_us_awb(const char *voxdir);
+cst_voice *register_cmu_us_kal16(const char *voxdir);
+cst_voice *register_cmu_us_kal(const char *voxdir);
+// Flite's error hook: when set, a fatal Flite error jumps there instead of exiting.
+extern jmp_buf *cst_errjmp;
+}
+
+namespace {
+
+struct TVoiceEntry
+{
+    const char *Id;
+    const char *Description;
+    cst_voice *(*Register)(const char *voxdir);
+};
+
+const std::array<TVoiceEntry, 5> VoiceTable = {{
+    {"slt", "Flite \u2013 slt, female (US English)", register_cmu_us_slt},
+    {"rms", "Flite \u2013 rms, male (US English)", register_cmu_us_rms},
+    {"awb", "Flite \u2013 awb, male (English, Scottish accent)", register_cmu_us_awb},
+    {"kal16", "Flite \u2013 kal16, male (US English)", register_cmu_us_kal16},
+    {"kal", "Flite \u2013 kal, male (US English, 8 kHz)", register_cmu_us_kal},
+}};
+
+// What a loaded voice keeps: the voice, and the duration factor it sets for itself
+// (kal and kal16 have one), which the rate's factor multiplies.
+struct TLoadedVoice
+{
+    std::atomic<cst_voice *> Voice{nullptr};
+    bool HasOwnStretch = false;  // read and written under FliteMutex
+    float OwnStretch = 1.0f;     // read and written under FliteMutex
+};
+
+std::array<TLoadedVoice, VoiceTable.size()> LoadedVoices;
+
+// Every Flite call in the process happens under this mutex.
+std::mutex &FliteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+int IndexOf(const QString &voice)
+{
+    for (size_t i = 0; i < VoiceTable.size(); ++i) {
+        if (voice == QLatin1String(VoiceTable[i].Id))
+            return int(i);
+    }
+    return -1;
+}
+
+// The voice at index, loaded on first use. The caller holds FliteMutex.
+cst_voice *LoadLocked(int index)
+{
+    TLoadedVoice &slot = LoadedVoices[size_t(index)];
+    if (cst_voice *voice = slot.Voice.load())
+        return voice;
+    static bool initialised = false;
+    if (!initialised) {
+        flite_init();
+        initialised = true;
+    }
+    cst_voice *voice = VoiceTable[size_t(index)].Register(nullptr);
+    if (!voice)
+        return nullptr;
+    slot.HasOwnStretch = feat_present(voice->features, "duration_stretch");
+    slot.OwnStretch = flite_get_param_float(voice->features, "duration_stretch", 1.0f);
+    slot.Voice.store(voice);
+    return voice;
+}
+
+// Flite reads a UTF-8 C string; NUL and the other control characters become spaces, so
+// that a NUL does not end the text early.
+QByteArray SanitisedText(const QString &text)
+{
+    QString clean = text;
+    for (QChar &c : clean) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return clean.toUtf8();
+}
+
+// Where the streaming callback delivers: the sink, and whether it has said stop.
+struct TStream
+{
+    ISampleSink *Sink = nullptr;
+    int SampleRate = 0;
+    bool Stopped = false;
+    bool RateMismatch = false;
+};
+
+int StreamChunk(const cst_wave *wave, int start, int size, int /*last*/, cst_audio_streaming_info *info)
+{
+    auto *stream = static_cast<TStream *>(info->userdata);
+    if (stream->Stopped)
+        return CST_AUDIO_STREAM_STOP;
+    if (wave->sample_rate != stream->SampleRate) {
+        stream->RateMismatch = true;
+        stream->Stopped = true;
+        return CST_AUDIO_STREAM_STOP;
+    }
+    if (stream->Sink->Cancelled() || (size > 0 && !stream->Sink->Write(wave->samples + start, size))) {
+        stream->Stopped = true;
+        return CST_AUDIO_STREAM_STOP;
+    }
+    return CST_AUDIO_STREAM_CONT;
+}
+
+// Synthesises the text sentence by sentence with the voice's current features. A fatal
+// Flite error would end the process; with the error hook set it returns false instead
+// (what Flite had allocated for that text is then lost). Holds no C++ objects, as the
+// jump skips this frame's destructors.
+bool SynthesiseGuarded(const char *text, cst_voice *voice)
+{
+    jmp_buf onError;
+    jmp_buf *const previous = cst_errjmp;
+    if (setjmp(onError) != 0) {
+        cst_errjmp = previous;
+        return false;
+    }
+    cst_errjmp = &onError;
+    cst_tokenstream *tokens = ts_open_string(text,
+                                             flite_get_param_string(voice->features, "text_whitespace", nullptr),
+                                             flite_get_param_string(voice->features, "text_singlecharsymbols", nullptr),
+                                             flite_get_param_string(voice->features, "text_prepunctuation", nullptr),
+                                             flite_get_param_string(voice->features, "text_postpunctuation", nullptr));
+    if (tokens)
+        flite_ts_to_speech(tokens, voice, "none");  // closes the token stream
+    cst_errjmp = previous;
+    return tokens != nullptr;
+}
+
+}  // namespace
+
+QList<TVoiceToken> TFliteSynthesizer::Voices()
+{
+    QList<TVoiceToken> voices;
+    for (const TVoiceEntry &entry : VoiceTable) {
+        TVoiceToken token;
+        token.Id = QString::fromLatin1(entry.Id);
+        token.Description = QString::fromUtf8(entry.Description);
+        token.Language = QStringLiteral("409");
+        token.Family = TVoiceToken::FliteFamily;
+        voices << token;
+    }
+    return voices;
+}
+
+bool TFliteSynthesizer::IsLoaded(const QString &voice)
+{
+    const int index = IndexOf(voice);
+    return index >= 0 && LoadedVoices[size_t(index)].Voice.load() != nullptr;
+}
+
+double TFliteSynthesizer::DurationStretch(int rate)
+{
+    return std::pow(3.0, -std::clamp(rate, -10, 10) / 10.0);
+}
+
+bool TFliteSynthesizer::CanSpeak(const QString &voice)
+{
+    const int index = IndexOf(voice);
+    if (index < 0)
+        return false;
+    // A loaded voice is answered without waiting for a render that holds the mutex.
+    if (LoadedVoices[size_t(index)].Voice.load())
+        return true;
+    std::lock_guard lock(FliteMutex());
+    return LoadLocked(index) != nullptr;
+}
+
+bool TFliteSynthesizer::Render(const TRequest &request, ISampleSink &sink)
+{
+    const int index = IndexOf(request.Voice);
+    if (index < 0)
+        return false;
+    const QByteArray text = SanitisedText(request.Text);
+
+    std::lock_guard lock(FliteMutex());
+    cst_voice *voice = LoadLocked(index);
+    if (!voice)
+        return false;
+    const TLoadedVoice &slot = LoadedVoices[size_t(index)];
+
+    TStream stream;
+    stream.Sink = &sink;
+    stream.SampleRate = flite_get_param_int(voice->features, "sample_rate", 16000);
+    if (!sink.Begin(stream.SampleRate))
+        return true;
+
+    // The rate and the callback are set on the voice for this render only and taken away
+    // again afterwards; removing the callback's feature frees its streaming record.
+    cst_audio_streaming_info *info = new_audio_streaming_info();
+    info->asc = StreamChunk;
+    info->userdata = &stream;
+    flite_feat_set(voice->features, "streaming_info", audio_streaming_info_val(info));
+    flite_feat_set_float(voice->features, "duration_stretch",
+                         float(slot.OwnStretch * DurationStretch(request.Rate)));
+
+    const bool synthesised = SynthesiseGuarded(text.constData(), voice);
+
+    flite_feat_remove(voice->features, "streaming_info");
+    if (slot.HasOwnStretch)
+        flite_feat_set_float(voice->features, "duration_stretch", slot.OwnStretch);
+    else
+        flite_feat_remove(voice->features, "duration_stretch");
+    return synthesised && !stream.RateMismatch;
+}
