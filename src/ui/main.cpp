@@ -5,8 +5,11 @@
 #include "TApplication.h"
 #include "TCuePlayer.h"
 #include "TEspeakVoice.h"
-#include "TEspeakVoiceList.h"
 #include "TFeedDownloader.h"
+#include "TFliteSynthesizer.h"
+#include "TInstalledVoices.h"
+#include "TMecabReading.h"
+#include "TOpenJTalkSynthesizer.h"
 #include "TPulseAudioOutput.h"
 #include "TSingleInstance.h"
 #include "Unit1.h"
@@ -37,9 +40,18 @@ int main(int argc, char *argv[])
     try {
         TForm1::Services services;
         // espeak-ng loads its data while the window is being built.
+        // The synthesisers start on the voice's own thread while the window is built:
+        // espeak-ng loads its data there; Open JTalk and Flite load a voice only when it
+        // is first chosen, MeCab its dictionary when espeak-ng first reads Japanese.
+        std::vector<TSpeechVoice::TFamily> natural{
+            {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
+            {TVoiceToken::FliteFamily, [] { return std::make_unique<TFliteSynthesizer>(); }},
+        };
+        auto mecab = std::make_shared<TMecabReading>();
         services.voiceFactory = TEspeakVoice::CreateInBackground(
-            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech")));
-        services.installedVoices = [] { return TEspeakVoiceList::Installed(); };
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech")), QString(), std::move(natural),
+            [mecab](const QString &text) { return mecab->Reading(text); });
+        services.installedVoices = [] { return TInstalledVoices::List(); };
         services.cuePlayer = std::make_unique<TCuePlayer>(
             std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs));
         services.feedDownloader = std::make_unique<TFeedDownloader>();
