@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -59,6 +60,21 @@ struct TPcm
     qsizetype Offset = 0;  // of the first sample, in bytes
     qsizetype Count = 0;   // samples
 };
+
+// open_jtalk starts every text with about 0.4 s of silence, which would make every
+// announcement start that much late. The samples before the first one above
+// SilenceLevel are skipped, but for a short lead-in that keeps the onset whole.
+constexpr int SilenceLevel = 64;
+constexpr int LeadInMs = 10;
+
+qsizetype LeadingSilence(const QByteArray &image, const TPcm &pcm)
+{
+    for (qsizetype i = 0; i < pcm.Count; ++i) {
+        if (std::abs(int(qFromLittleEndian<qint16>(image.constData() + pcm.Offset + i * 2))) > SilenceLevel)
+            return std::max<qsizetype>(0, i - qsizetype(pcm.SampleRate) * LeadInMs / 1000);
+    }
+    return pcm.Count;
+}
 
 std::optional<TPcm> ReadWave(const QByteArray &image)
 {
@@ -258,7 +274,7 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     if (!sink.Begin(pcm->SampleRate))
         return true;
     std::vector<qint16> chunk(size_t(std::min(ChunkSamples, pcm->Count)));
-    for (qsizetype done = 0; done < pcm->Count;) {
+    for (qsizetype done = LeadingSilence(image, *pcm); done < pcm->Count;) {
         const qsizetype count = std::min(ChunkSamples, pcm->Count - done);
         qFromLittleEndian<qint16>(image.constData() + pcm->Offset + done * 2, count, chunk.data());
         if (sink.Cancelled() || !sink.Write(chunk.data(), count))

@@ -220,6 +220,10 @@ private slots:
         qInfo("rendered %.2f s of speech in %lld ms, %d writes, peak %d", sink.Seconds(), ms, sink.Writes, sink.Peak());
         QVERIFY2(sink.Seconds() >= 0.7 && sink.Seconds() <= 3.0, qPrintable(QString::number(sink.Seconds())));
         QVERIFY(sink.Peak() > 3000);
+        // The program's leading silence is cut: the speech starts with the samples.
+        const auto onset = std::find_if(sink.Samples.begin(), sink.Samples.end(), [](qint16 s) { return std::abs(s) > 64; });
+        QVERIFY(onset != sink.Samples.end());
+        QVERIFY2(onset - sink.Samples.begin() <= 48000 * 15 / 1000, qPrintable(QString::number(onset - sink.Samples.begin())));
     }
 
     void rateChangesLength_data()
@@ -254,7 +258,7 @@ private slots:
     {
         auto standIn = MakeStandIn("cp \"$here/prepared.wav\" \"$out\"");
         QVERIFY(standIn);
-        QVERIFY(WriteFile(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1, -2, 3})));
+        QVERIFY(WriteFile(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1000, -2000, 3000})));
         TOpenJTalkSynthesizer synthesizer(standIn->Setup);
         TRecordingSink sink;
         const QString text = QStringLiteral("残り") + QChar(0) + QStringLiteral("五分\nです; rm -rf \"$HOME\"\x1b[0m");
@@ -270,7 +274,7 @@ private slots:
         QVERIFY(!QFile::exists(output));
         QCOMPARE(standIn->Read(QStringLiteral("mode.txt")), QStringLiteral("700\n"));
         QCOMPARE(standIn->Read(QStringLiteral("stdin.txt")), QStringLiteral("残り 五分 です; rm -rf \"$HOME\" [0m\n"));
-        QCOMPARE(sink.Samples, (QVector<qint16>{1, -2, 3}));
+        QCOMPARE(sink.Samples, (QVector<qint16>{1000, -2000, 3000}));
     }
 
     // A text with nothing to say succeeds without running the program.
