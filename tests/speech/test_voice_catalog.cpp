@@ -10,6 +10,8 @@
 
 #include "TEspeakVoice.h"
 #include "TEspeakVoiceList.h"
+#include "TInstalledVoices.h"
+#include "TVoiceCatalog.h"
 #include "TSilentAudioOutput.h"
 #include "TUiLanguage.h"
 #include "TVoiceCatalog.h"
@@ -94,6 +96,34 @@ private:
     }
 
 private slots:
+    // The machine's voices of every synthesiser: Open JTalk's first, then Flite's, then
+    // espeak-ng's, each description naming its synthesiser, so the default is a natural
+    // voice on a Japanese and on an English desktop.
+    void installedVoicesPutNaturalVoicesFirst()
+    {
+        const QList<TVoiceToken> voices = TInstalledVoices::List();
+        const QStringList order{TVoiceToken::OpenJTalkFamily, TVoiceToken::FliteFamily, TVoiceToken::EspeakFamily};
+        const QStringList names{QStringLiteral("Open JTalk"), QStringLiteral("Flite"), QStringLiteral("espeak-ng")};
+        int block = 0;
+        QList<int> counts{0, 0, 0};
+        for (const TVoiceToken &voice : voices) {
+            const int family = int(order.indexOf(voice.Family));
+            QVERIFY2(family >= block, qPrintable(voice.Description));
+            block = family;
+            ++counts[family];
+            QVERIFY2(voice.Description.contains(names[family]), qPrintable(voice.Description));
+        }
+        QVERIFY(counts[0] >= 1);  // the installed nitech voice
+        QCOMPARE(counts[1], 5);
+        QVERIFY(counts[2] > 50);
+
+        TVoiceCatalog catalog;
+        catalog.Load(voices);
+        QCOMPARE(catalog.At(catalog.ChooseDefaultVoice(true)).Family, TVoiceToken::OpenJTalkFamily);
+        QCOMPARE(catalog.At(catalog.ChooseDefaultVoice(false)).Family, TVoiceToken::FliteFamily);
+        QCOMPARE(catalog.At(catalog.ChooseDefaultVoice(false)).Id, QStringLiteral("slt"));
+    }
+
     // A small espeak-ng data folder: stand-in phoneme data and dictionaries (only their
     // presence matters for the list), and voice files in the layouts espeak-ng reads.
     void initTestCase()
