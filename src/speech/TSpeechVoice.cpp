@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -11,6 +12,11 @@ namespace {
 constexpr auto RetryInterval = std::chrono::milliseconds(5);
 // The player hands the output at most this many samples at a time.
 constexpr qint64 ChunkSamples = 2048;
+// Synthesisers begin a text with silence of their own (Flite about a fifth of a second,
+// Open JTalk more), which would make every announcement start late: samples before the
+// first one above SilenceLevel are dropped, but for a lead-in that keeps the onset whole.
+constexpr int SilenceLevel = 64;
+constexpr int LeadInMs = 10;
 // A text rendered on demand runs at most this far ahead of what has been played, so a
 // very long text does not fill memory; what has been played is let go.
 constexpr qint64 OnDemandBufferSeconds = 30;
@@ -58,6 +64,27 @@ public:
             return false;
         if (!samples || count <= 0)
             return true;
+        if (!heard) {
+            // Still in the leading silence: keep only the lead-in until sound comes.
+            const qint16 *loud = std::find_if(samples, samples + count, [](qint16 s) { return std::abs(int(s)) > SilenceLevel; });
+            lead.insert(lead.end(), samples, loud);
+            const size_t leadIn = size_t(std::max(audio->SampleRate, 0)) * LeadInMs / 1000;
+            if (lead.size() > leadIn)
+                lead.erase(lead.begin(), lead.end() - qsizetype(leadIn));
+            if (loud == samples + count)
+                return true;
+            heard = true;
+            lead.insert(lead.end(), loud, samples + count);
+            return Append(lead.data(), qint64(lead.size()));
+        }
+        return Append(samples, count);
+    }
+
+    bool Cancelled() const override { return cancelled(); }
+
+private:
+    bool Append(const qint16 *samples, qint64 count)
+    {
         std::unique_lock lock(voice.mutex);
         if (audio->SampleRate <= 0)
             return false;
@@ -78,14 +105,13 @@ public:
         return !voice.stopping;
     }
 
-    bool Cancelled() const override { return cancelled(); }
-
-private:
     TSpeechVoice &voice;
     std::shared_ptr<TAudio> audio;
     const int volume;
     const bool onDemand;
     std::function<bool()> cancelled;  // called with the voice's mutex held: it must not lock it
+    bool heard = false;               // a sample above the silence level has come
+    std::vector<qint16> lead;         // the last of the leading silence, then the first chunk
 };
 
 TSpeechVoice::TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFamily> families)

@@ -37,13 +37,13 @@ class TestLiveRun : public QObject
     std::unique_ptr<TInstalledCopy> copy;
     std::unique_ptr<QProcess> program;
 
-    // Starts the installed copy in English and returns its main window.
-    QString StartProgram(const QByteArray &defaultFile)
+    // Starts the installed copy (in English unless told otherwise) and returns its main window.
+    QString StartProgram(const QByteArray &defaultFile, const QProcessEnvironment &language = TWindowLayout::English())
     {
         copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
         copy->WriteDefault(defaultFile);
         program = std::make_unique<QProcess>();
-        desktop.Launch(*program, copy->program, TWindowLayout::English());
+        desktop.Launch(*program, copy->program, language);
         return desktop.WaitForWindow(MainWindowTitle, AppearMs);
     }
 
@@ -140,6 +140,38 @@ private slots:
         QVERIFY2(stopCue.onsetSec > second.endSec, qPrintable(heard));
         QVERIFY2(stopAfter >= 4.0 - 0.05, qPrintable(heard));
 
+        QVERIFY(CloseProgram(window));
+    }
+
+    // On a Japanese desktop the default voice reads kanji: "残り五分です。" (ノコリゴフンデス)
+    // is heard for about the second its reading takes, where letter names would take
+    // several, and it starts at its time.
+    void japaneseIsReadNotSpelt()
+    {
+        QProcessEnvironment japanese;
+        japanese.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ja"));
+        japanese.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+        const QString window = StartProgram(Header + "1,1,\"残り五分です。\",100,0\r\n", japanese);
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        const QImage shown = SettledGrab(window);
+        QVERIFY(!shown.isNull());
+        const int menuBar = shown.height() - ClientHeight;
+
+        QString error;
+        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QTest::qWait(300);
+        QVERIFY(desktop.Click(window, StartButtonCentre.x(), menuBar + StartButtonCentre.y()));
+        QTest::qWait(5000);
+        const std::vector<qint16> recording = desktop.StopRecording();
+        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
+        QString heard;
+        for (const TSoundBurst &burst : bursts)
+            heard += QStringLiteral("[%1 s .. %2 s] ").arg(burst.onsetSec, 0, 'f', 3).arg(burst.endSec, 0, 'f', 3);
+        qInfo("heard: %s", qPrintable(heard));
+        QVERIFY2(bursts.size() == 3, qPrintable(heard));  // start cue, the announcement, stop cue
+        const double onset = bursts[1].onsetSec - bursts[0].onsetSec;
+        QVERIFY2(onset > 0.85 && onset < 1.25, qPrintable(heard));
+        QVERIFY2(bursts[1].LengthSec() > 0.6 && bursts[1].LengthSec() < 1.8, qPrintable(heard));
         QVERIFY(CloseProgram(window));
     }
 
