@@ -1,6 +1,6 @@
 #pragma once
 
-// The installed program started in English on a private desktop with a sound server,
+// The installed program started (in English unless told otherwise) on a private desktop with a sound server,
 // for the benchmarks of real runs.
 
 #include <QProcess>
@@ -28,13 +28,13 @@ struct BenchProgram
         std::exit(1);
     }
 
-    void Start(const QByteArray &defaultFile)
+    void Start(const QByteArray &defaultFile, const QProcessEnvironment &language = TWindowLayout::English())
     {
         QString error;
         if (!desktop.Start(&error) || !desktop.StartAudio(&error))
             Fail(error);
         copy.WriteDefault(defaultFile);
-        desktop.Launch(process, copy.program, TWindowLayout::English());
+        desktop.Launch(process, copy.program, language);
         window = desktop.WaitForWindow(TWindowLayout::TitlePattern(), AppearMs);
         if (window.isEmpty())
             Fail(QStringLiteral("no window"));

@@ -4,7 +4,9 @@
 // cue's onset plus the event's time; their spread and the drift from the first to the
 // last are the figures.
 //
-// Usage: bench_real_run [minutes [seconds between announcements]]   (default 10, 15)
+// Usage: bench_real_run [minutes [seconds between announcements [ja]]]   (default 10, 15)
+// With "ja" the program runs on a Japanese desktop, so its default voice speaks a
+// Japanese announcement with kanji.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,16 +26,24 @@ int main(int argc, char *argv[])
     const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int Every = argc > 2 ? std::max(2, atoi(argv[2])) : 15;
     const int lastTime = minutes * 60;
+    const bool japanese = argc > 3 && QByteArray(argv[3]) == "ja";
+    const QByteArray text = japanese ? QByteArray("残り五分です。") : QByteArray("mark");
 
     QByteArray list = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
     std::vector<int> times;
     for (int t = Every; t <= lastTime; t += Every) {
         times.push_back(t);
-        list += "1," + QByteArray::number(t) + ",\"mark\",100,0\r\n";
+        list += "1," + QByteArray::number(t) + ",\"" + text + "\",100,0\r\n";
     }
 
     BenchProgram program;
-    program.Start(list);
+    QProcessEnvironment language = TWindowLayout::English();
+    if (japanese) {
+        language.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ja"));
+        language.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+        language.remove(QStringLiteral("LC_ALL"));
+    }
+    program.Start(list, language);
     QString error;
     if (!program.desktop.StartRecording(&error))
         BenchProgram::Fail(error);

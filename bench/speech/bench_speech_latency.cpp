@@ -1,9 +1,12 @@
-// Measures how long a 12-word announcement takes from Speak to its first samples
-// reaching the audio output's Write, over a number of runs, and prints the median and
-// the maximum. The output is a recording silent one: the first recorded chunk starts at
-// the moment of the Write that brought it, as the output is idle before each run.
+// Measures, for each synthesiser, how long an announcement takes from Speak to its first
+// samples reaching the audio output's Write: rendered on demand, and rendered ahead (the
+// playback engine names it before its tick). Also the real-time factor of rendering: the
+// time a whole announcement takes to render, over the length of its audio. The output is
+// a recording silent one: the first recorded chunk starts at the moment of the Write that
+// brought it, as the output is idle before each run. Prints medians and maxima.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -11,23 +14,46 @@
 #include <vector>
 
 #include "TEspeakVoice.h"
+#include "TFliteSynthesizer.h"
+#include "TInstalledVoices.h"
+#include "TMecabReading.h"
+#include "TOpenJTalkSynthesizer.h"
 #include "TSilentAudioOutput.h"
 
 namespace {
 
-constexpr int Runs = 20;
-const char *const Sentence = "Please proceed to gate twelve where flight two nine four is boarding.";
+constexpr int Runs = 15;
+const QString English = QStringLiteral("Please proceed to gate twelve where flight two nine four is boarding.");
+const QString Japanese = QStringLiteral("試験を開始します。残り時間は五十分です。");
 
 // Nanoseconds from `since` to the first sample written to the output, or -1 on timeout.
 qint64 WaitForFirstSample(const TSilentAudioOutput &output, qint64 since)
 {
-    while (output.NowNs() - since < 2'000'000'000) {
+    while (output.NowNs() - since < 5'000'000'000) {
         const auto played = output.Played();
         if (!played.isEmpty())
             return played.first().StartNs - since;
         QThread::usleep(100);
     }
     return -1;
+}
+
+struct TFigures
+{
+    std::vector<double> Ms;
+    double Median()
+    {
+        std::sort(Ms.begin(), Ms.end());
+        return Ms.empty() ? -1 : Ms[Ms.size() / 2];
+    }
+    double Max() { return Ms.empty() ? -1 : *std::max_element(Ms.begin(), Ms.end()); }
+};
+
+void Silence(TEspeakVoice &voice)
+{
+    voice.Purge();
+    while (voice.IsSpeaking())
+        QThread::msleep(1);
 }
 
 }  // namespace
@@ -37,32 +63,80 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     auto recorder = std::make_unique<TSilentAudioOutput>(true);
     TSilentAudioOutput *output = recorder.get();
-    std::unique_ptr<TEspeakVoice> voice = TEspeakVoice::Create(std::move(recorder));
+    std::vector<TSpeechVoice::TFamily> natural{
+        {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
+        {TVoiceToken::FliteFamily, [] { return std::make_unique<TFliteSynthesizer>(); }},
+    };
+    auto mecab = std::make_shared<TMecabReading>();
+    std::unique_ptr<TEspeakVoice> voice = TEspeakVoice::Create(std::move(recorder), QString(), std::move(natural),
+                                                               [mecab](const QString &text) { return mecab->Reading(text); });
     if (!voice) {
-        std::fprintf(stderr, "espeak-ng did not start\n");
+        std::fprintf(stderr, "the synthesisers did not start\n");
         return 1;
     }
 
-    std::vector<double> latenciesMs;
-    for (int run = -1; run < Runs; ++run) {  // run -1 warms up caches and is not counted
-        output->ClearRecording();
-        const qint64 start = output->NowNs();
-        voice->Speak(QString::fromLatin1(Sentence));
-        const qint64 latency = WaitForFirstSample(*output, start);
-        voice->Purge();
-        while (voice->IsSpeaking())
-            QThread::msleep(1);
-        if (latency < 0) {
-            std::fprintf(stderr, "no samples within 2 s\n");
-            return 1;
+    // The default voice of each family for each language, as the voice box offers them.
+    struct TCase
+    {
+        const char *Name;
+        QString Family;
+        QString Language;
+        QString Text;
+        int Rate;
+    };
+    const std::vector<TCase> cases{
+        {"Open JTalk (Japanese)", TVoiceToken::OpenJTalkFamily, "411", Japanese, 48000},
+        {"Flite slt (English)", TVoiceToken::FliteFamily, "409", English, 16000},
+        {"espeak-ng (English)", TVoiceToken::EspeakFamily, "409", English, 22050},
+        {"espeak-ng + MeCab (Japanese)", TVoiceToken::EspeakFamily, "411", Japanese, 22050},
+    };
+    const QList<TVoiceToken> voices = TInstalledVoices::List();
+    std::printf("speak to first sample, %d runs each (target with rendering ahead: < 10 ms)\n", Runs);
+    for (const TCase &c : cases) {
+        const auto token = std::find_if(voices.begin(), voices.end(), [&](const TVoiceToken &t) {
+            return t.Family == c.Family && t.Language.contains(c.Language);
+        });
+        if (token == voices.end() || !voice->SetVoice(*token)) {
+            std::printf("  %-30s no voice installed\n", c.Name);
+            continue;
         }
-        if (run >= 0)
-            latenciesMs.push_back(latency / 1e6);
-    }
+        TFigures onDemand, ahead, factor;
+        double audioSeconds = 0;
+        for (int run = -1; run < Runs; ++run) {  // run -1 loads the voice and is not counted
+            Silence(*voice);
+            voice->RenderAhead({});
+            output->ClearRecording();
+            const qint64 start = output->NowNs();
+            voice->Speak(c.Text);
+            const qint64 cold = WaitForFirstSample(*output, start);
+            Silence(*voice);
 
-    std::sort(latenciesMs.begin(), latenciesMs.end());
-    const double median = (latenciesMs[Runs / 2 - 1] + latenciesMs[Runs / 2]) / 2;
-    std::printf("speak to first sample, 12 words, %d runs: median %.2f ms, min %.2f ms, max %.2f ms (target < 30 ms)\n",
-                Runs, median, latenciesMs.front(), latenciesMs.back());
+            QElapsedTimer render;
+            render.start();
+            voice->RenderAhead({{c.Text, 100, 0}});
+            while (voice->AheadReady() < 1 && render.elapsed() < 10000)
+                QThread::usleep(200);
+            const double renderMs = render.nsecsElapsed() / 1e6;
+            const double audioMs = voice->AheadHeldBytes() / 2.0 / c.Rate * 1000;
+            audioSeconds = audioMs / 1000;
+            output->ClearRecording();
+            const qint64 warmStart = output->NowNs();
+            voice->Speak(c.Text);
+            const qint64 warm = WaitForFirstSample(*output, warmStart);
+            if (cold < 0 || warm < 0) {
+                std::fprintf(stderr, "%s: no samples within 5 s\n", c.Name);
+                return 1;
+            }
+            if (run < 0)
+                continue;
+            onDemand.Ms.push_back(cold / 1e6);
+            ahead.Ms.push_back(warm / 1e6);
+            factor.Ms.push_back(renderMs / audioMs);
+        }
+        std::printf("  %-30s on demand: median %7.2f ms, max %7.2f ms | rendered ahead: median %5.2f ms, max %5.2f ms"
+                    " | real-time factor %.3f (%.2f s of speech)\n",
+                    c.Name, onDemand.Median(), onDemand.Max(), ahead.Median(), ahead.Max(), factor.Median(), audioSeconds);
+        Silence(*voice);
+    }
     return 0;
 }
