@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TEspeakVoice.h"
+#include "TFliteModule.h"
 #include "TFliteSynthesizer.h"
 #include "TInstalledVoices.h"
 #include "TMecabReading.h"
@@ -61,6 +62,7 @@ void Silence(TEspeakVoice &voice)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    TFliteModule::SetFolder(QStringLiteral(VOXTIDE_MODULE_DIR));
     auto recorder = std::make_unique<TSilentAudioOutput>(true);
     TSilentAudioOutput *output = recorder.get();
     std::vector<TSpeechVoice::TFamily> natural{

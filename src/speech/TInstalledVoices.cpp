@@ -1,13 +1,13 @@
 #include "TInstalledVoices.h"
 
 #include "TEspeakVoiceList.h"
-#include "TFliteSynthesizer.h"
+#include "TFliteModule.h"
 #include "TOpenJTalkSynthesizer.h"
 
 QList<TVoiceToken> TInstalledVoices::List(const QString &espeakDataPath)
 {
     QList<TVoiceToken> voices = TOpenJTalkSynthesizer::Voices();
-    voices += TFliteSynthesizer::Voices();
+    voices += TFliteModule::Voices();
     for (TVoiceToken voice : TEspeakVoiceList::Installed(espeakDataPath)) {
         voice.Family = TVoiceToken::EspeakFamily;
         voice.Description = QStringLiteral("espeak-ng – ") + voice.Description;

@@ -6,7 +6,7 @@
 #include "TCuePlayer.h"
 #include "TEspeakVoice.h"
 #include "TFeedDownloader.h"
-#include "TFliteSynthesizer.h"
+#include "TFliteModule.h"
 #include "TInstalledVoices.h"
 #include "TMecabReading.h"
 #include "TOpenJTalkSynthesizer.h"
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         // is first chosen, MeCab its dictionary when espeak-ng first reads Japanese.
         std::vector<TSpeechVoice::TFamily> natural{
             {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
-            {TVoiceToken::FliteFamily, [] { return std::make_unique<TFliteSynthesizer>(); }},
+            {TVoiceToken::FliteFamily, [] { return TFliteModule::Create(); }},
         };
         auto mecab = std::make_shared<TMecabReading>();
         services.voiceFactory = TEspeakVoice::CreateInBackground(

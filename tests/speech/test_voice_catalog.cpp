@@ -10,6 +10,7 @@
 
 #include "TEspeakVoice.h"
 #include "TEspeakVoiceList.h"
+#include "TFliteModule.h"
 #include "TInstalledVoices.h"
 #include "TVoiceCatalog.h"
 #include "TSilentAudioOutput.h"
@@ -101,6 +102,7 @@ private slots:
     // voice on a Japanese and on an English desktop.
     void installedVoicesPutNaturalVoicesFirst()
     {
+        TFliteModule::SetFolder(QStringLiteral(VOXTIDE_MODULE_DIR));
         const QList<TVoiceToken> voices = TInstalledVoices::List();
         const QStringList order{TVoiceToken::OpenJTalkFamily, TVoiceToken::FliteFamily, TVoiceToken::EspeakFamily};
         const QStringList names{QStringLiteral("Open JTalk"), QStringLiteral("Flite"), QStringLiteral("espeak-ng")};

@@ -1,10 +1,12 @@
 #pragma once
 
 // The built program copied into a folder of its own, as an installation holds it: the
-// program, its lang/ folder when asked for, and the default event file beside it.
+// program with its Flite plugin module, its lang/ folder when asked for, and the
+// default event file beside it.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 struct TInstalledCopy
@@ -17,6 +19,10 @@ struct TInstalledCopy
     {
         program = dir.filePath(QStringLiteral("voxtide"));
         QFile::copy(builtProgram, program);
+        // The Flite voices' plugin module, which the program loads from its own folder.
+        const QString module = QFileInfo(builtProgram).dir().filePath(QStringLiteral("voxtide-flite.so"));
+        if (QFile::exists(module))
+            QFile::copy(module, dir.filePath(QStringLiteral("voxtide-flite.so")));
         if (!languageFolder.isEmpty()) {
             QDir().mkpath(dir.filePath(QStringLiteral("lang")));
             for (const char *name : {"lang_ja.lng", "lang_en.lng"})
