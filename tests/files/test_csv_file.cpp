@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "TCsvFile.h"
+#include "TFileSizeCap.h"
 
 namespace
 {
@@ -66,30 +67,6 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Caps the size of files this process may write, like a nearly full disk; writes past
-// the cap fail with EFBIG instead of raising SIGXFSZ.
-class TFileSizeCap
-{
-public:
-    explicit TFileSizeCap(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit cap = old;
-        cap.rlim_cur = bytes;
-        ok = setrlimit(RLIMIT_FSIZE, &cap) == 0;
-    }
-    ~TFileSizeCap()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    bool ok = false;
-
-private:
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-};
 }  // namespace
 
 class TestCsvFile : public QObject

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "FormFixture.h"
+#include "TFileSizeCap.h"
 #include "TEventList.h"
 #include "TPlaybackEngine.h"
 
@@ -20,30 +21,6 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Caps the size of files this process may write, like a nearly full disk; writes past
-// the cap fail with EFBIG instead of raising SIGXFSZ.
-class TFileSizeCap
-{
-public:
-    explicit TFileSizeCap(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit cap = old;
-        cap.rlim_cur = bytes;
-        ok = setrlimit(RLIMIT_FSIZE, &cap) == 0;
-    }
-    ~TFileSizeCap()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    bool ok = false;
-
-private:
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-};
 
 QByteArray ReadFile(const QString &path)
 {
