@@ -1,0 +1,236 @@
+// The built program through a long run while a screen-reader-like client reads its window
+// over the accessibility bus: one short announcement every 2 s for two minutes, its sound
+// going to a recorded PulseAudio null sink, and a client that asks for the texts of the
+// window's labels, the running clock among them, ten times a second. The program must
+// stay alive the whole run, be heard on time, and end with exit code 0 when closed.
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "TAccessibilityBus.h"
+#include "TDesktopSession.h"
+#include "TInstalledCopy.h"
+#include "TSoundBursts.h"
+#include "TWindowLayout.h"
+
+#ifndef VOXTIDE_PROGRAM
+#error "VOXTIDE_PROGRAM must name the built program"
+#endif
+#ifndef VOXTIDE_POLL_CLIENT
+#error "VOXTIDE_POLL_CLIENT must name the polling client script"
+#endif
+
+namespace
+{
+constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
+constexpr int EverySec = 2;
+constexpr int Announcements = 60;  // at 2 s, 4 s, ... 120 s
+constexpr int LastSec = EverySec * Announcements;
+// python3-gi and the accessibility bindings serve the system's interpreter, not one that
+// the PATH may put first.
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+QByteArray LongList()
+{
+    QByteArray list = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+    for (int n = 1; n <= Announcements; ++n)
+        list += "1," + QByteArray::number(n * EverySec) + ",\"" + QByteArray::number(n * EverySec) + "\",100,0\r\n";
+    return list;
+}
+
+QString Describe(const std::vector<TSoundBurst> &bursts, double origin)
+{
+    QStringList parts;
+    for (const TSoundBurst &burst : bursts)
+        parts << QStringLiteral("%1..%2").arg(burst.onsetSec - origin, 0, 'f', 2).arg(burst.endSec - origin, 0, 'f', 2);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The clock texts ("m:ss") the client read, in the order it read them; the other labels
+// (captions, "(0:00)", "Next 0:02") do not have that form.
+QStringList ClockReads(const QByteArray &clientOutput)
+{
+    static const QRegularExpression clock(QStringLiteral("^\\d+:\\d\\d$"));
+    QStringList reads;
+    for (const QByteArray &line : clientOutput.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.value(0) != QLatin1String("labels"))
+            continue;
+        for (const QString &field : fields.mid(1)) {
+            if (clock.match(field).hasMatch())
+                reads << field;
+        }
+    }
+    return reads;
+}
+
+int ClockSeconds(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    return parts.value(0).toInt() * 60 + parts.value(1).toInt();
+}
+}  // namespace
+
+class TestLiveLongRun : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TDesktopSession> desktop;
+    std::unique_ptr<TAccessibilityBus> buses;
+    std::unique_ptr<TInstalledCopy> copy;
+    std::unique_ptr<QProcess> program;
+    std::unique_ptr<QProcess> client;
+    QByteArray clientOutput;
+
+    QString Failure(const char *what)
+    {
+        clientOutput += client ? client->readAll() : QByteArray();
+        return QStringLiteral("%1\nprogram (state %2, exit %3):\n%4\nclient (state %5):\n%6")
+            .arg(QLatin1String(what))
+            .arg(program->state())
+            .arg(program->exitCode())
+            .arg(QString::fromLocal8Bit(program->readAll().right(4000)))
+            .arg(client ? client->state() : QProcess::NotRunning)
+            .arg(QString::fromUtf8(clientOutput.right(2000)));
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (client)
+            TDesktopSession::End(*client);
+        if (program) {
+            TDesktopSession::End(*program);
+            if (QTest::currentTestFailed())
+                qWarning("%s%s", qPrintable(desktop->Logs()), qPrintable(buses->Logs()));
+        }
+        client.reset();
+        program.reset();
+        copy.reset();
+        buses.reset();
+        desktop.reset();
+    }
+
+    // The list plays to its end while the client polls: the client read a clock that ran
+    // through the whole two minutes, the program never died, the recording holds the start
+    // cue, (nearly) every announcement at its time and the stop cue, and the close ends the
+    // program with exit code 0.
+    void aLongRunWhileAClientPollsTheWindow()
+    {
+        desktop = std::make_unique<TDesktopSession>();
+        QString error;
+        QVERIFY2(desktop->Start(&error), qPrintable(error));
+        QVERIFY2(desktop->StartAudio(&error), qPrintable(error));
+        buses = std::make_unique<TAccessibilityBus>(*desktop);
+        QVERIFY2(buses->Start(&error), qPrintable(error));
+        QVERIFY2(QFileInfo(Python).isExecutable(), "python3 is missing: run scripts/install-deps.sh");
+
+        copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
+        copy->WriteDefault(LongList());
+        program = std::make_unique<QProcess>();
+        QProcessEnvironment env = TWindowLayout::English();
+        const QProcessEnvironment onTheBuses = buses->ProgramEnvironment();
+        for (const QString &key : onTheBuses.keys())
+            env.insert(key, onTheBuses.value(key));
+        desktop->Launch(*program, copy->program, env);
+        const QString window = desktop->WaitForWindow(TWindowLayout::TitlePattern(), AppearMs);
+        QVERIFY2(!window.isEmpty(), qPrintable(Failure("the window did not appear")));
+        QTest::qWait(500);  // the window settles on the screen
+        const QImage shown = desktop->Grab(window);
+        QVERIFY(!shown.isNull());
+        const int menuBar = shown.height() - TWindowLayout::ClientHeight;
+        QVERIFY(menuBar > 0);
+
+        // The client finds the program on the accessibility bus and reads the clock at rest.
+        client = std::make_unique<QProcess>();
+        buses->LaunchClient(*client, Python, {QStringLiteral(VOXTIDE_POLL_CLIENT)});
+        const bool found = TDesktopSession::WaitUntil(
+            [&] {
+                clientOutput += client->readAll();
+                return !ClockReads(clientOutput).isEmpty() || client->state() == QProcess::NotRunning;
+            },
+            AppearMs);
+        QVERIFY2(found && client->state() == QProcess::Running,
+                 qPrintable(Failure("the client did not read the clock over the accessibility bus")));
+        clientOutput.clear();
+
+        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        QVERIFY(desktop->Click(window, TWindowLayout::StartButtonCentre.x(),
+                               menuBar + TWindowLayout::StartButtonCentre.y()));
+        // The last announcement, then the stop cue a second or so later.
+        for (int second = 0; second < LastSec + 5; ++second) {
+            QTest::qWait(1000);
+            clientOutput += client->readAll();
+            QVERIFY2(program->state() == QProcess::Running,
+                     qPrintable(Failure(qPrintable(QStringLiteral("the program died %1 s into the run").arg(second)))));
+            QVERIFY2(client->state() == QProcess::Running, qPrintable(Failure("the client ended")));
+        }
+        const std::vector<qint16> recording = desktop->StopRecording();
+        clientOutput += client->readAll();
+
+        // The polling was real: many reads, and the clock they saw ran from the start to the end.
+        const QStringList reads = ClockReads(clientOutput);
+        const std::set<QString> distinct(reads.begin(), reads.end());
+        int latest = 0;
+        for (const QString &read : reads)
+            latest = std::max(latest, ClockSeconds(read));
+        qInfo("the client read the clock %lld times: %zu distinct texts, the latest %d s; %lld name-change events, "
+              "%lld lost reads",
+              qint64(reads.size()), distinct.size(), latest, qint64(clientOutput.count("\nevent\t")),
+              qint64(clientOutput.count("\nlost\t")));
+        QVERIFY2(reads.size() >= 5 * LastSec, qPrintable(Failure("the client read the clock too seldom")));
+        QVERIFY2(int(distinct.size()) >= LastSec * 9 / 10, qPrintable(Failure("the clock the client read did not run")));
+        QVERIFY2(latest >= LastSec - 1, qPrintable(Failure("the client did not read the clock to the end of the run")));
+
+        // Heard: the rising start cue, an announcement starting about 2 s, 4 s, ... after it
+        // (a slot holds one when a sound starts in it), and the falling stop cue at the end.
+        const int rate = TDesktopSession::RecordRate;
+        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
+        QVERIFY2(bursts.size() >= 2, "the recording is silent");
+        const double start = bursts.front().onsetSec;
+        const QString heard = Describe(bursts, start);
+        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.front()) == 1, qPrintable(heard));
+        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.back()) == -1, qPrintable(heard));
+        QVERIFY2(bursts.back().onsetSec - start >= LastSec, qPrintable(heard));
+        // The announcement whose time a sound starts at (from 0.15 s before to 0.6 s after
+        // it), or 0 for none.
+        const auto announcementAt = [&](const TSoundBurst &burst) {
+            const double at = burst.onsetSec - start;
+            const int n = int(std::lround(at / EverySec));
+            return n >= 1 && n <= Announcements && at > n * EverySec - 0.15 && at < n * EverySec + 0.6 ? n : 0;
+        };
+        std::set<int> onTime;
+        int stray = 0;  // sounds between the cues at no announcement's time: speech said twice, or late
+        for (auto burst = bursts.begin() + 1; burst != bursts.end() - 1; ++burst) {
+            const int n = announcementAt(*burst);
+            if (n > 0)
+                onTime.insert(n);
+            else
+                ++stray;
+        }
+        qInfo("%zu of %d announcements heard on time, %d sounds at other times; %zu sounds in all", onTime.size(),
+              Announcements, stray, bursts.size());
+        QVERIFY2(int(onTime.size()) >= Announcements * 9 / 10, qPrintable(heard));
+        QVERIFY2(stray <= 2, qPrintable(heard));
+
+        // Closed while the client still polls.
+        QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY2(program->waitForFinished(AppearMs), qPrintable(Failure("the program did not end after the close")));
+        QVERIFY2(program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0,
+                 qPrintable(Failure("the close did not end the program cleanly")));
+        // A sanitiser that was told to carry on after a report leaves only its words behind.
+        const QByteArray output = program->readAll();
+        QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error:"), output.right(4000).constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveLongRun)
+
+#include "test_live_long_run.moc"
