@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6network6
   libpulse-dev
   libespeak-ng-dev espeak-ng-data
-  open-jtalk open-jtalk-mecab-naist-jdic mecab mecab-ipadic-utf8 libmecab-dev
+  flite1-dev open-jtalk open-jtalk-mecab-naist-jdic mecab mecab-ipadic-utf8 libmecab-dev
   fonts-noto-cjk fonts-symbola
   xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 openbox x11-utils x11-apps xdotool
   openssl ca-certificates
