@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QList>
-
 class ISynthesizer;
-struct TVoiceToken;
 
-// The entry points of the Flite plugin module, which TFliteModule resolves by name.
+// The entry point of the Flite plugin module, which TFliteModule resolves by name: a new
+// Flite synthesiser that the caller owns.
 extern "C" {
-using VoxtideFliteVoicesFunction = void(QList<TVoiceToken> *voices);
 using VoxtideCreateFliteFunction = ISynthesizer *();
 }
 
-inline constexpr const char *VoxtideFliteVoicesName = "VoxtideFliteVoices";
 inline constexpr const char *VoxtideCreateFliteName = "VoxtideCreateFlite";

@@ -2,20 +2,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 
+#include <algorithm>
 #include <mutex>
 
 #include "FliteModuleEntry.h"
+#include "FliteVoiceNames.h"
 
 namespace {
 
 struct TModule
 {
     std::mutex Mutex;
-    QString Folder;
+    QString Folder;  // empty: the program's
     bool Tried = false;
-    VoxtideFliteVoicesFunction *ListVoices = nullptr;
     VoxtideCreateFliteFunction *CreateSynthesizer = nullptr;
 };
 
@@ -25,24 +27,37 @@ TModule &Module()
     return module;
 }
 
-// Loads the module once; true when both entry points were found.
+QString ModulePath(const TModule &module)
+{
+    const QString folder = module.Folder.isEmpty() ? QCoreApplication::applicationDirPath() : module.Folder;
+    return QDir(folder).filePath(QString::fromLatin1(TFliteModule::FileName));
+}
+
+bool ModuleInstalled(TModule &module)
+{
+    std::lock_guard lock(module.Mutex);
+    return QFile::exists(ModulePath(module));
+}
+
+bool IsFliteVoice(const QString &voice)
+{
+    return std::any_of(FliteVoiceNames.begin(), FliteVoiceNames.end(),
+                       [&](const TFliteVoiceName &name) { return voice == QLatin1String(name.Id); });
+}
+
+// Loads the module once; true when its entry point was found.
 bool Load(TModule &module)
 {
     std::lock_guard lock(module.Mutex);
     if (!module.Tried) {
         module.Tried = true;
-        const QString folder = module.Folder.isEmpty() ? QCoreApplication::applicationDirPath() : module.Folder;
-        QLibrary library(QDir(folder).filePath(QString::fromLatin1(TFliteModule::FileName)));
+        QLibrary library(ModulePath(module));
         if (library.load()) {
-            module.ListVoices = reinterpret_cast<VoxtideFliteVoicesFunction *>(library.resolve(VoxtideFliteVoicesName));
             module.CreateSynthesizer =
                 reinterpret_cast<VoxtideCreateFliteFunction *>(library.resolve(VoxtideCreateFliteName));
         }
-        if (!module.ListVoices || !module.CreateSynthesizer) {
+        if (!module.CreateSynthesizer)
             qWarning("TFliteModule: the Flite voices are not available: %s", qUtf8Printable(library.errorString()));
-            module.ListVoices = nullptr;
-            module.CreateSynthesizer = nullptr;
-        }
     }
     return module.CreateSynthesizer != nullptr;
 }
@@ -52,10 +67,14 @@ bool Load(TModule &module)
 class TDeferredFlite final : public ISynthesizer
 {
 public:
+    // Until the module is loaded, a voice of the list can speak when the module is
+    // there: the voices are built into it. So choosing the default voice at start-up
+    // loads nothing; the first text does.
     bool CanSpeak(const QString &voice) override
     {
-        ISynthesizer *real = Real();
-        return real && real->CanSpeak(voice);
+        if (ISynthesizer *real = Loaded())
+            return real->CanSpeak(voice);
+        return IsFliteVoice(voice) && ModuleInstalled(Module());
     }
     bool Render(const TRequest &request, ISampleSink &sink) override
     {
@@ -64,6 +83,12 @@ public:
     }
 
 private:
+    ISynthesizer *Loaded()
+    {
+        std::lock_guard lock(mutex);
+        return real.get();
+    }
+
     ISynthesizer *Real()
     {
         std::lock_guard lock(mutex);
@@ -91,8 +116,16 @@ void TFliteModule::SetFolder(const QString &folder)
 QList<TVoiceToken> TFliteModule::Voices()
 {
     QList<TVoiceToken> voices;
-    if (Load(Module()))
-        Module().ListVoices(&voices);
+    if (!ModuleInstalled(Module()))
+        return voices;
+    for (const TFliteVoiceName &name : FliteVoiceNames) {
+        TVoiceToken token;
+        token.Id = QString::fromLatin1(name.Id);
+        token.Description = QString::fromUtf8(name.Description);
+        token.Language = QStringLiteral("409");
+        token.Family = TVoiceToken::FliteFamily;
+        voices << token;
+    }
     return voices;
 }
 

@@ -2,6 +2,8 @@
 
 #include <flite/flite.h>
 
+#include "FliteVoiceNames.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -23,20 +25,12 @@ extern jmp_buf *cst_errjmp;
 
 namespace {
 
-struct TVoiceEntry
-{
-    const char *Id;
-    const char *Description;
-    cst_voice *(*Register)(const char *voxdir);
-};
+const auto &VoiceTable = FliteVoiceNames;
 
-const std::array<TVoiceEntry, 5> VoiceTable = {{
-    {"slt", "Flite \u2013 slt, female (US English)", register_cmu_us_slt},
-    {"rms", "Flite \u2013 rms, male (US English)", register_cmu_us_rms},
-    {"awb", "Flite \u2013 awb, male (English, Scottish accent)", register_cmu_us_awb},
-    {"kal16", "Flite \u2013 kal16, male (US English)", register_cmu_us_kal16},
-    {"kal", "Flite \u2013 kal, male (US English, 8 kHz)", register_cmu_us_kal},
-}};
+// The register function of each voice, in the order of FliteVoiceNames.
+const std::array<cst_voice *(*)(const char *), FliteVoiceNames.size()> Registers = {
+    register_cmu_us_slt, register_cmu_us_rms, register_cmu_us_awb, register_cmu_us_kal16, register_cmu_us_kal,
+};
 
 // What a loaded voice keeps: the voice, and the duration factor it sets for itself
 // (kal and kal16 have one), which the rate's factor multiplies.
@@ -76,7 +70,7 @@ cst_voice *LoadLocked(int index)
         flite_init();
         initialised = true;
     }
-    cst_voice *voice = VoiceTable[size_t(index)].Register(nullptr);
+    cst_voice *voice = Registers[size_t(index)](nullptr);
     if (!voice)
         return nullptr;
     slot.HasOwnStretch = feat_present(voice->features, "duration_stretch");
@@ -152,7 +146,7 @@ bool SynthesiseGuarded(const char *text, cst_voice *voice)
 QList<TVoiceToken> TFliteSynthesizer::Voices()
 {
     QList<TVoiceToken> voices;
-    for (const TVoiceEntry &entry : VoiceTable) {
+    for (const TFliteVoiceName &entry : VoiceTable) {
         TVoiceToken token;
         token.Id = QString::fromLatin1(entry.Id);
         token.Description = QString::fromUtf8(entry.Description);
