@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+
 #include <array>
+
+#include "TVoiceToken.h"
 
 // Flite's voices as the voice box names them, natural ones first. Shared by the Flite
 // synthesiser and by the program, which lists them without loading Flite.
@@ -17,3 +22,18 @@ inline constexpr std::array<TFliteVoiceName, 5> FliteVoiceNames = {{
     {"kal16", "Flite \u2013 kal16, male (US English)"},
     {"kal", "Flite \u2013 kal, male (US English, 8 kHz)"},
 }};
+
+// The voices as tokens for the voice box: Family FliteFamily, Language "409".
+inline QList<TVoiceToken> FliteVoiceTokens()
+{
+    QList<TVoiceToken> voices;
+    for (const TFliteVoiceName &name : FliteVoiceNames) {
+        TVoiceToken token;
+        token.Id = QString::fromLatin1(name.Id);
+        token.Description = QString::fromUtf8(name.Description);
+        token.Language = QStringLiteral("409");
+        token.Family = TVoiceToken::FliteFamily;
+        voices << token;
+    }
+    return voices;
+}

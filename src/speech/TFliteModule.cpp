@@ -115,18 +115,7 @@ void TFliteModule::SetFolder(const QString &folder)
 
 QList<TVoiceToken> TFliteModule::Voices()
 {
-    QList<TVoiceToken> voices;
-    if (!ModuleInstalled(Module()))
-        return voices;
-    for (const TFliteVoiceName &name : FliteVoiceNames) {
-        TVoiceToken token;
-        token.Id = QString::fromLatin1(name.Id);
-        token.Description = QString::fromUtf8(name.Description);
-        token.Language = QStringLiteral("409");
-        token.Family = TVoiceToken::FliteFamily;
-        voices << token;
-    }
-    return voices;
+    return ModuleInstalled(Module()) ? FliteVoiceTokens() : QList<TVoiceToken>();
 }
 
 std::unique_ptr<ISynthesizer> TFliteModule::Create()

@@ -145,16 +145,7 @@ bool SynthesiseGuarded(const char *text, cst_voice *voice)
 
 QList<TVoiceToken> TFliteSynthesizer::Voices()
 {
-    QList<TVoiceToken> voices;
-    for (const TFliteVoiceName &entry : VoiceTable) {
-        TVoiceToken token;
-        token.Id = QString::fromLatin1(entry.Id);
-        token.Description = QString::fromUtf8(entry.Description);
-        token.Language = QStringLiteral("409");
-        token.Family = TVoiceToken::FliteFamily;
-        voices << token;
-    }
-    return voices;
+    return FliteVoiceTokens();
 }
 
 bool TFliteSynthesizer::IsLoaded(const QString &voice)
