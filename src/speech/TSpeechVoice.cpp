@@ -13,10 +13,11 @@ constexpr auto RetryInterval = std::chrono::milliseconds(5);
 // The player hands the output at most this many samples at a time.
 constexpr qint64 ChunkSamples = 2048;
 // Synthesisers begin a text with silence of their own (Flite about a fifth of a second,
-// Open JTalk more), which would make every announcement start late: samples before the
-// first one above SilenceLevel are dropped, but for a lead-in that keeps the onset whole.
-constexpr int SilenceLevel = 64;
-constexpr int LeadInMs = 10;
+// with noise up to about 70, Open JTalk more), which would make every announcement start
+// late: samples before the first one above SilenceLevel (-44 dBFS, far below any spoken
+// onset) are dropped, but for a lead-in that keeps a soft onset whole.
+constexpr int SilenceLevel = 200;
+constexpr int LeadInMs = 20;
 // A text rendered on demand runs at most this far ahead of what has been played, so a
 // very long text does not fill memory; what has been played is let go.
 constexpr qint64 OnDemandBufferSeconds = 30;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int Rate = 16000;
 
-// Renders every text as a fifth of a second of near silence, as real synthesisers begin,
+// Renders every text as a fifth of a second of low noise, as real synthesisers begin,
 // then a tone of 50 ms per character, after a fixed delay, with an amplitude that tells
 // the family apart. A text containing "fail" fails.
 class TStandIn final : public ISynthesizer
@@ -48,7 +48,9 @@ public:
             return false;
         if (!sink.Begin(Rate))
             return true;
-        const std::vector<qint16> quiet(size_t(Rate / 5), 20);
+        std::vector<qint16> quiet(size_t(Rate / 5));
+        for (size_t i = 0; i < quiet.size(); ++i)
+            quiet[i] = qint16(i % 2 ? 120 : -120);
         if (!sink.Write(quiet.data(), qint64(quiet.size())))
             return true;
         const std::vector<qint16> tone(size_t(Rate / 20 * request.Text.size()), level);
@@ -99,7 +101,7 @@ struct TRig
         QList<qint16> levels;
         for (const auto &chunk : output->Played())
             for (qint16 sample : chunk.Samples)
-                if (sample > 64 && (levels.isEmpty() || levels.last() != sample))
+                if (sample > 150 && (levels.isEmpty() || levels.last() != sample))
                     levels << sample;
         return levels;
     }
@@ -126,10 +128,10 @@ private slots:
         QTRY_COMPARE(rig.voice->AheadReady(), 1);
         const qint64 warm = rig.MsUntilSound([&] { rig.voice->Speak("announcement"); });
         QVERIFY2(warm >= 0 && warm < 30, qPrintable(QString::number(warm)));
-        QCOMPARE(rig.Levels(), QList<qint16>{800});  // the volume it was rendered with
-        // The synthesiser's leading near silence is cut to a 10 ms lead-in.
         QTRY_VERIFY(!rig.voice->IsSpeaking());
-        QCOMPARE(qint64(rig.output->Played().first().Samples.size()), qint64(Rate / 20 * 12 + Rate / 100));
+        QCOMPARE(rig.Levels(), QList<qint16>{800});  // the volume it was rendered with
+        // The synthesiser's leading noise is cut to a 20 ms lead-in.
+        QCOMPARE(qint64(rig.output->Played().first().Samples.size()), qint64(Rate / 20 * 12 + Rate / 50));
         QTRY_VERIFY(!rig.voice->IsSpeaking());
 
         // Another volume is another rendering: on demand.
@@ -157,7 +159,7 @@ private slots:
         QVERIFY(!rig.voice->SetVoice({"good-1", "", "", "absent family"}));
         QCOMPARE(rig.voice->AheadReady(), 2);
 
-        const qint64 oneBytes = (Rate / 20 * 3 + Rate / 100) * 2;  // "one" with its lead-in
+        const qint64 oneBytes = (Rate / 20 * 3 + Rate / 50) * 2;  // "one" with its lead-in
         rig.voice->SetAheadLimit(oneBytes);
         QCOMPARE(rig.voice->AheadReady(), 1);
         QCOMPARE(rig.voice->AheadHeldBytes(), oneBytes);
@@ -187,7 +189,7 @@ private slots:
         qint64 total = 0;
         for (const auto &chunk : played)
             total += chunk.Samples.size();
-        QCOMPARE(total, qint64(Rate / 20 * 7 + 3 * Rate / 100));  // three texts, each with its lead-in
+        QCOMPARE(total, qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
         QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));
         QCOMPARE(played.first().Samples.size() >= Rate / 20 * 4, true);  // "aaaa" first
 
