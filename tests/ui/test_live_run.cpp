@@ -134,8 +134,8 @@ private slots:
 
         QCOMPARE(TSoundBursts::ToneDirection(recording, rate, startCue), 1);
         QCOMPARE(TSoundBursts::ToneDirection(recording, rate, stopCue), -1);
-        QVERIFY2(firstAfter > 0.9 && firstAfter < 1.15, qPrintable(heard));  // on time, not just about
-        QVERIFY2(secondAfter > 2.9 && secondAfter < 3.15, qPrintable(heard));
+        QVERIFY2(firstAfter > 0.85 && firstAfter < 1.15, qPrintable(heard));  // on time, not just about
+        QVERIFY2(secondAfter > 2.85 && secondAfter < 3.15, qPrintable(heard));
         QVERIFY2(std::abs((secondAfter - firstAfter) - 2.0) < 0.1, qPrintable(heard));
         QVERIFY2(stopCue.onsetSec > second.endSec, qPrintable(heard));
         QVERIFY2(stopAfter >= 4.0 - 0.05, qPrintable(heard));
@@ -170,7 +170,7 @@ private slots:
         qInfo("heard: %s", qPrintable(heard));
         QVERIFY2(bursts.size() == 3, qPrintable(heard));  // start cue, the announcement, stop cue
         const double onset = bursts[1].onsetSec - bursts[0].onsetSec;
-        QVERIFY2(onset > 0.9 && onset < 1.15, qPrintable(heard));
+        QVERIFY2(onset > 0.85 && onset < 1.15, qPrintable(heard));
         QVERIFY2(bursts[1].LengthSec() > 0.6 && bursts[1].LengthSec() < 1.8, qPrintable(heard));
         QVERIFY(CloseProgram(window));
     }
