@@ -396,6 +396,20 @@ bool TDesktopSession::StartRecording(QString *error)
         *error = QStringLiteral("no sound server");
         return false;
     }
+    // A sound server that has just come up may still be setting up its graph (PipeWire's
+    // session manager links the monitor a moment later): a recorder that gives up is
+    // started again.
+    for (int attempt = 1;; ++attempt) {
+        if (TryStartRecording(error))
+            return true;
+        if (attempt == 3)
+            return false;
+        QThread::msleep(1000);
+    }
+}
+
+bool TDesktopSession::TryStartRecording(QString *error)
+{
     const QString path = folder.filePath(QStringLiteral("recording.raw"));
     QFile::remove(path);
     DiesWithParent(recorder);
@@ -416,6 +430,7 @@ bool TDesktopSession::StartRecording(QString *error)
                    ServerStartMs)
         || recorder.state() == QProcess::NotRunning) {
         *error = QStringLiteral("parec recorded nothing: ") + Tail(LogPath("parec"), 1000);
+        End(recorder);
         return false;
     }
     return true;

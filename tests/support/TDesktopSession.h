@@ -76,6 +76,7 @@ public:
 
 private:
     bool StartWindowManager(QString *error);
+    bool TryStartRecording(QString *error);
     QString LogPath(const char *name) const;
 
     QTemporaryDir folder;   // logs, recordings, the sound server's home
