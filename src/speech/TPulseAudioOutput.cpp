@@ -175,13 +175,13 @@ bool TPulseAudioOutput::Connect()
 
 bool TPulseAudioOutput::CreateStream()
 {
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = quint32(sampleRate);
-    spec.channels = quint8(channels);
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = quint32(sampleRate);
+    sampleFormat.channels = quint8(channels);
+    if (!pa_sample_spec_valid(&sampleFormat))
         return false;
-    stream = pa_stream_new(context, streamName.constData(), &spec, nullptr);
+    stream = pa_stream_new(context, streamName.constData(), &sampleFormat, nullptr);
     if (!stream)
         return false;
     streamRate = sampleRate;
@@ -190,7 +190,7 @@ bool TPulseAudioOutput::CreateStream()
 
     pa_buffer_attr attr;
     attr.maxlength = quint32(-1);
-    attr.tlength = quint32(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &spec));
+    attr.tlength = quint32(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &sampleFormat));
     attr.prebuf = quint32(-1);
     attr.minreq = quint32(-1);
     attr.fragsize = quint32(-1);
