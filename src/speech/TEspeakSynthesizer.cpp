@@ -11,6 +11,19 @@
 #include <atomic>
 #include <cmath>
 
+// espeak-ng 1.51 opens an audio device through libpcaudio whenever its output is set up,
+// even in synchronous mode, where it only hands its samples to the callback: it connects
+// to the sound server and waits, without any time limit, for a playback stream it never
+// uses. A server that takes the connection and never answers so held the voice, and the
+// window waiting for it, for ever. Every sample goes through the voice's own output
+// instead, so the program provides libpcaudio's entry point itself and gives espeak-ng
+// no device; libpcaudio's other calls all accept the null it then holds. The program's
+// own definition comes before the library's when espeak-ng's reference is bound.
+extern "C" struct audio_object *create_audio_device_object(const char *, const char *, const char *)
+{
+    return nullptr;
+}
+
 namespace {
 
 // Length of the chunks espeak-ng hands over. Short chunks make the first samples of a

@@ -1,0 +1,66 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include "TEspeakVoice.h"
+#include "TSilentAudioOutput.h"
+
+// The voice plays espeak-ng's samples through its own output, so starting espeak-ng must
+// not wait on the sound server. A server that takes connections and never answers once
+// kept the voice, and the window waiting for it, from starting at all. espeak-ng sets up
+// its own audio once per process, so this runs on its own, before any other voice.
+class TestEspeakStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsWhileTheSoundServerNeverAnswers()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 16) == 0);  // connections wait in the backlog, unanswered
+        qputenv("PULSE_SERVER", "unix:" + path);
+
+        auto recorder = std::make_unique<TSilentAudioOutput>(true);
+        TSilentAudioOutput *output = recorder.get();
+        auto created = std::async(std::launch::async, [&recorder] { return TEspeakVoice::Create(std::move(recorder)); });
+        // A hung start cannot be cleaned up after: the test process ends here instead.
+        if (created.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            qFatal("espeak-ng did not start within 20 s while the sound server never answered");
+        std::unique_ptr<TEspeakVoice> voice = created.get();
+        QVERIFY(voice);
+
+        QVERIFY(voice->Speak(QStringLiteral("Go.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!output->Played().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->IsSpeaking(), 10000);
+        qint16 peak = 0;
+        for (const TSilentAudioOutput::TPlayedChunk &chunk : output->Played())
+            for (const qint16 sample : chunk.Samples)
+                peak = std::max<qint16>(peak, qint16(std::abs(sample)));
+        QVERIFY2(peak > 1000, "the voice is silent");
+        voice.reset();
+        ::close(listener);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEspeakStart)
+
+#include "test_espeak_start.moc"
