@@ -173,6 +173,17 @@ bool TDesktopSession::StartWindowManager(QString *error)
 
 bool TDesktopSession::StartAudio(QString *error, SoundServer server)
 {
+    // A server that fails while it starts (it happens on a loaded machine) is started
+    // again once, from nothing, before giving up; its logs say what went wrong.
+    if (StartAudioOnce(error, server))
+        return true;
+    qWarning("the sound server failed to start; trying again:\n%s", qPrintable(*error));
+    StopAudio();
+    return StartAudioOnce(error, server);
+}
+
+bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
+{
     const QStringList tools = server == SoundServer::PulseAudio
                                   ? QStringList{"pulseaudio", "pactl", "parec"}
                                   : QStringList{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
@@ -211,7 +222,15 @@ bool TDesktopSession::StartAudio(QString *error, SoundServer server)
             return false;
         }
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
+        // The session manager gives up at once when the graph is not listening yet.
+        const QString graph = runtime.filePath(QStringLiteral("pipewire-0"));
+        QFile::remove(graph);  // left by the server that ran before a restart
         StartServerProcess(audioServer, QStringLiteral("pipewire"), {}, env, "pipewire");
+        if (!WaitUntil([&] { return QFileInfo::exists(graph) || audioServer.state() == QProcess::NotRunning; },
+                       ServerStartMs)) {
+            *error = QStringLiteral("pipewire did not come up\n") + Logs();
+            return false;
+        }
         StartServerProcess(audioSession, QStringLiteral("wireplumber"), {}, env, "wireplumber");
         StartServerProcess(audioFront, QStringLiteral("pipewire-pulse"), {}, env, "pipewire-pulse");
     }
@@ -221,7 +240,8 @@ bool TDesktopSession::StartAudio(QString *error, SoundServer server)
     }
     const auto serverDown = [&] {
         return audioServer.state() == QProcess::NotRunning
-               || (server == SoundServer::PipeWire && audioFront.state() == QProcess::NotRunning);
+               || (server == SoundServer::PipeWire
+                   && (audioFront.state() == QProcess::NotRunning || audioSession.state() == QProcess::NotRunning));
     };
     const bool answering = WaitUntil(
         [&] { return serverDown() || Tool(QStringLiteral("pactl"), {"info"}); }, ServerStartMs);

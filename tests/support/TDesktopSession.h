@@ -76,6 +76,7 @@ public:
 
 private:
     bool StartWindowManager(QString *error);
+    bool StartAudioOnce(QString *error, SoundServer server);
     bool TryStartRecording(QString *error);
     QString LogPath(const char *name) const;
 
