@@ -68,7 +68,7 @@ bool TPulseAudioOutput::Open(int rate, int channelCount)
     TLoopLock lock(loop);
     sampleRate = rate;
     channels = channelCount;
-    // Connects now rather than at the first sound, which should not wait for it.
+    // Begins connecting now rather than at the first sound, which should not wait for it.
     EnsureStream(pa_rtclock_now());
     return true;
 }
@@ -84,8 +84,14 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
     if (count <= 0)
         return 0;
     const std::uint64_t now = pa_rtclock_now();
-    if (!EnsureStream(now))
+    switch (EnsureStream(now)) {
+    case TLink::Ready:
+        break;
+    case TLink::Pending:
+        return 0;  // the caller comes back, as with a full buffer
+    case TLink::Down:
         return WriteSilently(count, now);
+    }
 
     if (corked) {
         // Before anything else: a corked stream whose buffer is full takes nothing more.
@@ -116,7 +122,7 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
 void TPulseAudioOutput::Discard()
 {
     TLoopLock lock(loop);
-    if (stream && !broken)
+    if (stream && !broken && pa_stream_get_state(stream) == PA_STREAM_READY)
         Forget(pa_stream_flush(stream, nullptr, nullptr));
     endUs = 0;
 }
@@ -132,48 +138,69 @@ bool TPulseAudioOutput::IsPlaying()
 bool TPulseAudioOutput::IsConnected()
 {
     TLoopLock lock(loop);
-    return stream && !broken;
+    return stream && !broken && pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
 // Makes sure a ready stream of the current format exists, connecting to the server when
-// needed. False when there is none: the server is not there, or failed a moment ago.
-bool TPulseAudioOutput::EnsureStream(std::uint64_t now)
+// needed, without waiting for it: Pending while the server has yet to answer, Down when
+// there is none, it failed a moment ago, or it did not answer in time.
+TPulseAudioOutput::TLink TPulseAudioOutput::EnsureStream(std::uint64_t now)
 {
     if (broken) {
-        qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+        if (linked)
+            qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+        else if (failedAtUs == 0)
+            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
         Fail(now);
     }
     if (stream && (streamRate != sampleRate || streamChannels != channels))
         DropStream();
-    if (stream)
-        return true;
-    if (failedAtUs != 0 && now - failedAtUs < RetryUs)
-        return false;
-    if ((!context && !Connect()) || !CreateStream()) {
-        if (failedAtUs == 0)
-            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
-        Fail(pa_rtclock_now());
-        return false;
+    if (stream && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        if (!idleEvent) {
+            idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
+            if (!idleEvent) {
+                Fail(now);
+                return TLink::Down;
+            }
+            corked = false;
+            linked = true;
+            failedAtUs = 0;
+        }
+        return TLink::Ready;
     }
-    failedAtUs = 0;
-    return true;
+    if (!context) {
+        if (failedAtUs != 0 && now - failedAtUs < RetryUs)
+            return TLink::Down;
+        linkingSinceUs = now;
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Voxtide");
+        if (context) {
+            pa_context_set_state_callback(context, OnContextState, this);
+            if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+                broken = true;
+        }
+        if (!context || broken) {
+            if (failedAtUs == 0)
+                qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+            Fail(now);
+            return TLink::Down;
+        }
+    }
+    if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY && !StartStream()) {
+        Fail(now);
+        return TLink::Down;
+    }
+    if (now - linkingSinceUs > ConnectTimeoutUs) {
+        if (failedAtUs == 0)
+            qWarning("TPulseAudioOutput: the sound server does not answer; sound is played silently");
+        Fail(now);
+        return TLink::Down;
+    }
+    return TLink::Pending;
 }
 
-bool TPulseAudioOutput::Connect()
-{
-    pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
-    context = pa_context_new(api, "Voxtide");
-    if (!context)
-        return false;
-    pa_context_set_state_callback(context, OnContextState, this);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return false;
-    return WaitUntil(
-        [](TPulseAudioOutput *self) { return pa_context_get_state(self->context) == PA_CONTEXT_READY; },
-        [](TPulseAudioOutput *self) { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->context)); });
-}
-
-bool TPulseAudioOutput::CreateStream()
+// Begins a playback stream of the current format on the ready context. The stream
+// becomes ready on the loop's thread a moment later.
+bool TPulseAudioOutput::StartStream()
 {
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16LE;
@@ -184,6 +211,7 @@ bool TPulseAudioOutput::CreateStream()
     stream = pa_stream_new(context, streamName.constData(), &sampleFormat, nullptr);
     if (!stream)
         return false;
+    linkingSinceUs = pa_rtclock_now();
     streamRate = sampleRate;
     streamChannels = channels;
     pa_stream_set_state_callback(stream, OnStreamState, this);
@@ -196,37 +224,7 @@ bool TPulseAudioOutput::CreateStream()
     attr.fragsize = quint32(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
                                          | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
-        return false;
-    if (!WaitUntil(
-            [](TPulseAudioOutput *self) { return pa_stream_get_state(self->stream) == PA_STREAM_READY; },
-            [](TPulseAudioOutput *self) { return !PA_STREAM_IS_GOOD(pa_stream_get_state(self->stream)); }))
-        return false;
-    corked = false;
-    idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
-    return idleEvent != nullptr;
-}
-
-// Waits on the loop until ready or failed says so, at most ConnectTimeoutUs.
-bool TPulseAudioOutput::WaitUntil(bool (*ready)(TPulseAudioOutput *), bool (*failed)(TPulseAudioOutput *))
-{
-    deadlinePassed = false;
-    deadlineEvent = pa_context_rttime_new(context, pa_rtclock_now() + ConnectTimeoutUs, OnDeadline, this);
-    if (!deadlineEvent)
-        return false;
-    bool ok = false;
-    for (;;) {
-        if (ready(this)) {
-            ok = true;
-            break;
-        }
-        if (failed(this) || deadlinePassed)
-            break;
-        pa_threaded_mainloop_wait(loop);
-    }
-    pa_threaded_mainloop_get_api(loop)->time_free(deadlineEvent);
-    deadlineEvent = nullptr;
-    return ok;
+    return pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
 }
 
 void TPulseAudioOutput::DropStream()
@@ -257,6 +255,7 @@ void TPulseAudioOutput::Disconnect()
         context = nullptr;
     }
     broken = false;
+    linked = false;
 }
 
 // The server or the stream failed: both are dropped, and the next connection is tried
@@ -297,7 +296,7 @@ std::uint64_t TPulseAudioOutput::DurationUs(qint64 count) const
 // How long the device takes to sound what the server hands it.
 std::uint64_t TPulseAudioOutput::DeviceLatencyUs() const
 {
-    if (!stream || broken)
+    if (!stream || broken || pa_stream_get_state(stream) != PA_STREAM_READY)
         return 0;
     const pa_timing_info *timing = pa_stream_get_timing_info(stream);
     if (!timing)
@@ -311,7 +310,10 @@ void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
         output->broken = true;
-    pa_threaded_mainloop_signal(output->loop, 0);
+    // The stream is begun as soon as the server has answered, so it is ready by the
+    // first sound; a stream that cannot be begun counts as a failed connection.
+    if (state == PA_CONTEXT_READY && !output->stream && output->sampleRate > 0 && !output->StartStream())
+        output->broken = true;
 }
 
 void TPulseAudioOutput::OnStreamState(pa_stream *stream, void *self)
@@ -320,14 +322,6 @@ void TPulseAudioOutput::OnStreamState(pa_stream *stream, void *self)
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
         output->broken = true;
-    pa_threaded_mainloop_signal(output->loop, 0);
-}
-
-void TPulseAudioOutput::OnDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
-{
-    auto *output = static_cast<TPulseAudioOutput *>(self);
-    output->deadlinePassed = true;
-    pa_threaded_mainloop_signal(output->loop, 0);
 }
 
 // Corks the stream once its last sound has played, so the server stops mixing it. The

@@ -29,6 +29,10 @@ struct pa_mainloop_api;
 // so an idle output costs the server nothing. When the sample format changes, the stream
 // is replaced before the next sound.
 //
+// Connecting never blocks the caller: Open begins it, the loop's thread carries it on,
+// and until the stream is ready Write takes nothing (a moment, normally). A server that
+// has not answered within ConnectTimeoutUs counts as absent.
+//
 // When no sound server answers, or it goes away, the output goes on as a silent one
 // that takes the samples at the pace they would play, so timing and IsPlaying behave the
 // same and nobody waits for sound that cannot play; a new connection is tried a moment
@@ -62,10 +66,9 @@ private:
     static constexpr std::uint64_t CorkAfterUs = 500'000;
 
     // Everything below runs with the loop's lock held.
-    bool EnsureStream(std::uint64_t now);
-    bool Connect();
-    bool CreateStream();
-    bool WaitUntil(bool (*ready)(TPulseAudioOutput *), bool (*failed)(TPulseAudioOutput *));
+    enum class TLink { Ready, Pending, Down };
+    TLink EnsureStream(std::uint64_t now);
+    bool StartStream();
     void DropStream();
     void Disconnect();
     void Fail(std::uint64_t now);
@@ -76,7 +79,6 @@ private:
 
     static void OnContextState(pa_context *context, void *self);
     static void OnStreamState(pa_stream *stream, void *self);
-    static void OnDeadline(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
     static void OnIdle(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
 
     const QByteArray streamName;
@@ -87,14 +89,14 @@ private:
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
     pa_time_event *idleEvent = nullptr;
-    pa_time_event *deadlineEvent = nullptr;
-    bool deadlinePassed = false;
     bool broken = false;  // the context or the stream failed; replace them on the next call
+    bool linked = false;  // the stream of this connection has been ready
     bool corked = false;
     int sampleRate = 0;
     int channels = 1;
     int streamRate = 0;   // the format of the stream that exists
     int streamChannels = 0;
     std::uint64_t failedAtUs = 0;   // when the last connection failed, 0 for never
+    std::uint64_t linkingSinceUs = 0;  // when the connection being made was begun
     std::uint64_t endUs = 0;        // when the last written sample will have been played
 };

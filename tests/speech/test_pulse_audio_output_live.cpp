@@ -123,7 +123,7 @@ private slots:
         QVERIFY2(session.StartRecording(&error), qPrintable(error));
         TPulseAudioOutput output("test");
         QVERIFY(output.Open(Rate));
-        QVERIFY(output.IsConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(output.IsConnected(), 3000);  // connecting goes on in the background
 
         QList<qint64> playingMs;
         for (int n = 0; n < Sounds; ++n) {
@@ -205,8 +205,8 @@ private slots:
             speech->Discard();
             QVERIFY2(!speech->IsPlaying(), qPrintable(QString::number(n)));
         }
-        QVERIFY(speech->IsConnected());
-        QVERIFY(cues.IsConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(speech->IsConnected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(cues.IsConnected(), 3000);
         QTest::qWait(300);
         HearWhole(session, *speech, 400);
     }
@@ -228,7 +228,7 @@ private slots:
 
         TPulseAudioOutput output("test");
         QVERIFY(output.Open(Rate));
-        QVERIFY(output.IsConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(output.IsConnected(), 3000);  // connecting goes on in the background
         {
             TWriter writer(output, Tone(1500));
             QTest::qWait(300);

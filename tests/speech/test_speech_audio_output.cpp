@@ -1,9 +1,15 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 
 #include "TPulseAudioOutput.h"
 #include "TSilentAudioOutput.h"
@@ -133,6 +139,57 @@ private slots:
         QVERIFY(!output->IsPlaying());
         QVERIFY(output->Write(tone.constData(), 1000) > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!output->IsPlaying(), 2000);
+    }
+
+    // A server that takes the connection and never answers (hung, or stopped under a
+    // debugger): no call waits for it, so the clock and the buttons of the window that
+    // plays through this output never stall. It counts as absent after a few seconds,
+    // from then on the sound plays silently by the clock.
+    void serverThatNeverAnswersBlocksNoCall()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 16) == 0);  // connections wait in the backlog, unanswered
+        qputenv("PULSE_SERVER", "unix:" + path);
+
+        const QVector<qint16> tone = Tone(300);
+        qint64 slowest = 0;
+        QElapsedTimer call;
+        const auto timed = [&](const auto &what) {
+            call.start();
+            what();
+            slowest = std::max(slowest, call.elapsed());
+        };
+        auto output = std::make_unique<TPulseAudioOutput>("test");
+        timed([&] { QVERIFY(output->Open(Rate)); });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 written = 0;
+        while (written < tone.size() && clock.elapsed() < 10000) {
+            timed([&] { written += output->Write(tone.constData() + written, tone.size() - written); });
+            timed([&] { output->IsPlaying(); });
+            QThread::msleep(10);
+        }
+        const qint64 heldBack = clock.elapsed();
+        QCOMPARE(written, qint64(tone.size()));
+        QVERIFY(!output->IsConnected());
+        // Nothing is taken while the server may still answer; then it plays by the clock.
+        QVERIFY2(heldBack >= 2500, qPrintable(QString::number(heldBack)));
+        QVERIFY(output->IsPlaying());
+        timed([&] { output->Discard(); });
+        QVERIFY(!output->IsPlaying());
+        timed([&] { output.reset(); });
+        QVERIFY2(slowest < 200, qPrintable(QString::number(slowest)));
+        qunsetenv("PULSE_SERVER");
+        ::close(listener);
     }
 };
 
