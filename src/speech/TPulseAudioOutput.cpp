@@ -30,6 +30,12 @@ private:
     pa_threaded_mainloop *loop;
 };
 
+// Time from since to now; none when since was taken a moment after now, on another thread.
+std::uint64_t Elapsed(std::uint64_t since, std::uint64_t now)
+{
+    return now > since ? now - since : 0;
+}
+
 void Forget(pa_operation *operation)
 {
     if (operation)
@@ -88,7 +94,12 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
     case TLink::Ready:
         break;
     case TLink::Pending:
-        return 0;  // the caller comes back, as with a full buffer
+        // A server normally answers within milliseconds: until then the caller comes
+        // back, as with a full buffer. One that keeps it waiting longer is not waited
+        // for, so the sound keeps its time, silently, while the server may still answer.
+        if (Elapsed(linkingSinceUs, now) < HoldBackUs)
+            return 0;
+        return WriteSilently(count, now);
     case TLink::Down:
         return WriteSilently(count, now);
     }
@@ -185,11 +196,11 @@ TPulseAudioOutput::TLink TPulseAudioOutput::EnsureStream(std::uint64_t now)
             return TLink::Down;
         }
     }
-    if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY && !StartStream()) {
+    if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY && !StartStream(now)) {
         Fail(now);
         return TLink::Down;
     }
-    if (now - linkingSinceUs > ConnectTimeoutUs) {
+    if (Elapsed(linkingSinceUs, now) > ConnectTimeoutUs) {
         if (failedAtUs == 0)
             qWarning("TPulseAudioOutput: the sound server does not answer; sound is played silently");
         Fail(now);
@@ -200,7 +211,7 @@ TPulseAudioOutput::TLink TPulseAudioOutput::EnsureStream(std::uint64_t now)
 
 // Begins a playback stream of the current format on the ready context. The stream
 // becomes ready on the loop's thread a moment later.
-bool TPulseAudioOutput::StartStream()
+bool TPulseAudioOutput::StartStream(std::uint64_t now)
 {
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16LE;
@@ -211,7 +222,7 @@ bool TPulseAudioOutput::StartStream()
     stream = pa_stream_new(context, streamName.constData(), &sampleFormat, nullptr);
     if (!stream)
         return false;
-    linkingSinceUs = pa_rtclock_now();
+    linkingSinceUs = now;
     streamRate = sampleRate;
     streamChannels = channels;
     pa_stream_set_state_callback(stream, OnStreamState, this);
@@ -312,7 +323,8 @@ void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
         output->broken = true;
     // The stream is begun as soon as the server has answered, so it is ready by the
     // first sound; a stream that cannot be begun counts as a failed connection.
-    if (state == PA_CONTEXT_READY && !output->stream && output->sampleRate > 0 && !output->StartStream())
+    if (state == PA_CONTEXT_READY && !output->stream && output->sampleRate > 0
+        && !output->StartStream(pa_rtclock_now()))
         output->broken = true;
 }
 

@@ -30,8 +30,9 @@ struct pa_mainloop_api;
 // is replaced before the next sound.
 //
 // Connecting never blocks the caller: Open begins it, the loop's thread carries it on,
-// and until the stream is ready Write takes nothing (a moment, normally). A server that
-// has not answered within ConnectTimeoutUs counts as absent.
+// and until the stream is ready Write takes nothing (a moment, normally; at most
+// HoldBackUs, then the sound goes on silently). A server that has not answered within
+// ConnectTimeoutUs counts as absent.
 //
 // When no sound server answers, or it goes away, the output goes on as a silent one
 // that takes the samples at the pace they would play, so timing and IsPlaying behave the
@@ -62,13 +63,15 @@ private:
     static constexpr std::uint64_t RetryUs = 1'000'000;
     // A connection that does not become ready in this time has failed.
     static constexpr std::uint64_t ConnectTimeoutUs = 3'000'000;
+    // Write holds sound back at most this long while the server has yet to answer.
+    static constexpr std::uint64_t HoldBackUs = 250'000;
     // The stream is corked this long after its last sound has played.
     static constexpr std::uint64_t CorkAfterUs = 500'000;
 
     // Everything below runs with the loop's lock held.
     enum class TLink { Ready, Pending, Down };
     TLink EnsureStream(std::uint64_t now);
-    bool StartStream();
+    bool StartStream(std::uint64_t now);
     void DropStream();
     void Disconnect();
     void Fail(std::uint64_t now);

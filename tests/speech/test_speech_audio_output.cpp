@@ -170,20 +170,31 @@ private slots:
         };
         auto output = std::make_unique<TPulseAudioOutput>("test");
         timed([&] { QVERIFY(output->Open(Rate)); });
+        // The sound is held back a moment for the server, then goes on by the clock.
         QElapsedTimer clock;
         clock.start();
         qint64 written = 0;
-        while (written < tone.size() && clock.elapsed() < 10000) {
+        while (written < tone.size() && clock.elapsed() < 5000) {
             timed([&] { written += output->Write(tone.constData() + written, tone.size() - written); });
             timed([&] { output->IsPlaying(); });
             QThread::msleep(10);
         }
-        const qint64 heldBack = clock.elapsed();
         QCOMPARE(written, qint64(tone.size()));
-        QVERIFY(!output->IsConnected());
-        // Nothing is taken while the server may still answer; then it plays by the clock.
-        QVERIFY2(heldBack >= 2500, qPrintable(QString::number(heldBack)));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(output->IsPlaying());
+        QVERIFY(!output->IsConnected());
+        timed([&] { output->Discard(); });
+        QVERIFY(!output->IsPlaying());
+        // Past the time allowed to answer the server counts as absent: still nothing waits.
+        QTest::qWait(3200);
+        written = 0;
+        while (written < tone.size() && clock.elapsed() < 10000) {
+            timed([&] { written += output->Write(tone.constData() + written, tone.size() - written); });
+            QThread::msleep(10);
+        }
+        QCOMPARE(written, qint64(tone.size()));
+        QVERIFY(output->IsPlaying());
+        QVERIFY(!output->IsConnected());
         timed([&] { output->Discard(); });
         QVERIFY(!output->IsPlaying());
         timed([&] { output.reset(); });
