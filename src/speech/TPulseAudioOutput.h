@@ -20,8 +20,8 @@ struct pa_mainloop_api;
 // that loop's lock held, by whichever thread calls in; libpulse calls back only on the
 // loop's own thread, also with the lock held, and only into this object, which outlives
 // the loop. Nothing is ever freed from inside one of its own callbacks: a callback only
-// records that the server or the stream failed, and the next call from outside replaces
-// them.
+// records that the server or the stream failed (the next call from outside replaces
+// them), or begins the stream once the server has answered.
 //
 // One long-lived stream serves every sound of the output. Write hands samples straight
 // to the server (whose buffer is kept short, BufferMs, so a discard is heard at once),
