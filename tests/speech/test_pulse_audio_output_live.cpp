@@ -63,13 +63,6 @@ private:
     std::thread thread;
 };
 
-QString Describe(const std::vector<TSoundBurst> &bursts)
-{
-    QStringList parts;
-    for (const TSoundBurst &burst : bursts)
-        parts << QStringLiteral("%1 s for %2 ms").arg(burst.onsetSec, 0, 'f', 3).arg(qRound(burst.LengthSec() * 1000));
-    return parts.join(QStringLiteral(", "));
-}
 
 }  // namespace
 
@@ -98,8 +91,8 @@ class TestPulseAudioOutputLive : public QObject
         QTest::qWait(300);
         const std::vector<qint16> recording = session.StopRecording();
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
-        QVERIFY2(bursts.size() == 1, qPrintable(Describe(bursts)));
-        QVERIFY2(std::abs(bursts.front().LengthSec() * 1000 - ms) < 30, qPrintable(Describe(bursts)));
+        QVERIFY2(bursts.size() == 1, qPrintable(TSoundBursts::Describe(bursts)));
+        QVERIFY2(std::abs(bursts.front().LengthSec() * 1000 - ms) < 30, qPrintable(TSoundBursts::Describe(bursts)));
     }
 
 private slots:
@@ -142,7 +135,7 @@ private slots:
         QStringList ms;
         for (qint64 m : playingMs)
             ms << QString::number(m);
-        const QString report = QStringLiteral("heard: %1; playing for (ms): %2").arg(Describe(bursts), ms.join(' '));
+        const QString report = QStringLiteral("heard: %1; playing for (ms): %2").arg(TSoundBursts::Describe(bursts), ms.join(' '));
         qInfo("%s", qPrintable(report));
         QCOMPARE(int(bursts.size()), Sounds);
         for (const TSoundBurst &burst : bursts)

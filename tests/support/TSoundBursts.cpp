@@ -1,5 +1,7 @@
 #include "TSoundBursts.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -54,4 +56,12 @@ int TSoundBursts::ToneDirection(const std::vector<qint16> &samples, int rate, co
     if (first > lastThird * 1.2)
         return -1;
     return 0;
+}
+
+QString TSoundBursts::Describe(const std::vector<TSoundBurst> &bursts, double origin)
+{
+    QStringList parts;
+    for (const TSoundBurst &burst : bursts)
+        parts << QStringLiteral("%1..%2 s").arg(burst.onsetSec - origin, 0, 'f', 2).arg(burst.endSec - origin, 0, 'f', 2);
+    return parts.join(QStringLiteral(", "));
 }

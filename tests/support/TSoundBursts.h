@@ -4,7 +4,7 @@
 // inside a word or a phrase bridged over. Used to read cues and announcements, and their
 // moments, off a recording of the program's output.
 
-#include <QtGlobal>
+#include <QString>
 
 #include <vector>
 
@@ -27,4 +27,6 @@ public:
     // +1 for a tone that rises from its first to its last third, -1 for one that falls, 0
     // when neither by a clear margin.
     static int ToneDirection(const std::vector<qint16> &samples, int rate, const TSoundBurst &burst);
+    // "0.40..0.76 s, 1.41..3.02 s": the bursts for a failure message, in seconds from origin.
+    static QString Describe(const std::vector<TSoundBurst> &bursts, double origin = 0);
 };

@@ -31,13 +31,6 @@ const QByteArray LongText =
 // Two long announcements, the second queued behind the first, and a short one later.
 const QByteArray List = Header + "1,1,\"" + LongText + "\",100,0\r\n1,2,\"" + LongText + "\",80,3\r\n1,9,\"nine\",100,0\r\n";
 
-QString Describe(const std::vector<TSoundBurst> &bursts)
-{
-    QStringList parts;
-    for (const TSoundBurst &burst : bursts)
-        parts << QStringLiteral("%1..%2 s").arg(burst.onsetSec, 0, 'f', 2).arg(burst.endSec, 0, 'f', 2);
-    return parts.join(QStringLiteral(", "));
-}
 }  // namespace
 
 class TestLiveAbrupt : public QObject
@@ -111,10 +104,10 @@ class TestLiveAbrupt : public QObject
         QVERIFY(Click(TWindowLayout::StopButtonCentre));
         const std::vector<qint16> recording = desktop->StopRecording();
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
-        QVERIFY2(bursts.size() >= 2, qPrintable(Describe(bursts)));
+        QVERIFY2(bursts.size() >= 2, qPrintable(TSoundBursts::Describe(bursts)));
         const double speechAfterCue = bursts[1].onsetSec - bursts[0].onsetSec;
-        QVERIFY2(speechAfterCue > 0.8 && speechAfterCue < 1.5, qPrintable(Describe(bursts)));
-        QVERIFY2(bursts.back().endSec - bursts[1].onsetSec > 1.0, qPrintable(Describe(bursts)));
+        QVERIFY2(speechAfterCue > 0.8 && speechAfterCue < 1.5, qPrintable(TSoundBursts::Describe(bursts)));
+        QVERIFY2(bursts.back().endSec - bursts[1].onsetSec > 1.0, qPrintable(TSoundBursts::Describe(bursts)));
     }
 
     static void Servers()
@@ -198,7 +191,7 @@ private slots:
         QTest::qWait(2000);  // the first announcement is speaking
         const std::vector<TSoundBurst> before =
             TSoundBursts::Find(desktop->StopRecording(), TDesktopSession::RecordRate, 400, 0.1);
-        QVERIFY2(before.size() == 2, qPrintable(Describe(before)));  // the start cue, the announcement
+        QVERIFY2(before.size() == 2, qPrintable(TSoundBursts::Describe(before)));  // the start cue, the announcement
         desktop->StopAudio();
         QTest::qWait(1000);
         VerifyAlive("after the sound server went away");

@@ -45,13 +45,6 @@ QByteArray LongList()
     return list;
 }
 
-QString Describe(const std::vector<TSoundBurst> &bursts, double origin)
-{
-    QStringList parts;
-    for (const TSoundBurst &burst : bursts)
-        parts << QStringLiteral("%1..%2").arg(burst.onsetSec - origin, 0, 'f', 2).arg(burst.endSec - origin, 0, 'f', 2);
-    return parts.join(QStringLiteral(", "));
-}
 
 // The clock texts ("m:ss") the client read, in the order it read them; the other labels
 // (captions, "(0:00)", "Next 0:02") do not have that form.
@@ -195,7 +188,7 @@ private slots:
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
         QVERIFY2(bursts.size() >= 2, "the recording is silent");
         const double start = bursts.front().onsetSec;
-        const QString heard = Describe(bursts, start);
+        const QString heard = TSoundBursts::Describe(bursts, start);
         QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.front()) == 1, qPrintable(heard));
         QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.back()) == -1, qPrintable(heard));
         QVERIFY2(bursts.back().onsetSec - start >= LastSec, qPrintable(heard));
