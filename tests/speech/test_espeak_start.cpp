@@ -1,19 +1,13 @@
 #include <QtTest>
 
-#include <QTemporaryDir>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 
 #include "TEspeakVoice.h"
 #include "TSilentAudioOutput.h"
+#include "TUnansweringSoundServer.h"
 
 // The voice plays espeak-ng's samples through its own output, so starting espeak-ng must
 // not wait on the sound server. A server that takes connections and never answers once
@@ -26,18 +20,8 @@ class TestEspeakStart : public QObject
 private slots:
     void startsWhileTheSoundServerNeverAnswers()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-        QVERIFY(::listen(listener, 16) == 0);  // connections wait in the backlog, unanswered
-        qputenv("PULSE_SERVER", "unix:" + path);
+        TUnansweringSoundServer server;
+        QVERIFY(server.IsListening());
 
         auto recorder = std::make_unique<TSilentAudioOutput>(true);
         TSilentAudioOutput *output = recorder.get();
@@ -56,8 +40,6 @@ private slots:
             for (const qint16 sample : chunk.Samples)
                 peak = std::max<qint16>(peak, qint16(std::abs(sample)));
         QVERIFY2(peak > 1000, "the voice is silent");
-        voice.reset();
-        ::close(listener);
     }
 };
 

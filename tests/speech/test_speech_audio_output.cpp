@@ -4,15 +4,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstring>
 
 #include "TPulseAudioOutput.h"
 #include "TSilentAudioOutput.h"
+#include "TUnansweringSoundServer.h"
 
 // The audio outputs: the silent one, which the synthesiser tests use to measure speech,
 // and the sound server's output where no server answers (its tests with a real server
@@ -147,18 +143,8 @@ private slots:
     // from then on the sound plays silently by the clock.
     void serverThatNeverAnswersBlocksNoCall()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-        QVERIFY(::listen(listener, 16) == 0);  // connections wait in the backlog, unanswered
-        qputenv("PULSE_SERVER", "unix:" + path);
+        TUnansweringSoundServer server;
+        QVERIFY(server.IsListening());
 
         const QVector<qint16> tone = Tone(300);
         qint64 slowest = 0;
@@ -199,8 +185,6 @@ private slots:
         QVERIFY(!output->IsPlaying());
         timed([&] { output.reset(); });
         QVERIFY2(slowest < 200, qPrintable(QString::number(slowest)));
-        qunsetenv("PULSE_SERVER");
-        ::close(listener);
     }
 };
 
