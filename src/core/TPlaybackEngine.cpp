@@ -90,10 +90,7 @@ void TPlaybackEngine::StopPlayback()
     const TPlayState previous = FPlayState;
     clock.Stop();
     view.SetEditingEnabled(true);
-    if (speech) {
-        speech->Stop();
-        speech->RenderAhead({});
-    }
+    SilenceSpeech();
     ResetClock();
     FPlayState = psStopped;
     FEndPending = false;
@@ -102,13 +99,19 @@ void TPlaybackEngine::StopPlayback()
         PlayCue(TCueBank::CueStop);
 }
 
-void TPlaybackEngine::HaltPlayback()
+// Cuts off what is being said and forgets the texts prepared ahead.
+void TPlaybackEngine::SilenceSpeech()
 {
-    clock.Stop();
     if (speech) {
         speech->Stop();
         speech->RenderAhead({});
     }
+}
+
+void TPlaybackEngine::HaltPlayback()
+{
+    clock.Stop();
+    SilenceSpeech();
     SetStopped();
 }
 

@@ -46,6 +46,7 @@ private:
     bool AnyEnabled() const;
     // Tells the speech engine which texts come next, so it can prepare them.
     void AnnounceUpcoming();
+    void SilenceSpeech();
     void SetStartCaption(const char *key);
 
     TEventList &events;

@@ -23,6 +23,16 @@ inline constexpr std::array<TFliteVoiceName, 5> FliteVoiceNames = {{
     {"kal", "Flite \u2013 kal, male (US English, 8 kHz)"},
 }};
 
+// The index of a voice in FliteVoiceNames by its short name, -1 for none.
+inline int FliteVoiceIndex(const QString &id)
+{
+    for (size_t i = 0; i < FliteVoiceNames.size(); ++i) {
+        if (id == QLatin1String(FliteVoiceNames[i].Id))
+            return int(i);
+    }
+    return -1;
+}
+
 // The voices as tokens for the voice box: Family FliteFamily, Language "409".
 inline QList<TVoiceToken> FliteVoiceTokens()
 {

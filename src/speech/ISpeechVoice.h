@@ -12,7 +12,6 @@ struct TAheadText
     QString Text;
     int Volume = 100;
     int Rate = 0;
-    bool operator==(const TAheadText &other) const = default;
 };
 
 // The synthesiser behind TSpeechEngine. Implementations queue texts and speak them

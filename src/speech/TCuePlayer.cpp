@@ -31,7 +31,6 @@ void TCuePlayer::Play(const QByteArray &wavImage)
     if (!wave || !output || !output->Open(wave->SampleRate(), wave->Channels()))
         return;
     pending = SamplesOf(*wave, wavImage);
-    fed = 0;
     Feed();
 }
 

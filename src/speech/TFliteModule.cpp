@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLibrary>
 
-#include <algorithm>
 #include <mutex>
 
 #include "FliteModuleEntry.h"
@@ -39,12 +38,6 @@ bool ModuleInstalled(TModule &module)
     return QFile::exists(ModulePath(module));
 }
 
-bool IsFliteVoice(const QString &voice)
-{
-    return std::any_of(FliteVoiceNames.begin(), FliteVoiceNames.end(),
-                       [&](const TFliteVoiceName &name) { return voice == QLatin1String(name.Id); });
-}
-
 // Loads the module once; true when its entry point was found.
 bool Load(TModule &module)
 {
@@ -74,7 +67,7 @@ public:
     {
         if (ISynthesizer *real = Loaded())
             return real->CanSpeak(voice);
-        return IsFliteVoice(voice) && ModuleInstalled(Module());
+        return FliteVoiceIndex(voice) >= 0 && ModuleInstalled(Module());
     }
     bool Render(const TRequest &request, ISampleSink &sink) override
     {

@@ -25,8 +25,6 @@ extern jmp_buf *cst_errjmp;
 
 namespace {
 
-const auto &VoiceTable = FliteVoiceNames;
-
 // The register function of each voice, in the order of FliteVoiceNames.
 const std::array<cst_voice *(*)(const char *), FliteVoiceNames.size()> Registers = {
     register_cmu_us_slt, register_cmu_us_rms, register_cmu_us_awb, register_cmu_us_kal16, register_cmu_us_kal,
@@ -41,22 +39,13 @@ struct TLoadedVoice
     float OwnStretch = 1.0f;     // read and written under FliteMutex
 };
 
-std::array<TLoadedVoice, VoiceTable.size()> LoadedVoices;
+std::array<TLoadedVoice, FliteVoiceNames.size()> LoadedVoices;
 
 // Every Flite call in the process happens under this mutex.
 std::mutex &FliteMutex()
 {
     static std::mutex mutex;
     return mutex;
-}
-
-int IndexOf(const QString &voice)
-{
-    for (size_t i = 0; i < VoiceTable.size(); ++i) {
-        if (voice == QLatin1String(VoiceTable[i].Id))
-            return int(i);
-    }
-    return -1;
 }
 
 // The voice at index, loaded on first use. The caller holds FliteMutex.
@@ -150,7 +139,7 @@ QList<TVoiceToken> TFliteSynthesizer::Voices()
 
 bool TFliteSynthesizer::IsLoaded(const QString &voice)
 {
-    const int index = IndexOf(voice);
+    const int index = FliteVoiceIndex(voice);
     return index >= 0 && LoadedVoices[size_t(index)].Voice.load() != nullptr;
 }
 
@@ -161,7 +150,7 @@ double TFliteSynthesizer::DurationStretch(int rate)
 
 bool TFliteSynthesizer::CanSpeak(const QString &voice)
 {
-    const int index = IndexOf(voice);
+    const int index = FliteVoiceIndex(voice);
     if (index < 0)
         return false;
     // A loaded voice is answered without waiting for a render that holds the mutex.
@@ -173,7 +162,7 @@ bool TFliteSynthesizer::CanSpeak(const QString &voice)
 
 bool TFliteSynthesizer::Render(const TRequest &request, ISampleSink &sink)
 {
-    const int index = IndexOf(request.Voice);
+    const int index = FliteVoiceIndex(request.Voice);
     if (index < 0)
         return false;
     const QByteArray text = SanitisedText(request.Text);

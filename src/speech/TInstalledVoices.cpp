@@ -9,7 +9,6 @@ QList<TVoiceToken> TInstalledVoices::List(const QString &espeakDataPath)
     QList<TVoiceToken> voices = TOpenJTalkSynthesizer::Voices();
     voices += TFliteModule::Voices();
     for (TVoiceToken voice : TEspeakVoiceList::Installed(espeakDataPath)) {
-        voice.Family = TVoiceToken::EspeakFamily;
         voice.Description = QStringLiteral("espeak-ng – ") + voice.Description;
         voices.append(voice);
     }

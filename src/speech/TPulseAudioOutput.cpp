@@ -4,7 +4,6 @@
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
 
@@ -133,7 +132,7 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
 void TPulseAudioOutput::Discard()
 {
     TLoopLock lock(loop);
-    if (stream && !broken && pa_stream_get_state(stream) == PA_STREAM_READY)
+    if (StreamReady())
         Forget(pa_stream_flush(stream, nullptr, nullptr));
     endUs = 0;
 }
@@ -146,10 +145,15 @@ bool TPulseAudioOutput::IsPlaying()
     return pa_rtclock_now() < endUs + DeviceLatencyUs();
 }
 
+bool TPulseAudioOutput::StreamReady() const
+{
+    return stream && !broken && pa_stream_get_state(stream) == PA_STREAM_READY;
+}
+
 bool TPulseAudioOutput::IsConnected()
 {
     TLoopLock lock(loop);
-    return stream && !broken && pa_stream_get_state(stream) == PA_STREAM_READY;
+    return StreamReady();
 }
 
 // Makes sure a ready stream of the current format exists, connecting to the server when
@@ -164,9 +168,12 @@ TPulseAudioOutput::TLink TPulseAudioOutput::EnsureStream(std::uint64_t now)
             qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
         Fail(now);
     }
-    if (stream && (streamRate != sampleRate || streamChannels != channels))
-        DropStream();
-    if (stream && pa_stream_get_state(stream) == PA_STREAM_READY) {
+    if (stream) {
+        const pa_sample_spec *format = pa_stream_get_sample_spec(stream);
+        if (int(format->rate) != sampleRate || int(format->channels) != channels)
+            DropStream();
+    }
+    if (StreamReady()) {
         if (!idleEvent) {
             idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
             if (!idleEvent) {
@@ -223,8 +230,6 @@ bool TPulseAudioOutput::StartStream(std::uint64_t now)
     if (!stream)
         return false;
     linkingSinceUs = now;
-    streamRate = sampleRate;
-    streamChannels = channels;
     pa_stream_set_state_callback(stream, OnStreamState, this);
 
     pa_buffer_attr attr;
@@ -251,8 +256,6 @@ void TPulseAudioOutput::DropStream()
         pa_stream_unref(stream);
         stream = nullptr;
     }
-    streamRate = 0;
-    streamChannels = 0;
     corked = false;
 }
 
@@ -285,10 +288,8 @@ qint64 TPulseAudioOutput::WriteSilently(qint64 count, std::uint64_t now)
     if (queuedUs >= bufferUs)
         return 0;
     qint64 room = qint64((bufferUs - queuedUs) * std::uint64_t(sampleRate) / 1'000'000) * channels;
-    qint64 n = std::min(count, std::max<qint64>(room, channels));
-    n -= n % channels;
-    if (n <= 0)
-        return 0;
+    // Both are whole frames: count from Write, room by its making.
+    const qint64 n = std::min(count, std::max<qint64>(room, channels));
     Played(n, now);
     return n;
 }
@@ -307,7 +308,7 @@ std::uint64_t TPulseAudioOutput::DurationUs(qint64 count) const
 // How long the device takes to sound what the server hands it.
 std::uint64_t TPulseAudioOutput::DeviceLatencyUs() const
 {
-    if (!stream || broken || pa_stream_get_state(stream) != PA_STREAM_READY)
+    if (!StreamReady())
         return 0;
     const pa_timing_info *timing = pa_stream_get_timing_info(stream);
     if (!timing)

@@ -71,6 +71,7 @@ private:
     // Everything below runs with the loop's lock held.
     enum class TLink { Ready, Pending, Down };
     TLink EnsureStream(std::uint64_t now);
+    bool StreamReady() const;
     bool StartStream(std::uint64_t now);
     void DropStream();
     void Disconnect();
@@ -97,8 +98,6 @@ private:
     bool corked = false;
     int sampleRate = 0;
     int channels = 1;
-    int streamRate = 0;   // the format of the stream that exists
-    int streamChannels = 0;
     std::uint64_t failedAtUs = 0;   // when the last connection failed, 0 for never
     std::uint64_t linkingSinceUs = 0;  // when the connection being made was begun
     std::uint64_t endUs = 0;        // when the last written sample will have been played

@@ -122,7 +122,7 @@ TSpeechVoice::TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFa
     if (!this->families.empty())
         family = this->families.front().Name;
     std::promise<bool> promise;
-    started = promise.get_future();
+    started = promise.get_future().share();
     synthesis = std::thread([this, promise = std::move(promise)]() mutable { RunSynthesis(std::move(promise)); });
     player = std::thread([this] { RunPlayer(); });
 }
@@ -142,11 +142,7 @@ TSpeechVoice::~TSpeechVoice()
 
 bool TSpeechVoice::WaitStarted()
 {
-    if (!startKnown) {
-        startResult = started.get();
-        startKnown = true;
-    }
-    return startResult;
+    return started.get();
 }
 
 ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
@@ -173,11 +169,8 @@ void TSpeechVoice::RunSynthesis(std::promise<bool> promise)
     std::unique_lock lock(mutex);
     while (ok) {
         wakeSynthesis.wait(lock, [this] {
-            if (stopping)
+            if (stopping || waitingTexts > 0)
                 return true;
-            for (const TItem &item : queue)
-                if (!item.Audio)
-                    return true;
             for (const TAhead &entry : ahead)
                 if (!entry.Audio && !entry.Failed)
                     return true;

@@ -129,9 +129,7 @@ private:
     std::vector<TFamily> families;
     std::thread synthesis;
     std::thread player;
-    std::future<bool> started;
-    bool startResult = false;
-    bool startKnown = false;
+    std::shared_future<bool> started;  // get() may be asked again
 
     mutable std::mutex mutex;  // guards everything below
     std::condition_variable wakeSynthesis;

@@ -1,17 +1,17 @@
 #include <QMessageBox>
 
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #endif
 
 #include "TApplication.h"
@@ -97,7 +97,6 @@ int main(int argc, char *argv[])
     std::unique_ptr<TForm1> window;
     try {
         TForm1::Services services;
-        // espeak-ng loads its data while the window is being built.
         // The synthesisers start on the voice's own thread while the window is built:
         // espeak-ng loads its data there; Open JTalk and Flite load a voice only when it
         // is first chosen, MeCab its dictionary when espeak-ng first reads Japanese.
