@@ -37,13 +37,7 @@ int main(int argc, char *argv[])
     }
 
     BenchProgram program;
-    QProcessEnvironment language = TWindowLayout::English();
-    if (japanese) {
-        language.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ja"));
-        language.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
-        language.remove(QStringLiteral("LC_ALL"));
-    }
-    program.Start(list, language);
+    program.Start(list, japanese ? TWindowLayout::Japanese() : TWindowLayout::English());
     QString error;
     if (!program.desktop.StartRecording(&error))
         BenchProgram::Fail(error);

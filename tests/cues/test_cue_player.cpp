@@ -6,24 +6,13 @@
 
 #include <memory>
 
+#include "PlayedSamples.h"
 #include "TCuePlayer.h"
 #include "TSilentAudioOutput.h"
 #include "TWaveImage.h"
 #include "WaveFixture.h"
 
 using namespace WaveFixture;
-
-namespace {
-
-qint64 RecordedSamples(const TSilentAudioOutput &output)
-{
-    qint64 total = 0;
-    for (const auto &chunk : output.Played())
-        total += chunk.Samples.size();
-    return total;
-}
-
-}  // namespace
 
 class TestCuePlayer : public QObject
 {
@@ -96,7 +85,7 @@ private slots:
         QCOMPARE(output->SampleRate(), wave->SampleRate());
         QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), int(durationMs) + 5000);
         QVERIFY2(timer.elapsed() >= durationMs - 5, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(RecordedSamples(*output), wave->FrameCount() * wave->Channels());
+        QCOMPARE(PlayedSampleCount(output->Played()), wave->FrameCount() * wave->Channels());
     }
 
     // An unusable image plays nothing, and it still cuts off the cue that was sounding.
@@ -118,11 +107,11 @@ private slots:
         QTest::qWait(50);
         player->Play(image);
         QVERIFY(!player->IsPlaying());
-        const qint64 heard = RecordedSamples(*output);
+        const qint64 heard = PlayedSampleCount(output->Played());
         QVERIFY(heard > 0);
         QVERIFY(heard < TWaveImage::Parse(startCue)->FrameCount() * 2);
         QTest::qWait(100);
-        QCOMPARE(RecordedSamples(*output), heard);
+        QCOMPARE(PlayedSampleCount(output->Played()), heard);
     }
 
     // A new cue cuts off the old one and is itself heard out; Stop cuts off at once.
@@ -145,7 +134,7 @@ private slots:
         player->Stop();
         QVERIFY(!player->IsPlaying());
         QTest::qWait(50);
-        QVERIFY(RecordedSamples(*output) < 200);
+        QVERIFY(PlayedSampleCount(output->Played()) < 200);
     }
 
     // Destroying the player mid-cue leaves nothing behind that fires later.

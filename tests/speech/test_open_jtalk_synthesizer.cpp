@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "TOpenJTalkSynthesizer.h"
+#include "WaveFixture.h"
 
 namespace {
 
@@ -69,14 +69,9 @@ bool RenderOnWorker(TOpenJTalkSynthesizer &synthesizer, const ISynthesizer::TReq
 QByteArray Wave(int rate, quint16 channels, quint16 bits, const QVector<qint16> &samples,
                 const QByteArray &extraChunks = {})
 {
-    const auto u16 = [](quint16 v) { QByteArray b(2, 0); qToLittleEndian(v, b.data()); return b; };
-    const auto u32 = [](quint32 v) { QByteArray b(4, 0); qToLittleEndian(v, b.data()); return b; };
-    QByteArray data(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2);
-    const quint16 align = quint16(channels * bits / 8);
-    QByteArray body = "WAVE" + QByteArray("fmt ") + u32(16) + u16(1) + u16(channels) + u32(quint32(rate))
-                      + u32(quint32(rate) * align) + u16(align) + u16(bits) + extraChunks + "data"
-                      + u32(quint32(data.size())) + data;
-    return "RIFF" + u32(quint32(body.size())) + body;
+    using namespace WaveFixture;
+    const QByteArray data(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2);
+    return Riff(Chunk("fmt ", FmtBody(1, channels, quint32(rate), bits)) + extraChunks + Chunk("data", data));
 }
 
 int OpenDescriptors()

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "PlayedSamples.h"
 #include "TPulseAudioOutput.h"
 #include "TSilentAudioOutput.h"
 #include "TUnansweringSoundServer.h"
@@ -26,14 +27,6 @@ private:
         for (int i = 0; i < samples.size(); ++i)
             samples[i] = qint16(8000 * std::sin(2 * M_PI * 440 * i / Rate));
         return samples;
-    }
-
-    static qint64 Samples(const QList<TSilentAudioOutput::TPlayedChunk> &chunks)
-    {
-        qint64 total = 0;
-        for (const auto &chunk : chunks)
-            total += chunk.Samples.size();
-        return total;
     }
 
 private slots:
@@ -66,7 +59,7 @@ private slots:
         const qint64 start = output.NowNs();
         QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(tone.size()));
         QVERIFY(output.IsPlaying());
-        QVERIFY(Samples(output.Played()) < tone.size());
+        QVERIFY(PlayedSampleCount(output.Played()) < tone.size());
 
         QTRY_VERIFY_WITH_TIMEOUT(!output.IsPlaying(), 1000);
         const qint64 end = output.NowNs();

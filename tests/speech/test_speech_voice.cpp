@@ -5,12 +5,10 @@
 
 #include <QtTest>
 
-#include <QElapsedTimer>
-
-#include <atomic>
 #include <mutex>
 #include <thread>
 
+#include "PlayedSamples.h"
 #include "TSilentAudioOutput.h"
 #include "TSpeechVoice.h"
 
@@ -186,10 +184,7 @@ private slots:
         QVERIFY(rig.voice->IsSpeaking());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
         const auto played = rig.output->Played();
-        qint64 total = 0;
-        for (const auto &chunk : played)
-            total += chunk.Samples.size();
-        QCOMPARE(total, qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
+        QCOMPARE(PlayedSampleCount(played), qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
         QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));
         QCOMPARE(played.first().Samples.size() >= Rate / 20 * 4, true);  // "aaaa" first
 

@@ -15,7 +15,6 @@
 #include "TVoiceCatalog.h"
 #include "TSilentAudioOutput.h"
 #include "TUiLanguage.h"
-#include "TVoiceCatalog.h"
 #include "TVoiceToken.h"
 
 namespace {

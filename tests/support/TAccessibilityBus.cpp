@@ -1,6 +1,5 @@
 #include "TAccessibilityBus.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -13,14 +12,6 @@ constexpr int BusStartMs = 30000;  // a loaded machine running sanitised tests i
 // Where Debian's at-spi2-core keeps its daemons; they are not on the PATH.
 const QString BusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const QString Registry = QStringLiteral("/usr/libexec/at-spi2-registryd");
-
-QString Tail(const QString &path, int chars)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(no log)");
-    return QString::fromLocal8Bit(file.readAll().right(chars));
-}
 }  // namespace
 
 TAccessibilityBus::TAccessibilityBus(const TDesktopSession &desktop) : desktop(desktop) {}
@@ -41,7 +32,7 @@ QString TAccessibilityBus::Logs() const
 {
     QString logs;
     for (const char *name : {"dbus", "at-spi-bus-launcher", "at-spi2-registryd"})
-        logs += QStringLiteral("\n%1: %2").arg(QLatin1String(name), Tail(LogPath(name), 1500));
+        logs += QStringLiteral("\n%1: %2").arg(QLatin1String(name), TDesktopSession::LogTail(LogPath(name), 1500));
     return logs;
 }
 
@@ -64,12 +55,7 @@ QProcessEnvironment TAccessibilityBus::ProgramEnvironment() const
 void TAccessibilityBus::StartProcess(QProcess &process, const QString &program, const QStringList &args,
                                      const char *log)
 {
-    TDesktopSession::DiesWithParent(process);
-    process.setProcessEnvironment(BusEnvironment());
-    process.setStandardOutputFile(LogPath(log), QIODevice::Append);
-    process.setStandardErrorFile(LogPath(log), QIODevice::Append);
-    process.start(program, args);
-    process.waitForStarted();
+    TDesktopSession::StartLogged(process, program, args, BusEnvironment(), LogPath(log));
 }
 
 void TAccessibilityBus::LaunchClient(QProcess &process, const QString &program, const QStringList &args) const

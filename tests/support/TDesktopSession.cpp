@@ -19,14 +19,6 @@ namespace
 constexpr int ServerStartMs = 30000;  // a loaded machine running sanitised tests in parallel
 const char *const SinkName = "voxtide_null";
 
-QString Tail(const QString &path, int chars)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(no log)");
-    return QString::fromLocal8Bit(file.readAll().right(chars));
-}
-
 quint32 Card32(const QByteArray &bytes, qsizetype offset)
 {
     return qFromBigEndian<quint32>(bytes.constData() + offset);
@@ -79,14 +71,14 @@ QString TDesktopSession::Logs() const
 {
     QString logs = QStringLiteral("Xvfb (state %1): %2\nopenbox (state %3): %4")
                        .arg(xserver.state())
-                       .arg(Tail(LogPath("xvfb"), 1500))
+                       .arg(LogTail(LogPath("xvfb"), 1500))
                        .arg(windowManager.state())
-                       .arg(Tail(LogPath("openbox"), 1500));
+                       .arg(LogTail(LogPath("openbox"), 1500));
     const QStringList sound = soundServer == SoundServer::PulseAudio
                                   ? QStringList{"pulseaudio"}
                                   : QStringList{"dbus", "pipewire", "wireplumber", "pipewire-pulse"};
     for (const QString &name : sound)
-        logs += QStringLiteral("\n%1: %2").arg(name, Tail(LogPath(name.toLatin1().constData()), 1500));
+        logs += QStringLiteral("\n%1: %2").arg(name, LogTail(LogPath(name.toLatin1().constData()), 1500));
     return logs;
 }
 
@@ -200,13 +192,13 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
     if (server == SoundServer::PulseAudio) {
         pulseSocket = runtime.filePath(QStringLiteral("pulse-native"));
         // No default script, no modules but the socket and the null sink, never idle out.
-        StartServerProcess(audioServer, QStringLiteral("pulseaudio"),
-                           {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                            "--disallow-module-loading", "--use-pid-file=no", "--log-target=stderr",
-                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
-                            QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
-                                .arg(QLatin1String(SinkName))},
-                           env, "pulseaudio");
+        StartLogged(audioServer, QStringLiteral("pulseaudio"),
+                    {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                     "--disallow-module-loading", "--use-pid-file=no", "--log-target=stderr",
+                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                     QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
+                         .arg(QLatin1String(SinkName))},
+                    env, LogPath("pulseaudio"));
     } else {
         // PipeWire as a desktop runs it: the graph, its session manager and the PulseAudio
         // front, which listens in the runtime folder. The null sink is made through that front.
@@ -215,8 +207,8 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
         pulseSocket = runtime.filePath(QStringLiteral("pulse/native"));
         const QString bus = folder.filePath(QStringLiteral("bus"));
         QFile::remove(bus);  // left by the server that ran before a restart
-        StartServerProcess(audioBus, QStringLiteral("dbus-daemon"),
-                           {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, env, "dbus");
+        StartLogged(audioBus, QStringLiteral("dbus-daemon"),
+                    {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, env, LogPath("dbus"));
         if (!WaitUntil([&] { return QFileInfo::exists(bus) || audioBus.state() == QProcess::NotRunning; }, ServerStartMs)) {
             *error = QStringLiteral("dbus-daemon did not come up\n") + Logs();
             return false;
@@ -225,14 +217,14 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
         // The session manager gives up at once when the graph is not listening yet.
         const QString graph = runtime.filePath(QStringLiteral("pipewire-0"));
         QFile::remove(graph);  // left by the server that ran before a restart
-        StartServerProcess(audioServer, QStringLiteral("pipewire"), {}, env, "pipewire");
+        StartLogged(audioServer, QStringLiteral("pipewire"), {}, env, LogPath("pipewire"));
         if (!WaitUntil([&] { return QFileInfo::exists(graph) || audioServer.state() == QProcess::NotRunning; },
                        ServerStartMs)) {
             *error = QStringLiteral("pipewire did not come up\n") + Logs();
             return false;
         }
-        StartServerProcess(audioSession, QStringLiteral("wireplumber"), {}, env, "wireplumber");
-        StartServerProcess(audioFront, QStringLiteral("pipewire-pulse"), {}, env, "pipewire-pulse");
+        StartLogged(audioSession, QStringLiteral("wireplumber"), {}, env, LogPath("wireplumber"));
+        StartLogged(audioFront, QStringLiteral("pipewire-pulse"), {}, env, LogPath("pipewire-pulse"));
     }
     if (audioServer.state() == QProcess::NotRunning) {
         *error = QStringLiteral("the sound server did not start\n") + Logs();
@@ -274,15 +266,23 @@ void TDesktopSession::StopAudio()
     End(audioBus);
 }
 
-void TDesktopSession::StartServerProcess(QProcess &process, const QString &program, const QStringList &args,
-                                         const QProcessEnvironment &env, const char *log)
+void TDesktopSession::StartLogged(QProcess &process, const QString &program, const QStringList &args,
+                                  const QProcessEnvironment &env, const QString &logPath)
 {
     DiesWithParent(process);
     process.setProcessEnvironment(env);
-    process.setStandardOutputFile(LogPath(log), QIODevice::Append);
-    process.setStandardErrorFile(LogPath(log), QIODevice::Append);
+    process.setStandardOutputFile(logPath, QIODevice::Append);
+    process.setStandardErrorFile(logPath, QIODevice::Append);
     process.start(program, args);
     process.waitForStarted();
+}
+
+QString TDesktopSession::LogTail(const QString &path, int chars)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log)");
+    return QString::fromLocal8Bit(file.readAll().right(chars));
 }
 
 QProcessEnvironment TDesktopSession::Environment() const
@@ -449,7 +449,7 @@ bool TDesktopSession::TryStartRecording(QString *error)
     if (!WaitUntil([&] { return QFileInfo(path).size() > 0 || recorder.state() == QProcess::NotRunning; },
                    ServerStartMs)
         || recorder.state() == QProcess::NotRunning) {
-        *error = QStringLiteral("parec recorded nothing: ") + Tail(LogPath("parec"), 1000);
+        *error = QStringLiteral("parec recorded nothing: ") + LogTail(LogPath("parec"), 1000);
         End(recorder);
         return false;
     }

@@ -73,6 +73,11 @@ public:
     static void DiesWithParent(QProcess &process);
     static void End(QProcess &process);
     static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
+    // Starts a server that dies with the test, its output appended to logPath.
+    static void StartLogged(QProcess &process, const QString &program, const QStringList &args,
+                            const QProcessEnvironment &env, const QString &logPath);
+    // The last chars of a log, or "(no log)".
+    static QString LogTail(const QString &path, int chars);
 
 private:
     bool StartWindowManager(QString *error);
@@ -85,8 +90,6 @@ private:
     QTemporaryDir config;   // XDG_CONFIG_HOME: the tools' stock configurations only
     QProcess xserver;
     QProcess windowManager;
-    void StartServerProcess(QProcess &process, const QString &program, const QStringList &args,
-                            const QProcessEnvironment &env, const char *log);
 
     SoundServer soundServer = SoundServer::PulseAudio;
     QProcess audioServer;   // pulseaudio, or pipewire

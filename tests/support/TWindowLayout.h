@@ -2,8 +2,8 @@
 
 // What the tests and benchmarks that drive the running program from outside know of its
 // main window: its title (as an xdotool pattern), where the Start and Stop buttons, the
-// grid and the playback group sit below the menu bar (logical pixels), and the environment that
-// starts it in English.
+// grid and the playback group sit below the menu bar (logical pixels), and the environments that
+// start it in English and in Japanese.
 
 #include <QPoint>
 #include <QProcessEnvironment>
@@ -25,6 +25,14 @@ struct TWindowLayout
         QProcessEnvironment env;
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        return env;
+    }
+
+    static QProcessEnvironment Japanese()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ja"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
         return env;
     }
 };

@@ -1,8 +1,6 @@
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 #include "FormFixture.h"
 #include "TFileSizeCap.h"
@@ -20,7 +18,6 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
 
 QByteArray ReadFile(const QString &path)
 {

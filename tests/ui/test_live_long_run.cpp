@@ -45,7 +45,6 @@ QByteArray LongList()
     return list;
 }
 
-
 // The clock texts ("m:ss") the client read, in the order it read them; the other labels
 // (captions, "(0:00)", "Next 0:02") do not have that form.
 QStringList ClockReads(const QByteArray &clientOutput)

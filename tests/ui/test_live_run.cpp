@@ -148,10 +148,7 @@ private slots:
     // several, and it starts at its time.
     void japaneseIsReadNotSpelt()
     {
-        QProcessEnvironment japanese;
-        japanese.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ja"));
-        japanese.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
-        const QString window = StartProgram(Header + "1,1,\"残り五分です。\",100,0\r\n", japanese);
+        const QString window = StartProgram(Header + "1,1,\"残り五分です。\",100,0\r\n", TWindowLayout::Japanese());
         QVERIFY2(!window.isEmpty(), program->readAll().constData());
         const QImage shown = SettledGrab(window);
         QVERIFY(!shown.isNull());
@@ -164,9 +161,7 @@ private slots:
         QTest::qWait(5000);
         const std::vector<qint16> recording = desktop.StopRecording();
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
-        QString heard;
-        for (const TSoundBurst &burst : bursts)
-            heard += QStringLiteral("[%1 s .. %2 s] ").arg(burst.onsetSec, 0, 'f', 3).arg(burst.endSec, 0, 'f', 3);
+        const QString heard = TSoundBursts::Describe(bursts);
         qInfo("heard: %s", qPrintable(heard));
         QVERIFY2(bursts.size() == 3, qPrintable(heard));  // start cue, the announcement, stop cue
         const double onset = bursts[1].onsetSec - bursts[0].onsetSec;
