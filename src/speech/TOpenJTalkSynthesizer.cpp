@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+#include "TVoiceNames.h"
+
 namespace {
 
 constexpr int PollMs = 20;                  // how often a running synthesis checks Cancelled
@@ -111,11 +113,10 @@ std::optional<TPcm> ReadWave(const QByteArray &image)
     return std::nullopt;
 }
 
+// The voice's English name; the window names it again in its own language.
 QString Description(const QString &voiceFile)
 {
-    QString name = QFileInfo(voiceFile).completeBaseName();
-    name.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
-    return QStringLiteral("Open JTalk – %1 (Japanese)").arg(name.simplified());
+    return TVoiceNames::OpenJTalkName(voiceFile, QStringLiteral("en"));
 }
 
 // The last line the program wrote to its error output, for the log.

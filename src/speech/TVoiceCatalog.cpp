@@ -1,13 +1,22 @@
 #include "TVoiceCatalog.h"
 
+#include "TVoiceNames.h"
+
 void TVoiceCatalog::Load(const QList<TVoiceToken> &list)
 {
+    loaded = list;
     voices = list;
 }
 
 void TVoiceCatalog::Clear()
 {
+    loaded.clear();
     voices.clear();
+}
+
+void TVoiceCatalog::Arrange(const QString &languageCode)
+{
+    voices = TVoiceNames::Arranged(loaded, languageCode);
 }
 
 int TVoiceCatalog::Count() const
@@ -30,6 +39,15 @@ QStringList TVoiceCatalog::Descriptions() const
     for (const TVoiceToken &voice : voices)
         descriptions.append(voice.Description);
     return descriptions;
+}
+
+int TVoiceCatalog::IndexOf(const TVoiceToken &voice) const
+{
+    for (int i = 0; i < voices.size(); ++i) {
+        if (voices.at(i).Family == voice.Family && voices.at(i).Id == voice.Id)
+            return i;
+    }
+    return -1;
 }
 
 int TVoiceCatalog::ChooseDefaultVoice(bool japaneseInterface) const

@@ -5,20 +5,25 @@
 
 #include "TVoiceToken.h"
 
-// The voices the window offers, in the synthesiser's order, and the choice of the voice
-// selected when the program starts.
+// The voices the window offers, in the order loaded or as arranged for the window's
+// language (TVoiceNames), and the choice of the voice selected when the program starts.
 class TVoiceCatalog final
 {
 public:
-    // Replaces the whole list.
+    // Replaces the whole list, in the order given.
     void Load(const QList<TVoiceToken> &voices);
     void Clear();
+    // Names and orders the loaded voices for the window's language ("ja" or "en"), as
+    // TVoiceNames does; each call starts again from the voices as loaded.
+    void Arrange(const QString &languageCode);
 
     int Count() const;
     // The voice at index; an empty token when index is out of range.
     const TVoiceToken &At(int index) const;
     // The voice box's texts, in the same order.
     QStringList Descriptions() const;
+    // The index of the voice with the same family and Id, -1 for none.
+    int IndexOf(const TVoiceToken &voice) const;
 
     // The index of the first voice whose Language text contains "411" (Japanese) for a
     // Japanese interface or "409" (US English) otherwise, anywhere in the text. Without
@@ -26,5 +31,6 @@ public:
     int ChooseDefaultVoice(bool japaneseInterface) const;
 
 private:
+    QList<TVoiceToken> loaded;
     QList<TVoiceToken> voices;
 };

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include "TAdFeed.h"
@@ -548,6 +550,13 @@ void TForm1::ApplyLanguage()
     ButtonStart->setText(text("Playback", "Start"));
     ButtonStop->setText(text("Playback", "Stop"));
     GroupBoxVoice->setTitle(text("Voice", "Voice"));
+    // The voices are named and ordered in the window's language; the chosen one stays.
+    if (FVoiceCatalog.Count() > 0) {
+        const TVoiceToken chosen = FVoiceCatalog.At(ComboBoxVoice->currentIndex());
+        FVoiceCatalog.Arrange(FLangCode);
+        FillVoiceBox(FVoiceCatalog.IndexOf(chosen));
+        ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
+    }
     LabelNextRemain->setText(text("Time", "NextNone"));
 }
 
@@ -927,24 +936,30 @@ void TForm1::EditTimeChange()
 
 void TForm1::LoadVoices()
 {
-    ComboBoxVoice->clear();
     FVoiceCatalog.Clear();
     FVoiceCatalog.Load(installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
-    {
-        const QSignalBlocker blocker(ComboBoxVoice);
-        ComboBoxVoice->addItems(FVoiceCatalog.Descriptions());
-        ComboBoxVoice->setCurrentIndex(-1);
-    }
+    FVoiceCatalog.Arrange(FLangCode);
     const int index = FVoiceCatalog.ChooseDefaultVoice(TUiLanguage::IsJapanese());
-    if (index < 0)
-        return;
+    FillVoiceBox(index);
+    if (index >= 0 && FSpeechEngine)
+        FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
+}
+
+void TForm1::FillVoiceBox(int index)
+{
     {
         // Selecting in code raises no change event.
         const QSignalBlocker blocker(ComboBoxVoice);
+        ComboBoxVoice->clear();
+        ComboBoxVoice->addItems(FVoiceCatalog.Descriptions());
         ComboBoxVoice->setCurrentIndex(index);
     }
-    if (FSpeechEngine)
-        FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
+    // The field shows the start of the name, where the synthesiser is named, and the
+    // list opens wide enough for the longest name.
+    ComboBoxVoice->lineEdit()->setCursorPosition(0);
+    QAbstractItemView *list = ComboBoxVoice->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                          + 2 * list->frameWidth());
 }
 
 void TForm1::ComboBoxVoiceChange()
@@ -957,6 +972,7 @@ void TForm1::ComboBoxVoiceChange()
         return;
     if (FSpeechEngine)
         FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
+    ComboBoxVoice->lineEdit()->setCursorPosition(0);
     ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
 }
 

@@ -110,6 +110,8 @@ public:
 
     // Voice catalogue.
     void LoadVoices();
+    // Refills the voice box from the catalogue with `index` selected (-1: none).
+    void FillVoiceBox(int index);
 
     TEventList *Events() const { return FEvents.get(); }
     TPlaybackEngine *Playback() const { return FPlayback.get(); }

@@ -195,7 +195,7 @@ private slots:
                                         [this](const TVoiceToken &v) { return v.Id == realVoice; });
         QVERIFY(voice != voices.end());
         QCOMPARE(voice->Id, QStringLiteral("/usr/share/hts-voice/nitech-jp-atr503-m001/nitech_jp_atr503_m001.htsvoice"));
-        QCOMPARE(voice->Description, QStringLiteral("Open JTalk – nitech jp atr503 m001 (Japanese)"));
+        QCOMPARE(voice->Description, QStringLiteral("Open JTalk – male (Japanese)"));
         QCOMPARE(voice->Language, QStringLiteral("411"));
         QCOMPARE(voice->Family, TVoiceToken::OpenJTalkFamily);
         QVERIFY(TOpenJTalkSynthesizer().CanSpeak(realVoice));
@@ -473,9 +473,9 @@ private slots:
         QCOMPARE(ids, (QStringList{first.filePath(QStringLiteral("b_voice.htsvoice")),
                                    first.filePath(QStringLiteral("deep/er/a-voice_2.htsvoice")),
                                    second.filePath(QStringLiteral("c.htsvoice"))}));
-        QCOMPARE(descriptions, (QStringList{QStringLiteral("Open JTalk – b voice (Japanese)"),
-                                            QStringLiteral("Open JTalk – a voice 2 (Japanese)"),
-                                            QStringLiteral("Open JTalk – c (Japanese)")}));
+        QCOMPARE(descriptions, (QStringList{QStringLiteral("Open JTalk – B Voice (Japanese)"),
+                                            QStringLiteral("Open JTalk – A Voice 2 (Japanese)"),
+                                            QStringLiteral("Open JTalk – C (Japanese)")}));
 
         TOpenJTalkSynthesizer::TSetup noProgram = setup;
         noProgram.Program = standIn->File(QStringLiteral("readme.txt"));  // not executable

@@ -13,6 +13,7 @@
 #include "TFliteModule.h"
 #include "TInstalledVoices.h"
 #include "TVoiceCatalog.h"
+#include "TVoiceNames.h"
 #include "TSilentAudioOutput.h"
 #include "TUiLanguage.h"
 #include "TVoiceToken.h"
@@ -23,6 +24,25 @@ TVoiceToken Voice(const QString &language, const QString &description = QString(
 {
     return TVoiceToken{QStringLiteral("id-") + description, description, language};
 }
+
+TVoiceToken Token(const QString &family, const QString &id, const QString &description = QString(),
+                  const QString &language = QString())
+{
+    return TVoiceToken{id, description, language, family};
+}
+
+// A machine's voices in no particular order, for the box's order.
+const QList<TVoiceToken> MixedVoices{
+    Token(TVoiceToken::EspeakFamily, "klingon", "espeak-ng – Klingon"),
+    Token(TVoiceToken::FliteFamily, "slt", "Flite – slt, female (US English)", "409"),
+    Token(TVoiceToken::EspeakFamily, "de", "espeak-ng – German", "407"),
+    Token(TVoiceToken::EspeakFamily, "en", "espeak-ng – English (Great Britain)", "809"),
+    Token(TVoiceToken::OpenJTalkFamily, "/v/nitech_jp_atr503_m001.htsvoice", "", "411"),
+    Token(TVoiceToken::EspeakFamily, "ja", "espeak-ng – Japanese", "411"),
+    Token(TVoiceToken::EspeakFamily, "af", "espeak-ng – Afrikaans", "436"),
+    Token(TVoiceToken::EspeakFamily, "en-US", "espeak-ng – English (America)", "409 809"),
+    Token(TVoiceToken::FliteFamily, "rms", "Flite – rms, male (US English)", "409"),
+};
 
 QStringList Ids(const QList<TVoiceToken> &voices)
 {
@@ -201,6 +221,79 @@ private slots:
         QCOMPARE(catalog.Count(), 0);
         QVERIFY(catalog.Descriptions().isEmpty());
         QCOMPARE(catalog.ChooseDefaultVoice(false), -1);
+    }
+
+    void voiceNames_data()
+    {
+        QTest::addColumn<TVoiceToken>("voice");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        const QString jtalk = TVoiceToken::OpenJTalkFamily, flite = TVoiceToken::FliteFamily,
+                      espeak = TVoiceToken::EspeakFamily;
+        const TVoiceToken nitech = Token(jtalk, "/usr/share/hts-voice/nitech/nitech_jp_atr503_m001.htsvoice");
+        QTest::newRow("nitech, Japanese") << nitech << "ja" << "Open JTalk – 男性 (日本語)";
+        QTest::newRow("nitech, English") << nitech << "en" << "Open JTalk – male (Japanese)";
+        QTest::newRow("other voice file, words capitalised")
+            << Token(jtalk, "/v/tohoku-f01_neutral.htsvoice") << "en" << "Open JTalk – Tohoku F01 Neutral (Japanese)";
+        QTest::newRow("other voice file, Japanese") << Token(jtalk, "mei__normal.htsvoice") << "ja"
+                                                     << "Open JTalk – Mei Normal (日本語)";
+        const TVoiceToken slt = Token(flite, "slt", "Flite – slt, female (US English)");
+        QTest::newRow("Flite, Japanese") << slt << "ja" << "Flite – slt、女性 (米国英語)";
+        QTest::newRow("Flite, English") << slt << "en" << "Flite – slt, female (US English)";
+        QTest::newRow("unknown Flite voice keeps its name") << Token(flite, "xyz", "Flite – xyz") << "ja"
+                                                             << "Flite – xyz";
+        const TVoiceToken american = Token(espeak, "gmw/en-US", "espeak-ng – English (America)");
+        QTest::newRow("espeak-ng, Japanese") << american << "ja" << "espeak-ng – 英語 (アメリカ)";
+        QTest::newRow("espeak-ng, English") << american << "en" << "espeak-ng – English (America)";
+        QTest::newRow("unknown region stays English")
+            << Token(espeak, "x", "espeak-ng – English (Lancashire)") << "ja" << "espeak-ng – 英語 (Lancashire)";
+        QTest::newRow("unknown language stays English") << Token(espeak, "x", "espeak-ng – Klingon") << "ja"
+                                                         << "espeak-ng – Klingon";
+        QTest::newRow("without the family's prefix") << Token(espeak, "x", "Japanese") << "ja" << "日本語";
+    }
+    void voiceNames()
+    {
+        QFETCH(TVoiceToken, voice);
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QCOMPARE(TVoiceNames::Name(voice, language), name);
+    }
+
+    // Natural voices first in their own order, then espeak-ng's voices of the window's
+    // language, then the rest by shown name; the default rule then picks a natural voice.
+    void arrangedForTheWindowLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("defaultId");
+        const QString nitech = QStringLiteral("/v/nitech_jp_atr503_m001.htsvoice");
+        QTest::newRow("Japanese window") << "ja"
+                                         << QStringList{nitech, "slt", "rms", "ja", "af", "klingon", "de", "en-US", "en"}
+                                         << nitech;
+        QTest::newRow("English window") << "en"
+                                        << QStringList{nitech, "slt", "rms", "en-US", "en", "af", "de", "ja", "klingon"}
+                                        << "slt";
+    }
+    void arrangedForTheWindowLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, defaultId);
+        const QList<TVoiceToken> arranged = TVoiceNames::Arranged(MixedVoices, language);
+        QCOMPARE(Ids(arranged), ids);
+        QCOMPARE(arranged.at(1).Description, TVoiceNames::Name(MixedVoices.at(1), language));
+
+        // The catalogue arranges from the voices as loaded, whatever it showed before.
+        TVoiceCatalog catalog;
+        catalog.Load(MixedVoices);
+        catalog.Arrange(language == "ja" ? "en" : "ja");
+        catalog.Arrange(language);
+        for (int i = 0; i < arranged.size(); ++i) {
+            QCOMPARE(catalog.At(i).Description, arranged.at(i).Description);
+            QCOMPARE(catalog.IndexOf(arranged.at(i)), i);
+        }
+        QCOMPARE(catalog.At(catalog.ChooseDefaultVoice(language == "ja")).Id, defaultId);
+        QCOMPARE(catalog.IndexOf(Token(TVoiceToken::FliteFamily, "ja")), -1);
     }
 
     void languageIds_data()

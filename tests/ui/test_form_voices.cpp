@@ -11,6 +11,23 @@ TVoiceToken Voice(const QString &id, const QString &language)
 }
 
 const QList<TVoiceToken> EnglishThenJapanese{Voice("en-us", "409"), Voice("ja", "411")};
+
+// As the machine lists them: natural voices first, espeak-ng's by language.
+const QList<TVoiceToken> InstalledVoices{
+    {"/v/nitech_jp_atr503_m001.htsvoice", "", "411", TVoiceToken::OpenJTalkFamily},
+    {"slt", "Flite – slt, female (US English)", "409", TVoiceToken::FliteFamily},
+    {"cmn", "espeak-ng – Chinese (Mandarin, latin as Pinyin)", "804", TVoiceToken::EspeakFamily},
+    {"en-US", "espeak-ng – English (America)", "409 809", TVoiceToken::EspeakFamily},
+    {"ja", "espeak-ng – Japanese", "411", TVoiceToken::EspeakFamily},
+};
+
+QStringList Items(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
 }  // namespace
 
 class TestFormVoices : public QObject
@@ -29,7 +46,7 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("voiceId");
-        QTest::newRow("japanese") << "ja_JP.UTF-8" << 1 << "ja";
+        QTest::newRow("japanese: its own voices first") << "ja_JP.UTF-8" << 0 << "ja";
         QTest::newRow("english") << "en_US.UTF-8" << 0 << "en-us";
         QTest::newRow("german looks for 409") << "de_DE.UTF-8" << 0 << "en-us";
     }
@@ -44,6 +61,49 @@ private slots:
         QCOMPARE(f->ComboBoxVoice->currentIndex(), index);
         QCOMPARE(f->ComboBoxVoice->toolTip(), "Voice " + voiceId);
         QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList{"SetVoice(" + voiceId + ")"});
+    }
+
+    // The box names the voices in the window's language and shows the start of the
+    // name; switching the language renames and reorders it around the chosen voice,
+    // which stays chosen without being set again.
+    void namesFollowTheWindowLanguage()
+    {
+        qputenv("LC_ALL", "ja_JP.UTF-8");
+        FormFixture f(InstalledVoices);
+        QComboBox *box = f->ComboBoxVoice;
+        const auto chosenId = [&] { return f->VoiceCatalog().At(box->currentIndex()).Id; };
+        QCOMPARE(Items(box), f->VoiceCatalog().Descriptions());
+        QCOMPARE(box->currentText(), QStringLiteral("Open JTalk – 男性 (日本語)"));
+        QCOMPARE(box->lineEdit()->cursorPosition(), 0);
+        QCOMPARE(Items(box).indexOf("espeak-ng – 日本語"), 2);
+
+        box->setCurrentIndex(Items(box).indexOf("espeak-ng – 日本語"));
+        QCOMPARE(box->lineEdit()->cursorPosition(), 0);
+        f.voice.Calls.clear();
+
+        f->MainMenuLanguageEnglishClick();
+        QCOMPARE(Items(box), f->VoiceCatalog().Descriptions());
+        QCOMPARE(box->itemText(0), QStringLiteral("Open JTalk – male (Japanese)"));
+        QCOMPARE(box->itemText(2), QStringLiteral("espeak-ng – English (America)"));
+        QCOMPARE(chosenId(), QStringLiteral("ja"));
+        QCOMPARE(box->currentText(), QStringLiteral("espeak-ng – Japanese"));
+        QCOMPARE(box->toolTip(), box->currentText());
+        QCOMPARE(box->lineEdit()->cursorPosition(), 0);
+
+        f->MainMenuLanguageJapaneseClick();
+        QCOMPARE(chosenId(), QStringLiteral("ja"));
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList());
+
+        // The list opens wide enough for the longest name.
+        int widest = 0;
+        for (const QString &item : Items(box))
+            widest = qMax(widest, box->view()->fontMetrics().horizontalAdvance(item));
+        box->showPopup();
+        QTRY_VERIFY(box->view()->isVisible());
+        QVERIFY2(box->view()->viewport()->width() >= widest,
+                 qPrintable(QStringLiteral("%1 < %2").arg(box->view()->viewport()->width()).arg(widest)));
+        box->hidePopup();
     }
 
     void noVoicesLeavesTheBoxEmpty()
