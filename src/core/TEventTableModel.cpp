@@ -43,6 +43,16 @@ QString TEventTableModel::CellText(int column, int row) const
     }
 }
 
+QString TEventTableModel::ShownText(const QString &text)
+{
+    if (text.size() <= ShownTextLimit)
+        return text;
+    qsizetype cut = ShownTextLimit - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QVariant TEventTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= shownRows)
@@ -50,7 +60,8 @@ QVariant TEventTableModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
-        return CellText(index.column(), row);
+    case Qt::AccessibleTextRole:
+        return ShownText(CellText(index.column(), row));
     case HeaderRole:
         return row == 0;
     case FiredRole:

@@ -9,13 +9,18 @@ class TEventList;
 
 // The event grid's rows over the event list: row 0 holds the header texts, row r shows
 // list item r-1. Texts are produced on demand, so refilling the grid costs nothing per
-// event however long the list is.
+// event however long the list is. A long event text is handed out for display and to the
+// accessibility layer cut to ShownTextLimit characters and an ellipsis, so that no reader
+// of the grid lays out or sends more than a screenful; CellText gives the whole text.
 class TEventTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     static constexpr int ColumnCount = 5;
+    // The most characters of a cell's text that DisplayRole and AccessibleTextRole give,
+    // the ellipsis that ends a cut text included.
+    static constexpr int ShownTextLimit = 500;
     enum Role {
         FiredRole = Qt::UserRole + 1,  // bool: the event has fired in this run
         EnabledRole,                   // bool: the event's Enabled flag
@@ -30,6 +35,9 @@ public:
 
     // The text of one cell as the grid shows it (header row or event row).
     QString CellText(int column, int row) const;
+    // A text as DisplayRole gives it: whole up to ShownTextLimit characters, else cut
+    // before that, never inside a surrogate pair, and ended with "…".
+    static QString ShownText(const QString &text);
     void SetHeaderText(int column, const QString &text);
 
     // Brings the row count to events + 1 and marks every row as changed.

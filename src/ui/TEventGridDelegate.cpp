@@ -9,6 +9,39 @@
 
 const QColor TEventGridDelegate::FiringRowColor(230, 242, 255);
 
+namespace
+{
+// The smallest advance among the narrowest printing glyphs of the font. Zero-width
+// characters (combining marks, joiners) are not counted: a text full of them is cut
+// a little earlier than it would need to be, and still ends with an ellipsis.
+int NarrowestAdvance(const QFontMetrics &metrics)
+{
+    int narrowest = metrics.horizontalAdvance(u' ');
+    for (const QChar c : QStringView(u"!'.,:;|iIl1jft"))
+        narrowest = qMin(narrowest, metrics.horizontalAdvance(c));
+    return qMax(1, narrowest);
+}
+}  // namespace
+
+QString TEventGridDelegate::FittedText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (width <= 0)
+        return {};
+    const QChar ellipsis(0x2026);
+    qsizetype room = width / NarrowestAdvance(metrics) + FitMargin;
+    const bool cut = text.size() > room;
+    if (cut && text.at(room - 1).isHighSurrogate())
+        --room;
+    QString shown = cut ? text.left(room) + ellipsis : text;
+    for (QChar &c : shown) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    }
+    // A cut prefix that fits whole keeps the ellipsis appended to it; one that does not
+    // is cut again by elidedText, which ends it with its own.
+    return metrics.elidedText(shown, Qt::ElideRight, width);
+}
+
 TEventGridDelegate::TEventGridDelegate(std::function<int()> firingRow, QObject *parent)
     : QStyledItemDelegate(parent)
     , firingRow(std::move(firingRow))
@@ -21,15 +54,16 @@ void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect rect = option.rect;
     const QPalette &pal = option.palette;
     const int row = index.row();
-    const QString text = index.data(Qt::DisplayRole).toString();
     constexpr int Inset = 4;
+    const QRect textRect = rect.adjusted(Inset, Inset, 0, 0);
+    const QString text =
+        FittedText(index.data(Qt::DisplayRole).toString(), painter->fontMetrics(), textRect.width());
 
     painter->save();
     if (row == 0) {
         painter->fillRect(rect, pal.color(QPalette::Button));
         painter->setPen(pal.color(QPalette::WindowText));
-        painter->drawText(rect.adjusted(Inset, Inset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          text);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         painter->restore();
         return;
     }
@@ -66,7 +100,7 @@ void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
     } else {
         painter->setPen(foreground);
-        painter->drawText(rect.adjusted(Inset, Inset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     }
     painter->restore();
 }

@@ -6,7 +6,10 @@
 
 // Draws every cell of the event grid: the header row in button-face colours, event rows
 // with the selection, the pale blue of the firing row and the grey text of fired events,
-// a standard check box centred in column 0, and texts 4 pixels in from the top-left.
+// a standard check box centred in column 0, and texts 4 pixels in from the top-left,
+// cut to the cell's width with an ellipsis. However long an event text is, only a prefix
+// that can fill the cell is measured and drawn, so a repaint costs the same for a text of
+// ten characters and one of a hundred thousand.
 class TEventGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -16,6 +19,12 @@ public:
 
     // `firingRow` answers the grid row of the event fired on the latest tick (0: none).
     explicit TEventGridDelegate(std::function<int()> firingRow, QObject *parent = nullptr);
+
+    // The text as a cell `width` pixels wide shows it: whole when it fits, else cut with
+    // an ellipsis. Only the first width / (narrowest glyph advance) + FitMargin characters
+    // are measured, and line breaks and tabs show as spaces.
+    static QString FittedText(const QString &text, const QFontMetrics &metrics, int width);
+    static constexpr int FitMargin = 8;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -1,9 +1,12 @@
+#include <QAccessible>
 #include <QImage>
+#include <QPaintEngine>
 #include <QtTest>
 
 #include "FormFixture.h"
 #include "TEventGridDelegate.h"
 #include "TEventList.h"
+#include "TEventTableModel.h"
 #include "TPlaybackEngine.h"
 #include "TStringGrid.h"
 
@@ -33,6 +36,66 @@ int Darkest(const QImage &image, const QRect &cell)
         for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
             darkest = qMin(darkest, image.pixelColor(x, y).lightness());
     return darkest;
+}
+// A paint device that draws nothing and keeps every text run handed to it, as the
+// painter passes them on after laying the text out.
+class TTextRecorder : public QPaintDevice
+{
+public:
+    QStringList Runs;
+
+    QPaintEngine *paintEngine() const override { return &engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 1000;
+        case PdmHeight:
+            return 800;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine
+    {
+    public:
+        explicit TEngine(QStringList &runs) : QPaintEngine(AllFeatures), runs(runs) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { runs.append(item.text()); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList &runs;
+    };
+    mutable TEngine engine{Runs};
+};
+
+QString Repeated(const QString &pattern, int length)
+{
+    QString text;
+    text.reserve(length);
+    while (text.size() < length)
+        text += pattern;
+    text.truncate(length);
+    return text;
 }
 }  // namespace
 
@@ -104,6 +167,73 @@ private slots:
         }
         QVERIFY(left < right);
         QVERIFY(qAbs((left + right) / 2 - cell.center().x()) <= 2);
+    }
+
+    // Texts without a break of every length: what reaches the painter and the
+    // accessibility layer is bounded by the cell's width, not by the text's length, and a
+    // cut text ends with an ellipsis. The list keeps the whole text.
+    void longTextsAreCutToTheCell_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        const QString japanese = QStringLiteral("試験を開始します残り時間は五十分です");
+        const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        for (const int length : {10, 1000, 100000}) {
+            QTest::addRow("Japanese, %d", length) << Repeated(japanese, length) << (length > 10);
+            QTest::addRow("Latin, %d", length) << Repeated(latin, length) << (length > 10);
+        }
+    }
+    void longTextsAreCutToTheCell()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        FormFixture f;
+        f.Add("1", text);
+        QCOMPARE(f->Events()->AtRow(1)->Text, text);
+
+        // A narrow column: no glyph is under a pixel wide, so a cell never needs more
+        // characters than its width in pixels, and an ellipsis.
+        TStringGrid *grid = f->StringGridEvents;
+        grid->setColumnWidth(2, 200);
+        const QModelIndex cell = grid->model()->index(1, 2);
+        const int bound = grid->columnWidth(2) + TEventGridDelegate::FitMargin + 1;
+
+        TTextRecorder whole;
+        grid->viewport()->render(&whole);
+        QVERIFY(!whole.Runs.isEmpty());
+        for (const QString &run : std::as_const(whole.Runs))
+            QVERIFY2(run.size() <= bound, qPrintable(QString::number(run.size())));
+
+        TTextRecorder one;
+        {
+            QPainter painter(&one);
+            painter.setFont(grid->font());
+            QStyleOptionViewItem option;
+            option.rect = grid->visualRect(cell);
+            option.palette = grid->palette();
+            option.widget = grid;
+            grid->itemDelegate()->paint(&painter, option, cell);
+        }
+        const QString drawn = one.Runs.join(QString());
+        QVERIFY2(drawn.size() <= bound, qPrintable(QString::number(drawn.size())));
+        if (cut) {
+            QVERIFY(drawn.endsWith(QChar(0x2026)));
+            QVERIFY(text.startsWith(drawn.chopped(1)));
+        } else {
+            QCOMPARE(drawn, text);
+        }
+
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface *accessibleCell = table->tableInterface()->cellAt(1, 2);
+        QVERIFY(accessibleCell);
+        const QString name = accessibleCell->text(QAccessible::Name);
+        if (text.size() > TEventTableModel::ShownTextLimit) {
+            QCOMPARE(name.size(), TEventTableModel::ShownTextLimit);
+            QVERIFY(name.endsWith(QChar(0x2026)) && text.startsWith(name.chopped(1)));
+        } else {
+            QCOMPARE(name, text);
+        }
     }
 };
 
