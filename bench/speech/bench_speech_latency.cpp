@@ -119,7 +119,7 @@ int main(int argc, char **argv)
             while (voice->AheadReady() < 1 && render.elapsed() < 10000)
                 QThread::usleep(200);
             const double renderMs = render.nsecsElapsed() / 1e6;
-            const double audioMs = voice->AheadHeldBytes() / 2.0 / c.Rate * 1000;
+            const double audioMs = voice->HeldBytes() / 2.0 / c.Rate * 1000;
             audioSeconds = audioMs / 1000;
             output->ClearRecording();
             const qint64 warmStart = output->NowNs();

@@ -95,17 +95,17 @@ void TPlaybackEngine::StopPlayback()
     FPlayState = psStopped;
     FEndPending = false;
     SetStartCaption("Start");
+    AnnounceUpcoming();
     if (previous == psPlaying || previous == psPaused)
         PlayCue(TCueBank::CueStop);
 }
 
-// Cuts off what is being said and forgets the texts prepared ahead.
+// Cuts off what is being said. The texts prepared ahead are named again once stopped:
+// those of the next run.
 void TPlaybackEngine::SilenceSpeech()
 {
-    if (speech) {
+    if (speech)
         speech->Stop();
-        speech->RenderAhead({});
-    }
 }
 
 void TPlaybackEngine::HaltPlayback()
@@ -113,6 +113,7 @@ void TPlaybackEngine::HaltPlayback()
     clock.Stop();
     SilenceSpeech();
     SetStopped();
+    AnnounceUpcoming();
 }
 
 void TPlaybackEngine::SetStopped()
@@ -167,7 +168,8 @@ void TPlaybackEngine::PlaybackTick()
 }
 
 // The enabled events still to fire with the earliest times, earliest first (in list
-// order among equal times). Empty texts are never spoken, so never prepared.
+// order among equal times, as Start's sort keeps them). Empty texts are never spoken, so
+// never prepared. While stopped, the clock stands at 0 and every event is still to fire.
 void TPlaybackEngine::AnnounceUpcoming()
 {
     if (!speech)
@@ -177,7 +179,9 @@ void TPlaybackEngine::AnnounceUpcoming()
     const int count = events.Count();
     for (int i = 0; i < count; ++i) {
         const TEventItem &item = events.At(i);
-        if (!item.Enabled || item.Fired || item.Text.isEmpty() || item.TimeSec <= FElapsedSec)
+        if (!item.Enabled || item.Fired || item.Text.isEmpty())
+            continue;
+        if (FPlayState != psStopped && item.TimeSec <= FElapsedSec)
             continue;
         if (found == UpcomingCount && item.TimeSec >= next[found - 1]->TimeSec)
             continue;

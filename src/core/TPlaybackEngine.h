@@ -37,6 +37,11 @@ public:
     void UpdateNextLabel();
     void PlayCue(int cue);
 
+    // Tells the speech engine which texts come next, so it can prepare them: while
+    // stopped, the first texts of the run that Start would begin; the window calls it
+    // when the list or the voice changes.
+    void AnnounceUpcoming();
+
     TPlayState PlayState() const { return FPlayState; }
     qint32 ElapsedSec() const { return FElapsedSec; }
     qint32 FiringRow() const { return FFiringRow; }
@@ -44,8 +49,6 @@ public:
 
 private:
     bool AnyEnabled() const;
-    // Tells the speech engine which texts come next, so it can prepare them.
-    void AnnounceUpcoming();
     void SilenceSpeech();
     void SetStartCaption(const char *key);
 

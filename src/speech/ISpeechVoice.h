@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct TVoiceToken;
+#include "TVoiceToken.h"
 
 // A text that will be due soon, with the volume and rate it will be spoken with.
 struct TAheadText
@@ -38,4 +38,7 @@ public:
     // may prepare their speech in the background so that it starts at once when they
     // are spoken. Changes nothing that is heard.
     virtual void RenderAhead(const QList<TAheadText> &texts) { Q_UNUSED(texts); }
+    // The installed voices: a synthesiser may read a text in a script the chosen voice
+    // cannot read with one of them instead. Changes nothing for texts the chosen voice reads.
+    virtual void SetCatalog(const QList<TVoiceToken> &voices) { Q_UNUSED(voices); }
 };

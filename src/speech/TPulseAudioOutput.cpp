@@ -235,11 +235,17 @@ bool TPulseAudioOutput::StartStream(std::uint64_t now)
     pa_buffer_attr attr;
     attr.maxlength = quint32(-1);
     attr.tlength = quint32(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &sampleFormat));
-    attr.prebuf = quint32(-1);
+    // Playing begins as soon as PrebufferMs of sound is there, not once the whole buffer
+    // is full, so a sound starts at once however large the buffer.
+    attr.prebuf = std::min(attr.tlength, quint32(pa_usec_to_bytes(pa_usec_t(PrebufferMs) * 1000, &sampleFormat)));
     attr.minreq = quint32(-1);
     attr.fragsize = quint32(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    // A short buffer asks the server for that latency; a long one only holds sound in
+    // reserve at the server, so that a writer held up by a busy machine does not run it
+    // dry, and leaves the device's latency as it is.
+    auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (bufferMs <= LowLatencyBufferMs)
+        flags = pa_stream_flags_t(flags | PA_STREAM_ADJUST_LATENCY);
     return pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
 }
 

@@ -24,8 +24,9 @@ struct pa_mainloop_api;
 // them), or begins the stream once the server has answered.
 //
 // One long-lived stream serves every sound of the output. Write hands samples straight
-// to the server (whose buffer is kept short, BufferMs, so a discard is heard at once),
-// Discard flushes that buffer, and a stream that has been silent for a moment is corked,
+// to the server, which holds bufferMs of them (short, BufferMs, for a low latency; long
+// for speech, so that a busy machine never runs it dry), Discard flushes that buffer at
+// once, and a stream that has been silent for a moment is corked,
 // so an idle output costs the server nothing. When the sample format changes, the stream
 // is replaced before the next sound.
 //
@@ -42,6 +43,10 @@ class TPulseAudioOutput final : public IAudioOutput
 {
 public:
     static constexpr int BufferMs = 100;
+    // Sound begins to play once this much of it is at the server.
+    static constexpr int PrebufferMs = 40;
+    // Buffers up to this long set the latency the server keeps for the stream.
+    static constexpr int LowLatencyBufferMs = 200;
 
     // streamName is what the sound server's mixer shows for this output.
     explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs);

@@ -68,6 +68,12 @@ void TSpeechEngine::RenderAhead(QList<TAheadText> texts)
     voice->RenderAhead(texts);
 }
 
+void TSpeechEngine::SetCatalog(const QList<TVoiceToken> &voices)
+{
+    if (initialized && voice)
+        voice->SetCatalog(voices);
+}
+
 void TSpeechEngine::Shutdown()
 {
     voice.reset();

@@ -30,6 +30,8 @@ public:
     // The texts due next, soonest first, with their volume and rate, clamped as Speak
     // clamps them: the synthesiser may prepare them ahead. Nothing without a voice.
     void RenderAhead(QList<TAheadText> texts);
+    // The installed voices, for texts in a script the chosen voice cannot read.
+    void SetCatalog(const QList<TVoiceToken> &voices);
     void Shutdown();
 
     bool IsInitialized() const { return initialized; }

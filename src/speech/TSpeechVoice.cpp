@@ -2,8 +2,13 @@
 
 #include <QDebug>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -18,35 +23,44 @@ constexpr qint64 ChunkSamples = 2048;
 // onset) are dropped, but for a lead-in that keeps a soft onset whole.
 constexpr int SilenceLevel = 200;
 constexpr int LeadInMs = 20;
-// A text rendered on demand runs at most this far ahead of what has been played, so a
-// very long text does not fill memory; what has been played is let go.
-constexpr qint64 OnDemandBufferSeconds = 30;
+// The silence a synthesiser ends a piece with is cut to this, so the pieces of a text
+// follow each other as its sentences would.
+constexpr int TailMs = 150;
 // The output is opened at this rate before the first text, so that the connection to
 // the sound server is made at start-up rather than at the first announcement.
 constexpr int WarmUpRate = 22050;
 
-// False for a text of white space and control characters only, which no synthesiser
-// turns into sound.
-bool HasSomethingToSay(const QString &text)
+QString Shown(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return !c.isSpace() && c.category() != QChar::Other_Control; });
+    return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+}
+
+// The player is what a busy machine must not hold up: it asks for the scheduling that
+// audio threads get on a Linux desktop (real-time round robin, at a low priority), else
+// a raised nice level, else it runs as it is.
+void RaisePlayerPriority()
+{
+    sched_param param{};
+    param.sched_priority = std::max(sched_get_priority_min(SCHED_RR), 5);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0)
+        return;
+    if (::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), -11) == 0)
+        return;
+    qInfo("TSpeechVoice: the player runs at normal priority (no real-time scheduling or raised priority allowed)");
 }
 
 }  // namespace
 
-// Receives what a synthesiser makes for one text: scales it to the text's volume and
-// appends it to the text's audio, where the player finds it.
+// Receives what a synthesiser makes for one piece: cuts its leading silence, scales it
+// to the text's volume and appends it to the piece's audio, where the player finds it.
 class TSpeechVoice::TRenderSink final : public ISampleSink
 {
 public:
-    TRenderSink(TSpeechVoice &voice, const std::shared_ptr<TAudio> &audio, int volume, bool onDemand,
-                std::function<bool()> cancelled)
+    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TAudio> audio)
         : voice(voice)
-        , audio(audio)
-        , volume(volume)
-        , onDemand(onDemand)
-        , cancelled(std::move(cancelled))
+        , text(std::move(text))
+        , audio(std::move(audio))
+        , volume(this->text->Key.Volume)
     {
     }
 
@@ -76,43 +90,37 @@ public:
                 return true;
             heard = true;
             lead.insert(lead.end(), loud, samples + count);
-            return Append(lead.data(), qint64(lead.size()));
+            const bool taken = Append(lead.data(), qint64(lead.size()));
+            lead.clear();
+            lead.shrink_to_fit();
+            return taken;
         }
         return Append(samples, count);
     }
 
-    bool Cancelled() const override { return cancelled(); }
+    bool Cancelled() const override { return voice.stopping || text->Abandoned; }
 
 private:
     bool Append(const qint16 *samples, qint64 count)
     {
-        std::unique_lock lock(voice.mutex);
+        std::lock_guard lock(voice.mutex);
         if (audio->SampleRate <= 0)
             return false;
         const size_t old = audio->Samples.size();
-        if (!onDemand && qint64(old + size_t(count)) * qint64(sizeof(qint16)) > voice.aheadLimit)
-            return false;  // larger than everything rendered ahead may hold
         audio->Samples.resize(old + size_t(count));
         for (qint64 i = 0; i < count; ++i)
             audio->Samples[old + size_t(i)] = qint16(int(samples[i]) * volume / 100);
+        voice.heldBytes += count * qint64(sizeof(qint16));
         voice.wakePlayer.notify_all();
-        if (onDemand) {
-            const qint64 limit = qint64(audio->SampleRate) * OnDemandBufferSeconds;
-            voice.wakeSynthesis.wait(lock, [&] {
-                return voice.stopping || cancelled()
-                       || audio->Base + qint64(audio->Samples.size()) - audio->Played < limit;
-            });
-        }
-        return !voice.stopping;
+        return true;
     }
 
     TSpeechVoice &voice;
-    std::shared_ptr<TAudio> audio;
+    const std::shared_ptr<TText> text;
+    const std::shared_ptr<TAudio> audio;
     const int volume;
-    const bool onDemand;
-    std::function<bool()> cancelled;  // called with the voice's mutex held: it must not lock it
-    bool heard = false;               // a sample above the silence level has come
-    std::vector<qint16> lead;         // the last of the leading silence, then the first chunk
+    bool heard = false;        // a sample above the silence level has come
+    std::vector<qint16> lead;  // the last of the leading silence
 };
 
 TSpeechVoice::TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFamily> families)
@@ -121,9 +129,8 @@ TSpeechVoice::TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFa
 {
     if (!this->families.empty())
         family = this->families.front().Name;
-    std::promise<bool> promise;
-    started = promise.get_future().share();
-    synthesis = std::thread([this, promise = std::move(promise)]() mutable { RunSynthesis(std::move(promise)); });
+    for (size_t i = 0; i < this->families.size(); ++i)
+        renderers.emplace_back([this, i] { RunFamily(i); });
     player = std::thread([this] { RunPlayer(); });
 }
 
@@ -133,16 +140,22 @@ TSpeechVoice::~TSpeechVoice()
     {
         std::lock_guard lock(mutex);
         stopping = true;
+        for (const auto &text : ahead)
+            text->Abandoned = true;
+        ahead.clear();
     }
-    wakeSynthesis.notify_all();
+    wakeRenderers.notify_all();
     wakePlayer.notify_all();
-    synthesis.join();
+    for (std::thread &thread : renderers)
+        thread.join();
     player.join();
 }
 
 bool TSpeechVoice::WaitStarted()
 {
-    return started.get();
+    std::unique_lock lock(mutex);
+    wakeStarted.wait(lock, [this] { return familiesTried == families.size(); });
+    return !families.empty() && synthesizers.count(families.front().Name) > 0;
 }
 
 ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
@@ -152,130 +165,240 @@ ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
     return found == synthesizers.end() ? nullptr : found->second.get();
 }
 
-void TSpeechVoice::RunSynthesis(std::promise<bool> promise)
+void TSpeechVoice::RunFamily(size_t index)
 {
-    for (const TFamily &f : families) {
-        std::unique_ptr<ISynthesizer> made = f.Create ? f.Create() : nullptr;
-        if (!made) {
-            qWarning() << "TSpeechVoice: the synthesiser" << f.Name << "cannot start; its voices are left out";
-            continue;
-        }
+    const TFamily &own = families[index];
+    std::unique_ptr<ISynthesizer> made = own.Create ? own.Create() : nullptr;
+    ISynthesizer *synthesizer = made.get();
+    {
         std::lock_guard lock(mutex);
-        synthesizers[f.Name] = std::move(made);
+        if (made)
+            synthesizers[own.Name] = std::move(made);
+        else
+            qWarning() << "TSpeechVoice: the synthesiser" << own.Name << "cannot start; its voices are left out";
+        ++familiesTried;
     }
-    const bool ok = !families.empty() && Synthesizer(families.front().Name);
-    promise.set_value(ok);
+    wakeStarted.notify_all();
 
     std::unique_lock lock(mutex);
-    while (ok) {
-        wakeSynthesis.wait(lock, [this] {
-            if (stopping || waitingTexts > 0)
-                return true;
-            for (const TAhead &entry : ahead)
-                if (!entry.Audio && !entry.Failed)
-                    return true;
-            return false;
-        });
+    TWork work;
+    while (synthesizer) {
+        wakeRenderers.wait(lock, [&] { return stopping || FindWork(own.Name, work); });
         if (stopping)
             break;
-
-        // A text waiting to be spoken comes first.
-        auto waiting = std::find_if(queue.begin(), queue.end(), [](const TItem &item) { return !item.Audio; });
-        if (waiting != queue.end()) {
-            auto audio = std::make_shared<TAudio>();
-            waiting->Audio = audio;
-            --waitingTexts;
-            const TKey key = waiting->Key;
-            const quint64 itemGeneration = waiting->Generation;
-            lock.unlock();
-            const bool rendered = RenderInto(key, audio, true, [this, itemGeneration] { return IsAborted(itemGeneration); });
-            if (!rendered && !IsAborted(itemGeneration))
-                qWarning() << "TSpeechVoice: the synthesiser failed; the text is skipped:" << key.Text.left(80);
-            lock.lock();
-            audio->Done = true;
-            wakePlayer.notify_all();
-            continue;
-        }
-
-        // Otherwise the next text due, with the voice in force.
-        auto next = std::find_if(ahead.begin(), ahead.end(), [](const TAhead &entry) { return !entry.Audio && !entry.Failed; });
-        const TKey key = next->Key;
+        TPiece &piece = work.Text->Pieces[work.Piece];
+        auto audio = std::make_shared<TAudio>(heldBytes);
+        piece.Audio = audio;
+        const ISynthesizer::TRequest request{piece.Voice, piece.Text, work.Text->Key.Rate};
         lock.unlock();
-        auto audio = std::make_shared<TAudio>();
-        bool interrupted = false;
-        const bool rendered = RenderInto(key, audio, false, [this, &interrupted] {
-            // A text to be spoken now, or the end, interrupts rendering ahead.
-            interrupted = stopping || waitingTexts > 0;
-            return interrupted;
-        });
+        TRenderSink sink(*this, work.Text, audio);
+        const bool rendered = synthesizer->Render(request, sink);
+        const bool abandoned = sink.Cancelled();
         lock.lock();
-        if (interrupted)
-            continue;  // tried again when nothing waits
-        for (TAhead &entry : ahead) {
-            if (entry.Key == key && !entry.Audio) {
-                audio->Done = true;
-                audio->Shared = true;
-                if (rendered && audio->SampleRate > 0)
-                    entry.Audio = audio;
-                else
-                    entry.Failed = true;
-                break;
-            }
-        }
-        TrimAhead();
+        if (!rendered && !abandoned)
+            qWarning() << "TSpeechVoice: the synthesiser failed; the piece is skipped:" << Shown(request.Text);
+        audio->Failed = !rendered || audio->SampleRate <= 0;
+        Finish(*audio);
+        work = {};
+        wakePlayer.notify_all();
+        wakeRenderers.notify_all();
     }
-    // The synthesisers end on the thread that made them.
-    std::map<QString, std::unique_ptr<ISynthesizer>> ending;
-    ending.swap(synthesizers);
+    // The synthesiser ends on the thread that made it.
+    std::unique_ptr<ISynthesizer> ending;
+    if (synthesizer) {
+        auto found = synthesizers.find(own.Name);
+        if (found != synthesizers.end()) {
+            ending = std::move(found->second);
+            synthesizers.erase(found);
+        }
+    }
     lock.unlock();
-    ending.clear();
+    ending.reset();
 }
 
-bool TSpeechVoice::RenderInto(const TKey &key, const std::shared_ptr<TAudio> &audio, bool onDemand,
-                              const std::function<bool()> &cancelled)
+// Marks a piece rendered and cuts the silence it ends with to TailMs. What the player
+// has already handed over of that silence simply counts as played.
+void TSpeechVoice::Finish(TAudio &audio)
 {
-    ISynthesizer *synthesizer = Synthesizer(key.Family);
-    if (!synthesizer)
+    audio.Done = true;
+    if (audio.Failed || audio.SampleRate <= 0)
+        return;
+    size_t end = audio.Samples.size();
+    while (end > 0 && std::abs(int(audio.Samples[end - 1])) <= SilenceLevel)
+        --end;
+    end = std::min(audio.Samples.size(), end + size_t(audio.SampleRate) * TailMs / 1000);
+    const size_t cut = audio.Samples.size() - end;
+    if (cut > 0) {
+        audio.Samples.resize(end);
+        heldBytes -= qint64(cut * sizeof(qint16));
+    }
+}
+
+bool TSpeechVoice::Wanted(const TText &text) const
+{
+    for (const TItem &item : queue)
+        if (item.Text.get() == &text)
+            return true;
+    return std::any_of(ahead.begin(), ahead.end(), [&](const auto &entry) { return entry.get() == &text; });
+}
+
+void TSpeechVoice::AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts)
+{
+    for (const auto &text : texts)
+        if (!Wanted(*text))
+            text->Abandoned = true;
+}
+
+// Whether a piece may be rendered now: not further than WindowSeconds of its text's
+// audio ahead of what has been played, and within the memory bound unless its text is
+// the one at the head of the queue.
+bool TSpeechVoice::MayRender(const TText &text, size_t index, bool head) const
+{
+    if (!head && heldBytes >= memoryLimit)
         return false;
-    TRenderSink sink(*this, audio, key.Volume, onDemand, cancelled);
-    return synthesizer->Render({key.Voice, key.Text, key.Rate}, sink);
+    qint64 aheadMs = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const TPiece &piece = text.Pieces[i];
+        if (piece.Played || !piece.Audio || piece.Audio->SampleRate <= 0)
+            continue;
+        aheadMs += (piece.Audio->End() - piece.Audio->Base) * 1000 / piece.Audio->SampleRate;
+    }
+    return aheadMs < qint64(WindowSeconds) * 1000;
+}
+
+bool TSpeechVoice::FindWork(const QString &name, TWork &work)
+{
+    const auto search = [&](const std::shared_ptr<TText> &text, bool head) {
+        if (text->Abandoned)
+            return false;
+        for (size_t i = 0; i < text->Pieces.size(); ++i) {
+            const TPiece &piece = text->Pieces[i];
+            if (piece.Family != name || piece.Audio || piece.Played)
+                continue;
+            if (!MayRender(*text, i, head))
+                return false;
+            work = {text, i};
+            return true;
+        }
+        return false;
+    };
+    bool head = true;
+    for (const TItem &item : queue) {
+        if (search(item.Text, head))
+            return true;
+        head = false;
+    }
+    for (const auto &text : ahead)
+        if (search(text, false))
+            return true;
+    return false;
+}
+
+// The item to play next: the one that has begun; else the first, unless its first
+// samples are late by StallMs, when a later one that is ready goes first. nullptr when
+// none can play yet; recheck says when to look again for a stalled head.
+TSpeechVoice::TItem *TSpeechVoice::NextItem(TClock::time_point now, TClock::time_point &recheck)
+{
+    if (queue.empty())
+        return nullptr;
+    const auto ready = [](const TItem &item) {
+        for (const TPiece &piece : item.Text->Pieces) {
+            if (piece.Played)
+                continue;
+            if (!piece.Audio)
+                return false;
+            if (piece.Audio->End() > piece.Audio->Base || (piece.Audio->Done && !piece.Audio->Failed))
+                return true;
+            if (!piece.Audio->Done)
+                return false;
+            // Failed: look at the next piece.
+        }
+        return true;  // nothing left to play: it ends at once
+    };
+    for (TItem &item : queue)
+        if (item.Started)
+            return &item;
+    TItem &head = queue.front();
+    if (ready(head))
+        return &head;
+    const auto stalledAt = head.Queued + std::chrono::milliseconds(StallMs);
+    if (now < stalledAt) {
+        recheck = stalledAt;
+        return nullptr;
+    }
+    for (TItem &item : queue)
+        if (ready(item))
+            return &item;
+    return nullptr;
 }
 
 void TSpeechVoice::RunPlayer()
 {
+    RaisePlayerPriority();
     output->Open(WarmUpRate);
     int openRate = WarmUpRate;
     quint64 currentSerial = 0;
-    qint64 position = 0;  // samples of the current item handed to the output
+    size_t pieceIndex = 0;
+    qint64 position = 0;  // samples of the current piece handed to the output
     std::vector<qint16> chunk;
 
     std::unique_lock lock(mutex);
     for (;;) {
-        wakePlayer.wait(lock, [&] {
+        TItem *item = nullptr;
+        TClock::time_point recheck = TClock::time_point::max();
+        const auto canPlay = [&] {
             if (stopping)
                 return true;
-            if (queue.empty() || !queue.front().Audio)
+            recheck = TClock::time_point::max();
+            item = NextItem(TClock::now(), recheck);
+            if (!item)
                 return false;
-            const TItem &front = queue.front();
-            const TAudio &audio = *front.Audio;
-            const qint64 start = front.Serial == currentSerial ? position : 0;
-            return audio.Done || audio.Base + qint64(audio.Samples.size()) > start;
-        });
+            if (item->Serial != currentSerial)
+                return true;
+            if (pieceIndex >= item->Text->Pieces.size())
+                return true;
+            const TPiece &piece = item->Text->Pieces[pieceIndex];
+            return piece.Audio && (piece.Audio->Done || piece.Audio->End() > position);
+        };
+        while (!canPlay()) {
+            if (recheck == TClock::time_point::max())
+                wakePlayer.wait(lock);
+            else
+                wakePlayer.wait_until(lock, recheck);
+        }
         if (stopping)
             break;
-        TItem &front = queue.front();
-        if (front.Serial != currentSerial) {
-            currentSerial = front.Serial;
+        if (item->Serial != currentSerial) {
+            currentSerial = item->Serial;
+            item->Started = true;
+            pieceIndex = 0;
             position = 0;
         }
-        const std::shared_ptr<TAudio> audio = front.Audio;
-        const quint64 itemGeneration = front.Generation;
-        const qint64 end = audio->Base + qint64(audio->Samples.size());
-
-        if (position >= end) {
-            // Done and wholly handed over: the rest plays from the output's buffer.
-            queue.pop_front();
-            wakeSynthesis.notify_all();
+        const std::shared_ptr<TText> text = item->Text;
+        const quint64 itemGeneration = item->Generation;
+        if (pieceIndex >= text->Pieces.size()) {
+            // Every piece handed over: the rest plays from the output's buffer.
+            const auto found = std::find_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Serial == currentSerial; });
+            if (found != queue.end())
+                queue.erase(found);
+            AbandonUnwanted({text});
+            wakeRenderers.notify_all();
+            continue;
+        }
+        TPiece &piece = text->Pieces[pieceIndex];
+        const std::shared_ptr<TAudio> audio = piece.Audio;
+        if (position >= audio->End()) {
+            // Done and wholly handed over (or failed): its audio is let go unless the text
+            // is due again.
+            ++pieceIndex;
+            position = 0;
+            const bool again = std::count_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Text == text; }) > 1
+                               || std::find(ahead.begin(), ahead.end(), text) != ahead.end();
+            if (!again) {
+                piece.Played = true;
+                piece.Audio.reset();
+            }
+            wakeRenderers.notify_all();
             continue;
         }
 
@@ -295,7 +418,7 @@ void TSpeechVoice::RunPlayer()
             continue;
         }
 
-        const qint64 n = std::min(ChunkSamples, end - position);
+        const qint64 n = std::min(ChunkSamples, audio->End() - position);
         const qint64 from = position - audio->Base;
         chunk.assign(audio->Samples.begin() + from, audio->Samples.begin() + from + n);
         lock.unlock();
@@ -316,14 +439,6 @@ void TSpeechVoice::RunPlayer()
         if (generation != itemGeneration)
             continue;  // purged meanwhile
         position += done;
-        audio->Played = position;
-        if (!audio->Shared && position - audio->Base > qint64(audio->SampleRate) * OnDemandBufferSeconds) {
-            // Let go of what has been played of a long text.
-            const qint64 drop = position - audio->Base;
-            audio->Samples.erase(audio->Samples.begin(), audio->Samples.begin() + drop);
-            audio->Base = position;
-        }
-        wakeSynthesis.notify_all();
     }
 }
 
@@ -349,27 +464,46 @@ TSpeechVoice::TKey TSpeechVoice::KeyFor(const QString &text, int textVolume, int
     return {text, textVolume, textRate, family, voice};
 }
 
+// The text of this key being rendered for another use, or a new one cut into pieces.
+std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
+{
+    for (const auto &text : ahead)
+        if (text->Key == key)
+            return text;
+    for (const TItem &item : queue)
+        if (item.Text->Key == key && !item.Started)
+            return item.Text;
+
+    auto text = std::make_shared<TText>();
+    text->Key = key;
+    const TVoiceToken chosen = scriptVoices.Find(key.Family, key.Voice);
+    for (const TScriptVoices::TPiece &piece : scriptVoices.Pieces(key.Text, chosen)) {
+        if (piece.Voice.Family.isEmpty()) {
+            qWarning() << "TSpeechVoice: no installed voice reads this; it is skipped:" << Shown(piece.Text);
+            continue;
+        }
+        if (piece.Voice.Family != chosen.Family || piece.Voice.Id != chosen.Id)
+            qInfo() << "TSpeechVoice:" << piece.Voice.Family << piece.Voice.Id << "reads what"
+                    << (chosen.Id.isEmpty() ? chosen.Family : chosen.Id) << "cannot:" << Shown(piece.Text);
+        text->Pieces.push_back({piece.Text, piece.Voice.Family, piece.Voice.Id, nullptr, false});
+    }
+    return text;
+}
+
 bool TSpeechVoice::Speak(const QString &text)
 {
-    if (!HasSomethingToSay(text))
-        return true;  // nothing to say: done at once
     {
         std::lock_guard lock(mutex);
         TItem item;
-        item.Key = KeyFor(text, volume, rate);
+        item.Text = TextFor(KeyFor(text, volume, rate));
+        if (item.Text->Pieces.empty())
+            return true;  // nothing to say: done at once
         item.Generation = generation;
         item.Serial = ++serials;
-        for (const TAhead &entry : ahead) {
-            if (entry.Audio && entry.Key == item.Key) {
-                item.Audio = entry.Audio;  // rendered ahead: plays from memory
-                break;
-            }
-        }
-        if (!item.Audio)
-            ++waitingTexts;
+        item.Queued = TClock::now();
         queue.push_back(std::move(item));
     }
-    wakeSynthesis.notify_all();
+    wakeRenderers.notify_all();
     wakePlayer.notify_all();
     return true;
 }
@@ -378,11 +512,18 @@ void TSpeechVoice::Purge()
 {
     {
         std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<TText>> dropped;
+        for (const TItem &item : queue)
+            dropped.push_back(item.Text);
         queue.clear();
-        waitingTexts = 0;
         ++generation;
+        // A text that had begun playing is rendered again if it is due again.
+        for (const auto &text : dropped) {
+            if (std::find(ahead.begin(), ahead.end(), text) == ahead.end())
+                text->Abandoned = true;
+        }
     }
-    wakeSynthesis.notify_all();
+    wakeRenderers.notify_all();
     wakePlayer.notify_all();
     std::lock_guard writeLock(writeMutex);
     output->Discard();
@@ -407,17 +548,19 @@ bool TSpeechVoice::SetVoice(const TVoiceToken &token)
         std::lock_guard lock(mutex);
         family = token.Family;
         voice = token.Id;
-        // What was rendered ahead with another voice no longer fits.
-        for (TAhead &entry : ahead) {
-            if (entry.Key.Family != family || entry.Key.Voice != voice) {
-                entry.Key.Family = family;
-                entry.Key.Voice = voice;
-                entry.Audio.reset();
-                entry.Failed = false;
-            }
+        // What is rendered ahead with another voice no longer fits: each text is
+        // rendered again with this one, earliest first.
+        std::vector<std::shared_ptr<TText>> old;
+        old.swap(ahead);
+        for (const auto &text : old) {
+            TKey key = text->Key;
+            key.Family = family;
+            key.Voice = voice;
+            ahead.push_back(key == text->Key ? text : TextFor(key));
         }
+        AbandonUnwanted(old);
     }
-    wakeSynthesis.notify_all();
+    wakeRenderers.notify_all();
     return true;
 }
 
@@ -425,63 +568,44 @@ void TSpeechVoice::RenderAhead(const QList<TAheadText> &texts)
 {
     {
         std::lock_guard lock(mutex);
-        std::vector<TAhead> next;
-        next.reserve(size_t(texts.size()));
+        std::vector<std::shared_ptr<TText>> old;
+        old.swap(ahead);
         for (const TAheadText &text : texts) {
-            if (!HasSomethingToSay(text.Text))
-                continue;
-            TAhead entry;
-            entry.Key = KeyFor(text.Text, std::clamp(text.Volume, 0, 100), std::clamp(text.Rate, -10, 10));
-            for (const TAhead &old : ahead) {
-                if (old.Key == entry.Key) {
-                    entry = old;  // already rendered, or known to fail
-                    break;
-                }
-            }
-            next.push_back(std::move(entry));
+            const TKey key = KeyFor(text.Text, std::clamp(text.Volume, 0, 100), std::clamp(text.Rate, -10, 10));
+            const auto found = std::find_if(old.begin(), old.end(), [&](const auto &t) { return t->Key == key; });
+            std::shared_ptr<TText> entry = found != old.end() ? *found : TextFor(key);
+            if (!entry->Pieces.empty())
+                ahead.push_back(std::move(entry));
         }
-        ahead.swap(next);
-        TrimAhead();
+        AbandonUnwanted(old);
     }
-    wakeSynthesis.notify_all();
+    wakeRenderers.notify_all();
 }
 
-void TSpeechVoice::SetAheadLimit(qint64 bytes)
+void TSpeechVoice::SetCatalog(const QList<TVoiceToken> &voices)
 {
     std::lock_guard lock(mutex);
-    aheadLimit = bytes;
-    TrimAhead();
+    QList<TVoiceToken> usable;
+    for (const TVoiceToken &token : voices)
+        if (synthesizers.count(token.Family) > 0)
+            usable.append(token);
+    scriptVoices = TScriptVoices(usable);
 }
 
-// Keeps what is rendered ahead within the limit, dropping the farthest texts first.
-void TSpeechVoice::TrimAhead()
+void TSpeechVoice::SetMemoryLimit(qint64 bytes)
 {
-    qint64 held = 0;
-    for (TAhead &entry : ahead) {
-        if (!entry.Audio)
-            continue;
-        const qint64 bytes = qint64(entry.Audio->Samples.size() * sizeof(qint16));
-        if (held + bytes > aheadLimit) {
-            entry.Audio.reset();
-            entry.Failed = true;  // does not fit: rendered on demand when due
-            continue;
-        }
-        held += bytes;
+    {
+        std::lock_guard lock(mutex);
+        memoryLimit = bytes;
     }
+    wakeRenderers.notify_all();
 }
 
 int TSpeechVoice::AheadReady()
 {
     std::lock_guard lock(mutex);
-    return int(std::count_if(ahead.begin(), ahead.end(), [](const TAhead &entry) { return bool(entry.Audio); }));
-}
-
-qint64 TSpeechVoice::AheadHeldBytes()
-{
-    std::lock_guard lock(mutex);
-    qint64 held = 0;
-    for (const TAhead &entry : ahead)
-        if (entry.Audio)
-            held += qint64(entry.Audio->Samples.size() * sizeof(qint16));
-    return held;
+    return int(std::count_if(ahead.begin(), ahead.end(), [](const auto &text) {
+        return std::all_of(text->Pieces.begin(), text->Pieces.end(),
+                           [](const TPiece &piece) { return piece.Audio && piece.Audio->Done; });
+    }));
 }

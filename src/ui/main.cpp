@@ -1,6 +1,10 @@
 #include <QMessageBox>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <memory>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dirent.h>
@@ -30,6 +34,12 @@ namespace {
 
 // A cue lasts under half a second: an output buffer that holds it whole takes it at once.
 constexpr int CueBufferMs = 500;
+// Speech keeps a second of sound at the server: a player thread held up by a busy
+// machine for less than that leaves no gap. Stop flushes it, so it costs nothing.
+constexpr int SpeechBufferMs = 1000;
+// Closing ends the process within this time, whatever a synthesiser is doing: the list
+// is saved by then, and a synthesis that does not return is not waited for.
+constexpr auto ExitDeadline = std::chrono::milliseconds(900);
 
 #if defined(__SANITIZE_ADDRESS__)
 // Whether a thread Qt started is still there: Qt names its threads after their object or
@@ -106,7 +116,7 @@ int main(int argc, char *argv[])
         };
         auto mecab = std::make_shared<TMecabReading>();
         services.voiceFactory = TEspeakVoice::CreateInBackground(
-            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech")), QString(), std::move(natural),
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs), QString(), std::move(natural),
             [mecab](const QString &text) { return mecab->Reading(text); });
         services.installedVoices = [] { return TInstalledVoices::List(); };
         services.cuePlayer = std::make_unique<TCuePlayer>(
@@ -121,7 +131,18 @@ int main(int argc, char *argv[])
         TApplication::ShowException(std::current_exception());
     }
     Form1 = nullptr;
+    // The list has been saved when the window closed. Taking the window down ends every
+    // synthesis; one that does not return in time is cut short with the process.
+    std::promise<void> closed;
+    std::thread watchdog([done = closed.get_future()] {
+        if (done.wait_for(ExitDeadline) == std::future_status::timeout) {
+            qWarning("Voxtide: a synthesis did not end in time; the program ends without it");
+            std::_Exit(0);
+        }
+    });
     window.reset();
+    closed.set_value();
+    watchdog.join();
     instance.Release();
     return 0;
 }

@@ -403,7 +403,8 @@ private slots:
 
     // The speech engine hears of the next texts due: at Start, after each tick that
     // leaves some to come (the earliest four by time, whatever their order in the list,
-    // none disabled, fired or empty), and an empty list when the run stops.
+    // none disabled, fired or empty), and when stopped the first texts of the next run,
+    // an event at 0 s among them.
     void upcomingTextsAreAnnounced()
     {
         Rig rig;
@@ -425,7 +426,10 @@ private slots:
         rig.Tick();
         QCOMPARE(rig.ahead.last(), "c/100/0 d/100/0 f/100/0");
         rig.engine.StopPlayback();
-        QCOMPARE(rig.ahead.last(), "");
+        QCOMPARE(rig.ahead.last(), "a/50/-3 b/100/0 c/100/0 d/100/0");
+        rig.Add(0, "zero");
+        rig.engine.AnnounceUpcoming();
+        QCOMPARE(rig.ahead.last(), "zero/100/0 a/50/-3 b/100/0 c/100/0");
     }
 
     void failedSpeakStillMarksFired()

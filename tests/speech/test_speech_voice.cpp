@@ -18,7 +18,8 @@ constexpr int Rate = 16000;
 
 // Renders every text as a fifth of a second of low noise, as real synthesisers begin,
 // then a tone of 50 ms per character, after a fixed delay, with an amplitude that tells
-// the family apart. A text containing "fail" fails.
+// the family apart. A text containing "fail" fails; one containing "hang" renders
+// nothing until it is cancelled.
 class TStandIn final : public ISynthesizer
 {
 public:
@@ -26,6 +27,7 @@ public:
     {
         std::mutex Mutex;
         QStringList Rendered;  // "voice:text"
+        int Cancelled = 0;     // renders that ended because the sink said so
     };
     TStandIn(TLog &log, int delayMs, qint16 level) : log(log), delayMs(delayMs), level(level) {}
 
@@ -37,9 +39,13 @@ public:
             std::lock_guard lock(log.Mutex);
             log.Rendered << request.Voice + u':' + request.Text;
         }
-        for (int waited = 0; waited < delayMs; waited += 5) {
-            if (sink.Cancelled())
+        const bool hang = request.Text.contains(QLatin1String("hang"));
+        for (int waited = 0; waited < delayMs || hang; waited += 5) {
+            if (sink.Cancelled()) {
+                std::lock_guard lock(log.Mutex);
+                ++log.Cancelled;
                 return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (request.Text.contains(QLatin1String("fail")))
@@ -71,16 +77,24 @@ struct TRig
     TSilentAudioOutput *output = nullptr;
     std::unique_ptr<TSpeechVoice> voice;
 
-    TRig()
+    // The two families may carry the names of real ones, so that the voice's script
+    // rules apply to them.
+    explicit TRig(const QString &slow = "slow", const QString &quick = "quick")
     {
         auto recorder = std::make_unique<TSilentAudioOutput>(true);
         output = recorder.get();
         std::vector<TSpeechVoice::TFamily> families;
-        families.push_back({"slow", [this] { return std::make_unique<TStandIn>(slowLog, 400, 1000); }});
-        families.push_back({"quick", [this] { return std::make_unique<TStandIn>(quickLog, 0, 3000); }});
+        families.push_back({slow, [this] { return std::make_unique<TStandIn>(slowLog, 400, 1000); }});
+        families.push_back({quick, [this] { return std::make_unique<TStandIn>(quickLog, 0, 3000); }});
         voice = std::make_unique<TSpeechVoice>(std::move(recorder), std::move(families));
         QVERIFY(voice->WaitStarted());
-        QVERIFY(voice->SetVoice({"good-1", "", "", "slow"}));
+        QVERIFY(voice->SetVoice({"good-1", "", "", slow}));
+    }
+
+    int Cancelled(TStandIn::TLog &log)
+    {
+        std::lock_guard lock(log.Mutex);
+        return log.Cancelled;
     }
 
     // Milliseconds from now until the output starts to play something.
@@ -138,9 +152,9 @@ private slots:
         QVERIFY2(other >= 380, qPrintable(QString::number(other)));
     }
 
-    // A voice change renders again what was rendered ahead with the old voice; texts no
-    // longer named are dropped; the bound drops the farthest first.
-    void voiceChangeAndBoundInvalidate()
+    // A voice change renders again what was rendered ahead with the old voice, and the
+    // renders with the old voice are abandoned; texts no longer named are dropped.
+    void voiceChangeRendersAheadAgain()
     {
         TRig rig;
         rig.voice->RenderAhead({{"one", 100, 0}, {"two", 100, 0}});
@@ -157,12 +171,13 @@ private slots:
         QVERIFY(!rig.voice->SetVoice({"good-1", "", "", "absent family"}));
         QCOMPARE(rig.voice->AheadReady(), 2);
 
-        const qint64 oneBytes = (Rate / 20 * 3 + Rate / 50) * 2;  // "one" with its lead-in
-        rig.voice->SetAheadLimit(oneBytes);
-        QCOMPARE(rig.voice->AheadReady(), 1);
-        QCOMPARE(rig.voice->AheadHeldBytes(), oneBytes);
-        rig.voice->RenderAhead({{"two", 100, 0}});
-        QCOMPARE(rig.voice->AheadReady(), 0);  // "one" is no longer named; "two" did not fit
+        rig.voice->RenderAhead({{"a hang of the old voice", 100, 0}});
+        QTRY_VERIFY(rig.slowLog.Rendered.contains("good-2:a hang of the old voice"));
+        QVERIFY(rig.voice->SetVoice({"good-3", "", "", "slow"}));
+        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 1);
+        rig.voice->RenderAhead({});
+        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 2);
+        QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
     }
 
     // Audio from memory keeps its place in the queue, a purge silences it, and a text
@@ -200,6 +215,83 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(qint64(rig.output->Played().first().Samples.size()), heard);
         QVERIFY(heard < Rate / 20 * 23);
+    }
+
+    // A hung synthesis of one family holds up neither a text of another family queued
+    // behind it nor the end: purge and the voice's end abandon it.
+    void hungFamilyHoldsUpNothing()
+    {
+        TRig rig;
+        rig.voice->Speak("hang here");  // the slow family, which never finishes
+        QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        rig.voice->Speak("after");
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Levels(), QList<qint16>{3000}, 5000);
+        QCOMPARE(rig.Cancelled(rig.slowLog), 0);
+        QVERIFY(rig.voice->IsSpeaking());  // the hung text is still queued
+
+        rig.voice->Purge();
+        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 1);
+        QVERIFY(!rig.voice->IsSpeaking());
+
+        QVERIFY(rig.voice->SetVoice({"good-1", "", "", "slow"}));
+        rig.voice->Speak("hang again");
+        QTRY_COMPARE(rig.slowLog.Rendered.size(), 2);
+        rig.voice.reset();  // returns only once the hung render has been abandoned
+        QCOMPARE(rig.Cancelled(rig.slowLog), 2);
+    }
+
+    // A long text is spoken in pieces: the first sounds before the last is rendered, all
+    // play in order, and memory stays within the bound however long the backlog.
+    void piecesAndMemoryBound()
+    {
+        TRig rig;
+        QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("Sentence number %1 of a long text goes on. ").arg(i, 2, 10, QChar(u'0'));
+        rig.voice->Speak(text);
+        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        {
+            std::lock_guard lock(rig.quickLog.Mutex);
+            QVERIFY2(rig.quickLog.Rendered.size() < 20, qPrintable(QString::number(rig.quickLog.Rendered.size())));
+            QVERIFY(rig.quickLog.Rendered.first().endsWith("Sentence number 00 of a long text goes on."));
+        }
+        rig.voice->Purge();
+
+        // A backlog of texts far beyond the bound: the bytes held stay near it.
+        const qint64 limit = 200'000;
+        rig.voice->SetMemoryLimit(limit);
+        const qsizetype before = rig.quickLog.Rendered.size();
+        for (int i = 0; i < 30; ++i)
+            rig.voice->Speak(QString(100, QChar(u'a' + i % 26)) + QString::number(i));
+        qint64 most = 0;
+        for (int i = 0; i < 60; ++i) {
+            most = std::max(most, rig.voice->HeldBytes());
+            QTest::qWait(50);
+        }
+        const qint64 onePiece = (Rate / 20 * 103 + Rate / 50) * 2;
+        QVERIFY2(most <= limit + onePiece, qPrintable(QString::number(most)));
+        // Rendering waits for the playing to make room: a few texts, not all thirty.
+        const qsizetype rendered = rig.quickLog.Rendered.size() - before;
+        QVERIFY2(rendered >= 2 && rendered < 10, qPrintable(QString::number(rendered)));
+        QVERIFY(rig.voice->IsSpeaking());
+        rig.voice->Purge();
+        QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
+    }
+
+    // With the installed voices known, a Japanese sentence goes to the Japanese family
+    // although an English voice is chosen, and an English one to the English family.
+    void scriptChoosesTheFamily()
+    {
+        TRig rig(TVoiceToken::OpenJTalkFamily, TVoiceToken::FliteFamily);
+        rig.voice->SetCatalog({{"good-jp", "", "411", TVoiceToken::OpenJTalkFamily},
+                               {"good-en", "", "409", TVoiceToken::FliteFamily}});
+        QVERIFY(rig.voice->SetVoice({"good-en", "", "", TVoiceToken::FliteFamily}));
+        rig.voice->Speak(u"試験を始めます。Good luck."_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QCOMPARE(rig.slowLog.Rendered, QStringList{u"good-jp:試験を始めます。"_qs});
+        QCOMPARE(rig.quickLog.Rendered, QStringList{"good-en:Good luck."});
+        QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));  // in the text's order
     }
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Cuts a text into the pieces a synthesiser is handed one at a time, so that a long
+// text starts to sound as soon as its first piece is rendered, no single synthesis runs
+// long, and no piece outgrows what a synthesiser reads in one go (open_jtalk reads only
+// the first kilobyte of a line).
+//
+// A text is cut into sentences after 。！？.!?… and at line breaks (closing quotes and
+// brackets stay with their sentence; a full stop counts only before a blank or the end,
+// so "3.14" and "example.com" stay whole). A sentence longer than the bound is cut after
+// its last clause mark (、，,;:：；) that keeps the piece within the bound, else at its
+// last blank, else at the bound itself, never inside a surrogate pair. After the first,
+// which stays a single sentence so that speech starts quickly, short sentences of the
+// same script are joined up to the bound, so a synthesiser that starts a process per
+// piece is not started for every "Yes.".
+//
+// Cost: one pass over the text; a 100,000-character text takes about a millisecond.
+class TTextSplitter final
+{
+public:
+    TTextSplitter() = delete;
+
+    // Pieces never exceed this many UTF-16 units: about 360 bytes of Japanese in UTF-8.
+    static constexpr int MaxPieceLength = 120;
+
+    // The pieces in order, each trimmed; pieces with nothing to say (blanks and
+    // punctuation only) are left out. Joined, they hold every word of the text.
+    static QStringList Split(const QString &text, int maxLength = MaxPieceLength);
+
+    // True when the text holds a letter or digit, which a synthesiser turns into sound.
+    static bool HasSomethingToSay(const QString &text);
+};

@@ -1,0 +1,178 @@
+// Texts cut into pieces and the voice that reads each piece: sentences and clauses of
+// Japanese, English and mixed texts, runs without any break, very long texts, and the
+// voice chosen per script against a catalogue of every family.
+
+#include <QtTest>
+
+#include "TScriptVoices.h"
+#include "TTextSplitter.h"
+
+namespace {
+
+TVoiceToken Voice(const QString &family, const QString &id)
+{
+    TVoiceToken token;
+    token.Family = family;
+    token.Id = id;
+    return token;
+}
+
+const TVoiceToken OpenJTalk = Voice(TVoiceToken::OpenJTalkFamily, "/voices/m001.htsvoice");
+const TVoiceToken Slt = Voice(TVoiceToken::FliteFamily, "slt");
+const TVoiceToken EspeakJa = Voice(TVoiceToken::EspeakFamily, "jpx/ja");
+const TVoiceToken EspeakEn = Voice(TVoiceToken::EspeakFamily, "gmw/en-US");
+const TVoiceToken EspeakDe = Voice(TVoiceToken::EspeakFamily, "gmw/de");
+const TVoiceToken EspeakRu = Voice(TVoiceToken::EspeakFamily, "zle/ru");
+const TVoiceToken EspeakCmn = Voice(TVoiceToken::EspeakFamily, "sit/cmn");
+
+QString Named(const TVoiceToken &voice)
+{
+    return voice.Id.isEmpty() ? QStringLiteral("none") : voice.Id;
+}
+
+// Everything but blanks, to compare what pieces hold with what the text held.
+QString Letters(const QString &text)
+{
+    QString kept;
+    for (QChar c : text)
+        if (!c.isSpace())
+            kept += c;
+    return kept;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TVoiceToken)
+
+class TestTextPieces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");
+
+        QTest::newRow("Japanese sentences")
+            << u"試験を始めます。筆記用具を置いてください。名前を書いてください。"_qs
+            << QStringList{u"試験を始めます。"_qs, u"筆記用具を置いてください。名前を書いてください。"_qs};
+        QTest::newRow("English sentences, first alone, the rest joined")
+            << "Five minutes left. Check your names! Stop writing? Now."
+            << QStringList{"Five minutes left.", "Check your names! Stop writing? Now."};
+        QTest::newRow("a full stop inside a number or a name stays")
+            << "Pi is 3.14 at example.com today." << QStringList{"Pi is 3.14 at example.com today."};
+        QTest::newRow("closing quote stays with its sentence")
+            << u"「始め。」と言います。"_qs << QStringList{u"「始め。」"_qs, u"と言います。"_qs};
+        QTest::newRow("line breaks end sentences")
+            << "Line one\nLine two\r\nLine three" << QStringList{"Line one", "Line two Line three"};
+        QTest::newRow("scripts are not joined")
+            << u"First. CBT方式の試験です。Wi-Fiを切ってください。Thank you."_qs
+            << QStringList{"First.", u"CBT方式の試験です。Wi-Fiを切ってください。"_qs, "Thank you."};
+        QTest::newRow("punctuation only") << u"。。！ … ?"_qs << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
+    }
+
+    void splits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        QCOMPARE(TTextSplitter::Split(text), pieces);
+    }
+
+    // Long texts: every piece within the bound, cut at the best break, nothing lost.
+    void longTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pieceEnd");  // what every piece but the last ends with, if anything
+
+        QString clauses;
+        for (int i = 0; i < 12; ++i)
+            clauses += u"ここは長い文の一部分で、"_qs;
+        QTest::newRow("Japanese clauses") << clauses + u"終わり。"_qs << u"、"_qs;
+        QString words;
+        for (int i = 0; i < 60; ++i)
+            words += "word ";
+        QTest::newRow("English without sentence end") << words << QString("word");
+        QTest::newRow("kana without any break") << QString(300, QChar(u'あ')) << QString();
+        QString pairs;
+        for (int i = 0; i < 130; ++i)
+            pairs += QString::fromUcs4(U"\U0002000B");  // a kanji outside the basic plane
+        QTest::newRow("surrogate pairs without break") << pairs << QString();
+        QString huge;
+        while (huge.size() < 100'000)
+            huge += u"残り時間はあと十五分です、答案を見直してください。"_qs;
+        QTest::newRow("100,000 characters") << huge << QString();
+        QTest::newRow("100,000 letters in one word") << QString(100'000, QChar(u'x')) << QString();
+    }
+
+    void longTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pieceEnd);
+        const QStringList pieces = TTextSplitter::Split(text);
+        QVERIFY(pieces.size() > 1);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QString &piece = pieces[i];
+            QVERIFY2(piece.size() <= TTextSplitter::MaxPieceLength, qPrintable(QString::number(piece.size())));
+            QVERIFY(!piece.back().isHighSurrogate());
+            QVERIFY(!piece.front().isLowSurrogate());
+            if (!pieceEnd.isEmpty() && i + 1 < pieces.size())
+                QVERIFY2(piece.endsWith(pieceEnd), qPrintable(piece));
+        }
+        QCOMPARE(Letters(pieces.join(QString())), Letters(text));
+    }
+
+    void voices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TVoiceToken>("chosen");
+        QTest::addColumn<bool>("withOpenJTalk");
+        QTest::addColumn<QStringList>("expected");  // "piece|voice id"
+
+        QTest::newRow("Japanese with an English voice: Open JTalk")
+            << u"試験を始めます。"_qs << Slt << true << QStringList{u"試験を始めます。|/voices/m001.htsvoice"_qs};
+        QTest::newRow("Japanese without Open JTalk: espeak-ng Japanese")
+            << u"試験を始めます。"_qs << EspeakEn << false << QStringList{u"試験を始めます。|jpx/ja"_qs};
+        QTest::newRow("Latin inside Japanese stays with the Japanese voice")
+            << u"CBT方式の試験です。"_qs << OpenJTalk << true << QStringList{u"CBT方式の試験です。|/voices/m001.htsvoice"_qs};
+        QTest::newRow("English with Open JTalk chosen: Flite")
+            << "Five minutes left." << OpenJTalk << true << QStringList{"Five minutes left.|slt"};
+        QTest::newRow("English with a German voice: the chosen voice reads Latin")
+            << "Five minutes left." << EspeakDe << true << QStringList{"Five minutes left.|gmw/de"};
+        QTest::newRow("Russian with Flite: espeak-ng Russian")
+            << u"Осталось пять минут."_qs << Slt << true << QStringList{u"Осталось пять минут.|zle/ru"_qs};
+        QTest::newRow("Chinese characters with a Chinese voice stay with it")
+            << u"考试开始"_qs << EspeakCmn << true << QStringList{u"考试开始|sit/cmn"_qs};
+        QTest::newRow("a Japanese word inside English gets its own piece")
+            << u"Please read 注意 carefully."_qs << Slt << true
+            << QStringList{"Please read|slt", u"注意|/voices/m001.htsvoice"_qs, "carefully.|slt"};
+        QTest::newRow("digits alone follow the text's script")
+            << u"残り時間です。10:00"_qs << Slt << true
+            << QStringList{u"残り時間です。|/voices/m001.htsvoice"_qs, u"10:00|/voices/m001.htsvoice"_qs};
+        QTest::newRow("digits in an English text go to the chosen voice")
+            << "10:00" << Slt << true << QStringList{"10:00|slt"};
+        QTest::newRow("Korean with no Korean voice: none")
+            << u"시험 시작"_qs << Slt << true << QStringList{u"시험 시작|none"_qs};
+    }
+
+    void voices()
+    {
+        QFETCH(QString, text);
+        QFETCH(TVoiceToken, chosen);
+        QFETCH(bool, withOpenJTalk);
+        QFETCH(QStringList, expected);
+        QList<TVoiceToken> catalogue{Slt, EspeakEn, EspeakJa, EspeakDe, EspeakRu, EspeakCmn};
+        if (withOpenJTalk)
+            catalogue.prepend(OpenJTalk);
+        const TScriptVoices rules(catalogue);
+        QStringList got;
+        for (const TScriptVoices::TPiece &piece : rules.Pieces(text, chosen))
+            got << piece.Text + u'|' + Named(piece.Voice);
+        QCOMPARE(got, expected);
+        QCOMPARE(rules.CanRead(text, chosen), !expected.join(QString()).contains(QLatin1String("|none")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextPieces)
+#include "test_text_pieces.moc"
