@@ -774,6 +774,9 @@ void TForm1::RefreshGrid()
         SelectRow(count);  // pulled back to the new last row: a selection change
     else
         StringGridEvents->SetRow(row);
+    // The first texts of the next run, or the next of this one, may have changed.
+    if (FPlayback)
+        FPlayback->AnnounceUpcoming();
 }
 
 void TForm1::RepaintGrid()
@@ -837,6 +840,8 @@ void TForm1::StringGridEventsMouseDown(Qt::MouseButton button, int column, int r
     if (FEvents && column == 0 && row >= 1 && row <= FEvents->Count()) {
         FEvents->ToggleEventEnabled(row);
         RepaintGrid();
+        if (FPlayback)
+            FPlayback->AnnounceUpcoming();
     }
     if (button == Qt::RightButton)
         PopupMenuEvents->popup(QCursor::pos());
@@ -939,6 +944,13 @@ void TForm1::LoadVoices()
     FVoiceCatalog.Clear();
     FVoiceCatalog.Load(installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
     FVoiceCatalog.Arrange(FLangCode);
+    // Texts in a script the chosen voice cannot read are read by one of these.
+    if (FSpeechEngine) {
+        QList<TVoiceToken> voices;
+        for (int i = 0; i < FVoiceCatalog.Count(); ++i)
+            voices.append(FVoiceCatalog.At(i));
+        FSpeechEngine->SetCatalog(voices);
+    }
     const int index = FVoiceCatalog.ChooseDefaultVoice(TUiLanguage::IsJapanese());
     FillVoiceBox(index);
     if (index >= 0 && FSpeechEngine)
