@@ -15,19 +15,53 @@ namespace {
 constexpr int PartOfSpeechField = 0;
 constexpr int PronunciationField = 8;
 
-// True when the word is written at least partly in Japanese script (kana, kanji, the
-// iteration mark 々, the long-vowel mark ー); such a word is replaced by its reading.
-// Digits, Latin letters and punctuation of any width are left as they are written.
+// Kana, kanji, the iteration mark 々 (all three by their script) and the long-vowel mark
+// ー, which belongs to no script of its own.
+bool IsJapaneseScript(char32_t c)
+{
+    if (c == U'ー')
+        return true;
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Hiragana || script == QChar::Script_Katakana || script == QChar::Script_Han;
+}
+
+// True when the word is written at least partly in Japanese script; such a word is
+// replaced by its reading. Digits, Latin letters and punctuation are left as they are.
 bool HasJapaneseScript(const QString &word)
 {
     for (char32_t c : word.toUcs4()) {
-        if (c == U'ー')
-            return true;
-        const QChar::Script script = QChar::script(c);
-        if (script == QChar::Script_Hiragana || script == QChar::Script_Katakana || script == QChar::Script_Han)
+        if (IsJapaneseScript(c))
             return true;
     }
     return false;
+}
+
+// A Latin letter or a digit: what espeak-ng reads as an English word or a number once a
+// blank parts it from the kana around it.
+bool IsLatinOrDigit(char32_t c)
+{
+    return QChar::isDigit(c) || (QChar::isLetter(c) && QChar::script(c) == QChar::Script_Latin);
+}
+
+// The text with a blank wherever a Latin letter or a digit and Japanese script meet.
+// Touching kana, espeak-ng drops a lone Latin letter (Cセット is heard セット), and
+// after a Latin word it reads the kana one by one, naming ー "Japanese letter"; parted
+// by a blank, "CBT" is spelt, "15" read as a number and the kana read as words.
+QString Spaced(const QString &text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    QList<uint> spaced;
+    spaced.reserve(codePoints.size() + codePoints.size() / 4);
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        if (i > 0) {
+            const char32_t before = codePoints[i - 1];
+            const char32_t after = codePoints[i];
+            if ((IsLatinOrDigit(before) && IsJapaneseScript(after)) || (IsJapaneseScript(before) && IsLatinOrDigit(after)))
+                spaced << uint(' ');
+        }
+        spaced << codePoints[i];
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(spaced.constData()), spaced.size());
 }
 
 // The word as it is said, or an empty text when the dictionary gives no pronunciation.
@@ -109,10 +143,17 @@ bool TMecabReading::LoadLocked()
 
 QString TMecabReading::Reading(const QString &text)
 {
+    // Folded before MeCab sees it, so that full-width digits reach it as one number
+    // ("１５" would be read digit by digit, イチゴ) and full-width letters as a Latin word.
+    const QString folded = text.normalized(QString::NormalizationForm_KC);
     std::lock_guard lock(mutex);
-    if (text.isEmpty() || !LoadLocked())
-        return text;
+    if (folded.isEmpty() || !LoadLocked())
+        return Spaced(folded);
+    return Spaced(WordsSaid(folded));
+}
 
+QString TMecabReading::WordsSaid(const QString &text)
+{
     // MeCab takes the text as bytes with a length; a NUL would still end a word early.
     QByteArray sentence = text.toUtf8();
     sentence.replace('\0', ' ');

@@ -8,12 +8,53 @@
 #include <cmath>
 
 #include "TEspeakVoice.h"
+#include "TMecabReading.h"
 #include "TSilentAudioOutput.h"
 #include "TVoiceToken.h"
 
+namespace {
+
+// Takes what the synthesiser makes, for the tests that call it without a voice around it.
+class TRecordingSink final : public ISampleSink
+{
+public:
+    int SampleRate = 0;
+    QVector<qint16> Samples;
+
+    bool Begin(int sampleRate) override
+    {
+        SampleRate = sampleRate;
+        return true;
+    }
+    bool Write(const qint16 *samples, qint64 count) override
+    {
+        Samples.append(QVector<qint16>(samples, samples + count));
+        return true;
+    }
+    bool Cancelled() const override { return false; }
+
+    // From the first to the last sample louder than silence.
+    double SpokenSeconds() const
+    {
+        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
+        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
+        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
+        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
+    }
+};
+
+// How long espeak-ng speaks the text, rendered straight into a sink, without playing it.
+double SpokenSeconds(TEspeakSynthesizer &espeak, const QString &voice, const QString &text, int rate = 0)
+{
+    TRecordingSink sink;
+    return espeak.Render({voice, text, rate}, sink) ? sink.SpokenSeconds() : 0;
+}
+
+}  // namespace
+
 // The real espeak-ng synthesiser, rendering into a silent output that records what it
 // played and when. The output plays in real time, so these tests take as long as the
-// speech they check.
+// speech they check; the tests of lengths alone render straight into a sink.
 class TestEspeakVoice : public QObject
 {
     Q_OBJECT
@@ -211,6 +252,45 @@ private slots:
         // about twice as long as normal).
         QVERIFY2(normal / fastest > 2.4 && normal / fastest < 3.6, qPrintable(QString::number(normal / fastest)));
         QVERIFY2(slowest / normal > 1.7 && slowest / normal < 2.6, qPrintable(QString::number(slowest / normal)));
+    }
+
+    // With the Japanese voice and MeCab's readings, numbers in full-width digits are
+    // spoken: the sentence lasts longer than the same sentence without them, by about
+    // what the numbers take to say.
+    void japaneseNumbersSpoken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("withoutNumbers");
+        QTest::addColumn<double>("minExtraSeconds");
+        QTest::newRow("one number") << QStringLiteral("残り時間はあと１５分です！") << QStringLiteral("残り時間はあと分です！") << 0.3;
+        QTest::newRow("three numbers") << QStringLiteral("午後１時３０分から第２時限") << QStringLiteral("午後時分から第時限") << 0.8;
+    }
+
+    void japaneseNumbersSpoken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, withoutNumbers);
+        QFETCH(double, minExtraSeconds);
+        voice.reset();
+        TMecabReading mecab;
+        const auto espeak = TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
+        QVERIFY(espeak);
+        const double with = SpokenSeconds(*espeak, QStringLiteral("ja"), text);
+        const double without = SpokenSeconds(*espeak, QStringLiteral("ja"), withoutNumbers);
+        QVERIFY2(without > 0.5 && with > without + minExtraSeconds, qPrintable(QStringLiteral("%1 s against %2 s").arg(with).arg(without)));
+    }
+
+    // A Latin word beside kana is read as a word, and the kana after it as words too, not
+    // named one by one as "Japanese letter": the sentence takes about 4.3 s, where the
+    // names made it 7.4 s.
+    void japaneseWithLatinWordsReadAsWords()
+    {
+        voice.reset();
+        TMecabReading mecab;
+        const auto espeak = TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
+        QVERIFY(espeak);
+        const double seconds = SpokenSeconds(*espeak, QStringLiteral("ja"), QStringLiteral("CBT方式の試験です。Wi-Fiを切ってください。"));
+        QVERIFY2(seconds > 2.5 && seconds < 5.5, qPrintable(QString::number(seconds)));
     }
 
     void stopSilencesAtOnce()
