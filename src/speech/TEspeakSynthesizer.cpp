@@ -40,16 +40,32 @@ constexpr int ChunkMs = 20;
 // Scaling the samples instead makes 50 exactly half of 100 and 10 exactly a tenth.
 constexpr int EspeakAmplitude = 100;
 
-// Rate -10..10 maps to words per minute exponentially: 175 * 3^(rate / 10), so 0 is
-// espeak-ng's normal speed (espeakRATE_NORMAL), +10 three times it (525) and -10 a third
-// (58), each step about 11.6% faster than the one below. The result is clamped to
-// espeakRATE_MINIMUM (80): espeak-ng speaks no slower than that, a text takes just as
-// long at 20 to 80 wpm, so -8..-10 all give 80. Above espeakRATE_MAXIMUM (450) this
-// espeak-ng build speeds up further through libsonic, so 525 is honoured.
-// Measured durations of a 15-word announcement, relative to rate 0 (4.69 s):
-//   rate -10: 2.07x as long (80 wpm)   -5: 1.73x   +5: 0.58x   +10: 0.34x (2.9 times as fast)
-constexpr double RateBase = 3.0;
+// Rate -10..10 makes a text 2.5^(-rate / 10) times as long as at rate 0: 2.5 times at
+// -10, 0.4 times at +10, each step about 9.6% faster than the one below, as with the
+// other synthesiser families. espeak-ng's length is close to inversely proportional to
+// its words per minute, so the rate maps to 175 * 2.5^(rate / 10) wpm: 0 is espeak-ng's
+// normal speed (espeakRATE_NORMAL) and +10 is 438 wpm, below espeakRATE_MAXIMUM (450),
+// above which this build would switch to libsonic. Below espeakRATE_MINIMUM (80)
+// espeak-ng speaks no slower (a text takes as long at 20 as at 80 wpm, and SSML's
+// prosody rate stops there too), and 1.51 has no other setting that slows the voice
+// itself, so -9 and -10, which would need 77 and 70 wpm, speak at 80 wpm with pauses
+// between words (espeakWORDGAP, in 10 ms at normal speed) making up the rest: 1 at -9,
+// 3 at -10. A text without spaces between its words
+// (Japanese) is lengthened by those pauses only where it has spaces.
+// Measured lengths relative to rate 0, leading and trailing silence cut, average of
+// three English sentences (6, 7 and 17 words) with en-us:
+//   rate    -10   -9   -8   -7   -6   -5   -4   -3   -2   -1    0
+//   wpm      80   80   84   92  101  111  121  133  146  160  175
+//   length 2.47 2.32 2.08 1.90 1.74 1.58 1.45 1.32 1.20 1.09 1.00
+//   rate      1    2    3    4    5    6    7    8    9   10
+//   wpm     192  210  230  252  277  303  332  364  399  438
+//   length 0.92 0.83 0.76 0.70 0.63 0.58 0.52 0.48 0.44 0.41
+// Before, with 175 * 3^(rate / 10) wpm and no pauses: -10, -9 and -8 all 2.08 (80 wpm),
+// +10 (525 wpm, through libsonic) about 0.34.
+constexpr double LengthBase = 2.5;
 constexpr int MinimumWordsPerMinute = espeakRATE_MINIMUM;
+// The pause between words (espeakWORDGAP) at rates -10 and -9; none above.
+constexpr int SlowestWordGaps[] = {3, 1};
 
 
 bool IsNonCharacter(char32_t codePoint)
@@ -132,8 +148,14 @@ TEspeakSynthesizer::~TEspeakSynthesizer()
 int TEspeakSynthesizer::WordsPerMinute(int rate)
 {
     rate = std::clamp(rate, -10, 10);
-    const double wpm = espeakRATE_NORMAL * std::pow(RateBase, rate / 10.0);
+    const double wpm = espeakRATE_NORMAL * std::pow(LengthBase, rate / 10.0);
     return std::max(MinimumWordsPerMinute, int(std::lround(wpm)));
+}
+
+int TEspeakSynthesizer::WordGap(int rate)
+{
+    const int slowest = std::clamp(rate, -10, 10) + 10;
+    return slowest < int(std::size(SlowestWordGaps)) ? SlowestWordGaps[slowest] : 0;
 }
 
 bool TEspeakSynthesizer::CanSpeak(const QString &voice)
@@ -168,6 +190,7 @@ bool TEspeakSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     if (!sink.Begin(sampleRate))
         return true;
     espeak_ng_SetParameter(espeakRATE, WordsPerMinute(request.Rate), 0);
+    espeak_ng_SetParameter(espeakWORDGAP, WordGap(request.Rate), 0);
     espeak_ng_SetParameter(espeakVOLUME, EspeakAmplitude, 0);
     sampleHandler = [&sink](const short *samples, int count) {
         if (sink.Cancelled())

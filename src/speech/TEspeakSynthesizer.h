@@ -56,8 +56,13 @@ public:
     // The espeak-ng-data folder in use.
     QString DataFolder() const { return dataFolder; }
 
-    // Words per minute for a rate of -10..10: 175 * 3^(rate / 10), at least 80.
+    // Words per minute for a rate of -10..10: 175 * 2.5^(rate / 10), at least 80, so
+    // that a text lasts 2.5^(-rate / 10) times as long as at rate 0.
     static int WordsPerMinute(int rate);
+    // The pause added between words (espeakWORDGAP, 10 ms units) for a rate of -10..10:
+    // where espeak-ng cannot speak slower than 80 wpm (rates -9 and -10), it makes up the
+    // rest of the length; 0 elsewhere.
+    static int WordGap(int rate);
 
 private:
     TEspeakSynthesizer() = default;

@@ -27,8 +27,8 @@ public:
     static QList<TVoiceToken> Voices();
     // True once the voice has been loaded in this process.
     static bool IsLoaded(const QString &voice);
-    // Flite's duration factor for a rate of -10..10 (clamped): 3^(-rate/10), so 10 speaks
-    // three times as fast as 0 and -10 three times as slow.
+    // Flite's duration factor for a rate of -10..10 (clamped): 2.5^(-rate/10), so 10
+    // speaks 2.5 times as fast as 0 and -10 2.5 times as slow, as the other families do.
     static double DurationStretch(int rate);
 
     // voice is one of Voices()' Ids; loads it if it is not loaded yet.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -186,9 +187,42 @@ QList<TVoiceToken> TOpenJTalkSynthesizer::Voices(const TSetup &setup)
     return voices;
 }
 
-double TOpenJTalkSynthesizer::Speed(int rate)
+// Rate -10..10 makes a text 2.5^(-rate/10) times as long as at rate 0, as with the other
+// synthesiser families; with the frame period the length follows the stretch. Measured
+// with nitech_jp_atr503_m001 (its own period 240), leading and trailing silence cut,
+// relative to rate 0, on 「次の試験は、午後一時から第二会議室で始まります。」 (3.95 s):
+//   rate   -10   -9   -8   -7   -6   -5   -4   -3   -2   -1    0
+//   -p     600  547  500  456  416  379  346  316  288  263  240
+//   now   2.50 2.28 2.09 1.93 1.74 1.59 1.44 1.32 1.20 1.10 1.00
+//   -r    0.50 0.54 0.57 0.62 0.66 0.71 0.76 0.81 0.87 0.93 1.00
+//   before 1.56 1.50 1.42 1.35 1.30 1.22 1.20 1.15 1.09 1.07 1.00
+//   rate     1    2    3    4    5    6    7    8    9   10
+//   -p     219  200  182  166  152  138  126  115  105   96
+//   now   0.91 0.85 0.77 0.69 0.64 0.58 0.53 0.48 0.44 0.40
+//   -r    1.07 1.15 1.23 1.32 1.41 1.52 1.62 1.74 1.87 2.00
+//   before 0.97 0.94 0.91 0.88 0.84 0.78 0.73 0.69 0.65 0.60
+// On 「試験を開始します。」 (1.25 s) the frame period gives 2.53 at -10 and 0.38 at +10,
+// where the speed factor gave 1.31 and 0.76, and 2.06 even at -r 0.22: its silences
+// took the change.
+double TOpenJTalkSynthesizer::Stretch(int rate)
 {
-    return std::exp2(std::clamp(rate, -10, 10) / 10.0);
+    return std::pow(2.5, -std::clamp(rate, -10, 10) / 10.0);
+}
+
+int TOpenJTalkSynthesizer::FramePeriod(const QString &voiceFile, int rate)
+{
+    // The voice file starts with a [GLOBAL] section of text lines, FRAME_PERIOD among
+    // them, before its binary model data.
+    QFile file(voiceFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression periodLine(QStringLiteral("^FRAME_PERIOD:(\\d+)\\s*$"),
+                                               QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = periodLine.match(QString::fromLatin1(file.read(4096)));
+    const int period = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (period <= 0 || period > 100000)
+        return 0;
+    return std::max(1, int(std::lround(period * Stretch(rate))));
 }
 
 TOpenJTalkSynthesizer::TOpenJTalkSynthesizer(const TSetup &setup) : setup(setup) {}
@@ -226,9 +260,12 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
 
     QProcess process;
     process.setProgram(setup.Program);
-    process.setArguments({QStringLiteral("-x"), setup.Dictionary, QStringLiteral("-m"), request.Voice,
-                          QStringLiteral("-r"), QString::number(Speed(request.Rate), 'f', 3),
-                          QStringLiteral("-ow"), output});
+    const int period = FramePeriod(request.Voice, request.Rate);
+    const QStringList rate = period > 0
+                                 ? QStringList{QStringLiteral("-p"), QString::number(period)}
+                                 : QStringList{QStringLiteral("-r"), QString::number(1.0 / Stretch(request.Rate), 'f', 3)};
+    process.setArguments(QStringList{QStringLiteral("-x"), setup.Dictionary, QStringLiteral("-m"), request.Voice} + rate
+                         + QStringList{QStringLiteral("-ow"), output});
     process.setStandardInputFile(input.fileName());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(errors);
@@ -240,6 +277,7 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
         return false;
     }
 
+    const qint64 timeoutMs = setup.TimeoutMs + qint64(setup.TimeoutPerCharacterMs) * text.size();
     QElapsedTimer clock;
     clock.start();
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(PollMs)) {
@@ -247,10 +285,10 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
             KillGroup(process);
             return true;
         }
-        if (clock.elapsed() >= setup.TimeoutMs) {
+        if (clock.elapsed() >= timeoutMs) {
             KillGroup(process);
-            qWarning("Open JTalk: synthesis with %s took longer than %d ms and was abandoned",
-                     qUtf8Printable(voiceName), setup.TimeoutMs);
+            qWarning("Open JTalk: synthesis with %s took longer than %lld ms and was abandoned",
+                     qUtf8Printable(voiceName), qlonglong(timeoutMs));
             return false;
         }
     }

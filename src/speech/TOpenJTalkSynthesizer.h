@@ -19,7 +19,11 @@ struct TOpenJTalkSetup
     QString Program = DefaultProgram();
     QString Dictionary = QStringLiteral("/var/lib/mecab/dic/open-jtalk/naist-jdic");
     QStringList VoiceFolders = DefaultVoiceFolders();
-    int TimeoutMs = 10000;  // a synthesis taking longer is abandoned
+    // A synthesis taking longer than TimeoutMs plus TimeoutPerCharacterMs for each
+    // character of its text is abandoned: long texts arrive in pieces of up to about 120
+    // characters, which take longer the longer they are, and more so on a busy machine.
+    int TimeoutMs = 3000;
+    int TimeoutPerCharacterMs = 100;
 };
 
 // The Open JTalk synthesiser: Japanese speech, kanji read correctly, made by the
@@ -28,13 +32,21 @@ struct TOpenJTalkSetup
 // path.
 //
 // Render runs the program once per text, with an argument list and never a shell:
-// `open_jtalk -x DICT -m VOICE -r SPEED -ow OUTPUT`, the text on its standard input from
+// `open_jtalk -x DICT -m VOICE -p PERIOD -ow OUTPUT`, the text on its standard input from
 // a file in a private temporary folder, never on the command line. The program writes a
 // WAVE file (48 kHz mono 16-bit with the Debian voice) into that folder, which Render
 // reads and hands to the sink in chunks. The program runs in a process group of its own;
-// when the synthesis outlasts its time limit (10 s) or the sink is cancelled, the whole
-// group is killed and reaped before Render returns, so no process, file or descriptor
-// outlives the call.
+// when the synthesis outlasts its time limit (by default 3 s and 0.1 s per character of
+// the text) or the sink is cancelled, the whole group is killed and reaped before Render
+// returns, so no process, file or descriptor outlives the call.
+//
+// The rate sets the frame period instead of open_jtalk's own speed factor (-r). The
+// speed factor lengthens each state of the voice's model by its variance, so the
+// silences before, between and after phrases take most of the change: a short phrase
+// at -r 0.22 lasted only 2.1 times as long once its silence was cut. The frame period is
+// the number of samples each frame of the model lasts, so changing it stretches speech
+// and pauses alike, at the same pitch. A voice file that names no frame period gets the
+// speed factor, 1 / Stretch, instead.
 //
 // Thread: Render and CanSpeak run on the thread of the voice that owns the synthesiser, a
 // plain worker thread without a Qt event loop; Render blocks it while the program runs,
@@ -50,8 +62,12 @@ public:
     // the program and its dictionary are installed.
     static QList<TVoiceToken> Voices(const TSetup &setup = TSetup());
 
-    // open_jtalk's speed factor (-r) for a rate of -10..10: 2^(rate/10), 0.5 to 2.0.
-    static double Speed(int rate);
+    // How many times as long as at rate 0 a text lasts at a rate of -10..10 (clamped):
+    // 2.5^(-rate/10), 2.5 at -10 and 0.4 at +10.
+    static double Stretch(int rate);
+    // The frame period (-p, in samples) that makes the voice speak at the rate: the
+    // voice's own FRAME_PERIOD times Stretch. 0 when the voice file names no period.
+    static int FramePeriod(const QString &voiceFile, int rate);
 
     explicit TOpenJTalkSynthesizer(const TSetup &setup = TSetup());
 

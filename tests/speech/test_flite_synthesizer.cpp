@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -62,6 +63,14 @@ public:
 
     qint64 ElapsedNs() const { return clock.nsecsElapsed(); }
     double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0; }
+    // From the first to the last sample louder than silence.
+    double SpokenSeconds() const
+    {
+        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
+        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
+        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
+        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
+    }
 
     int BeginCalls = 0;
     int SampleRate = 0;
@@ -193,6 +202,36 @@ private slots:
         QCOMPARE(RenderedLength(voice, Sentence, -25), slow);
         // The last render's rate does not stay with the voice.
         QCOMPARE(RenderedLength(voice, Sentence, 0), normal);
+    }
+
+    // Each step of the rate is a different speed, and the whole range spans about the
+    // same as with the other families: 2.5^(-rate/10) times the length at rate 0, within
+    // a fifth. Lengths are those of the speech, silence before and after it cut.
+    void rateSpansTheSameRange_data()
+    {
+        QTest::addColumn<int>("rate");
+        for (int rate = -10; rate < 10; ++rate)
+            QTest::addRow("%d slower than %d", rate, rate + 1) << rate;
+    }
+
+    void rateSpansTheSameRange()
+    {
+        QFETCH(int, rate);
+        const auto spoken = [](int rate) {
+            TFliteSynthesizer flite;
+            TRecordingSink sink;
+            return flite.Render({QStringLiteral("slt"), Sentence, rate}, sink) ? sink.SpokenSeconds() : 0;
+        };
+        const double normal = spoken(0);
+        const double slower = spoken(rate);
+        const double faster = spoken(rate + 1);
+        QVERIFY(normal > 1.5);
+        const QString lengths = QStringLiteral("%1 s, %2 s at the next rate, %3 s at 0").arg(slower).arg(faster).arg(normal);
+        QVERIFY2(slower > faster, qPrintable(lengths));
+        const double expected = std::pow(2.5, -rate / 10.0);
+        QVERIFY2(slower / normal > 0.8 * expected && slower / normal < 1.2 * expected, qPrintable(lengths));
+        if (rate == 9)
+            QVERIFY2(faster / normal > 0.33 && faster / normal < 0.5, qPrintable(lengths));
     }
 
     void sinkThatSaysStopEndsRendering_data()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -47,6 +48,14 @@ public:
     bool Cancelled() const override { return Cancel; }
 
     double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0; }
+    // From the first to the last sample louder than silence.
+    double SpokenSeconds() const
+    {
+        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
+        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
+        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
+        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
+    }
     int Peak() const
     {
         int peak = 0;
@@ -126,7 +135,7 @@ private:
         }
     };
 
-    static std::unique_ptr<TStandIn> MakeStandIn(const QByteArray &body, int timeoutMs = 10000)
+    static std::unique_ptr<TStandIn> MakeStandIn(const QByteArray &body, int timeoutMs = 10000, int perCharacterMs = 100)
     {
         auto standIn = std::make_unique<TStandIn>();
         const QString here = standIn->Folder.path();
@@ -147,11 +156,14 @@ private:
                       "stat -c %a \"$(dirname \"$out\")\" > \"$here/mode.txt\"\n"
                       + body + "\n");
         program.close();
+        voice.write("[GLOBAL]\nSAMPLING_FREQUENCY:48000\nFRAME_PERIOD:240\n");  // as the Debian voice begins
+        voice.close();
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         standIn->Setup.Program = program.fileName();
         standIn->Setup.Dictionary = here + QStringLiteral("/dic");
         standIn->Setup.VoiceFolders = {here};
         standIn->Setup.TimeoutMs = timeoutMs;
+        standIn->Setup.TimeoutPerCharacterMs = perCharacterMs;
         standIn->Voice = voice.fileName();
         return standIn;
     }
@@ -171,6 +183,19 @@ private:
     {
         TOpenJTalkSynthesizer synthesizer;
         return RenderOnWorker(synthesizer, {realVoice, text, rate}, sink);
+    }
+
+    // How long a sentence with a pause in it is spoken at the rate, each rate rendered once.
+    QHash<int, double> spokenAtRate;
+    double SpokenSeconds(int rate)
+    {
+        if (!spokenAtRate.contains(rate)) {
+            TRecordingSink sink;
+            spokenAtRate[rate] = RenderReal(QStringLiteral("次の試験は、午後一時から第二会議室で始まります。"), rate, sink)
+                                     ? sink.SpokenSeconds()
+                                     : 0;
+        }
+        return spokenAtRate[rate];
     }
 
 private slots:
@@ -221,30 +246,64 @@ private slots:
         QVERIFY2(onset - sink.Samples.begin() <= 48000 * 15 / 1000, qPrintable(QString::number(onset - sink.Samples.begin())));
     }
 
-    void rateChangesLength_data()
+    // Each step of the rate is a different speed, and the whole range spans about the
+    // same as with the other families: 2.5^(-rate/10) times the length at rate 0, within
+    // a fifth. Lengths are those of the speech, silence before and after it cut.
+    void rateSpansTheSameRange_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::addColumn<double>("minRatio");
-        QTest::addColumn<double>("maxRatio");
-        QTest::newRow("slowest, about twice as long") << -10 << 1.6 << 2.4;
-        QTest::newRow("5, about 0.7 times") << 5 << 0.6 << 0.8;
-        QTest::newRow("fastest, about half") << 10 << 0.4 << 0.6;
+        for (int rate = -10; rate < 10; ++rate)
+            QTest::addRow("%d slower than %d", rate, rate + 1) << rate;
     }
 
-    void rateChangesLength()
+    void rateSpansTheSameRange()
     {
         QFETCH(int, rate);
-        QFETCH(double, minRatio);
-        QFETCH(double, maxRatio);
-        const QString text = QStringLiteral("試験を開始します。");
-        TRecordingSink normalSink, changedSink;
-        QVERIFY(RenderReal(text, 0, normalSink));
-        QVERIFY(RenderReal(text, rate, changedSink));
-        const double normal = normalSink.Seconds();
-        const double changed = changedSink.Seconds();
-        QVERIFY(normal > 0.5);
-        const double ratio = changed / normal;
-        QVERIFY2(ratio >= minRatio && ratio <= maxRatio, qPrintable(QStringLiteral("%1 s against %2 s").arg(changed).arg(normal)));
+        const double normal = SpokenSeconds(0);
+        const double slower = SpokenSeconds(rate);
+        const double faster = SpokenSeconds(rate + 1);
+        QVERIFY(normal > 2.0);
+        const QString lengths = QStringLiteral("%1 s, %2 s at the next rate, %3 s at 0").arg(slower).arg(faster).arg(normal);
+        QVERIFY2(slower > faster, qPrintable(lengths));
+        const double expected = std::pow(2.5, -rate / 10.0);
+        QVERIFY2(slower / normal > 0.8 * expected && slower / normal < 1.2 * expected, qPrintable(lengths));
+        if (rate == 9)
+            QVERIFY2(faster / normal > 0.33 && faster / normal < 0.5, qPrintable(lengths));
+    }
+
+    // The rate becomes the frame period, from the voice's own; a voice file that names
+    // none gets open_jtalk's speed factor instead.
+    void rateArguments_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QStringList>("arguments");
+        const QByteArray debian = "[GLOBAL]\nSAMPLING_FREQUENCY:48000\nFRAME_PERIOD:240\nNUM_STATES:5\n";
+        QTest::newRow("0 keeps the period") << debian << 0 << QStringList{"-p", "240"};
+        QTest::newRow("10, 2.5 times as fast") << debian << 10 << QStringList{"-p", "96"};
+        QTest::newRow("-10, 2.5 times as slow") << debian << -10 << QStringList{"-p", "600"};
+        QTest::newRow("beyond the range, clamped") << debian << -25 << QStringList{"-p", "600"};
+        QTest::newRow("16 kHz voice with its own period") << QByteArray("[GLOBAL]\r\nFRAME_PERIOD:80\r\n") << 5
+                                                          << QStringList{"-p", "51"};
+        QTest::newRow("no period: speed factor") << QByteArray("[GLOBAL]\nSAMPLING_FREQUENCY:48000\n") << 10
+                                                 << QStringList{"-r", "2.500"};
+        QTest::newRow("unreadable period: speed factor") << QByteArray("FRAME_PERIOD:0\n") << -10
+                                                         << QStringList{"-r", "0.400"};
+    }
+
+    void rateArguments()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, rate);
+        QFETCH(QStringList, arguments);
+        auto standIn = MakeStandIn("cp \"$here/prepared.wav\" \"$out\"");
+        QVERIFY(standIn);
+        QVERIFY(WriteFile(standIn->Voice, header + QByteArray(64, '\xff')));  // binary model data follows
+        QVERIFY(WriteFile(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1000})));
+        TOpenJTalkSynthesizer synthesizer(standIn->Setup);
+        TRecordingSink sink;
+        QVERIFY(RenderOnWorker(synthesizer, {standIn->Voice, QStringLiteral("残り五分です。"), rate}, sink));
+        QCOMPARE(standIn->Read(QStringLiteral("args.txt")).split(QLatin1Char('\n')).mid(4, 2), arguments);
     }
 
     // The program gets exactly its argument list; the text, cleaned of control
@@ -262,7 +321,7 @@ private slots:
         const QStringList args = standIn->Read(QStringLiteral("args.txt")).split(QLatin1Char('\n'));
         QCOMPARE(args.size(), 9);  // eight arguments and the last line's end
         QCOMPARE(args.mid(0, 7), (QStringList{QStringLiteral("-x"), standIn->Setup.Dictionary, QStringLiteral("-m"),
-                                              standIn->Voice, QStringLiteral("-r"), QStringLiteral("2.000"),
+                                              standIn->Voice, QStringLiteral("-p"), QStringLiteral("96"),
                                               QStringLiteral("-ow")}));
         const QString output = args[7];
         QVERIFY(output.startsWith(tempRoot.path() + QStringLiteral("/voxtide-openjtalk-")));
@@ -366,7 +425,7 @@ private slots:
         QFETCH(QString, warning);
         QFETCH(int, minMs);
 
-        auto standIn = MakeStandIn(body, 1000);
+        auto standIn = MakeStandIn(body, 1000, 0);
         QVERIFY(standIn);
         TOpenJTalkSynthesizer::TSetup setup = standIn->Setup;
         QString voice = standIn->Voice;
@@ -391,6 +450,32 @@ private slots:
         QVERIFY2(ms >= minMs && ms < minMs + 2000, qPrintable(QString::number(ms)));
         QCOMPARE(sink.Begins, 0);
         QCOMPARE(OpenDescriptors(), descriptors);
+        for (qint64 pid : standIn->Pids())
+            QTRY_VERIFY_WITH_TIMEOUT(!Running(pid), 1000);
+    }
+
+    // The time limit grows with the text: its base and so much for each character.
+    void timeLimitFollowsLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("7 characters") << QStringLiteral("残り五分です。") << 500 + 7 * 50;
+        QTest::newRow("35 characters") << QStringLiteral("残り五分です。").repeated(5) << 500 + 35 * 50;
+    }
+
+    void timeLimitFollowsLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limitMs);
+        auto standIn = MakeStandIn("sleep 60 & echo $! >> \"$here/pids.txt\"; wait", 500, 50);
+        QVERIFY(standIn);
+        TOpenJTalkSynthesizer synthesizer(standIn->Setup);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Open JTalk: .* took longer than %1 ms").arg(limitMs)));
+        TRecordingSink sink;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!RenderOnWorker(synthesizer, {standIn->Voice, text, 0}, sink));
+        QVERIFY2(clock.elapsed() >= limitMs, qPrintable(QString::number(clock.elapsed())));
         for (qint64 pid : standIn->Pids())
             QTRY_VERIFY_WITH_TIMEOUT(!Running(pid), 1000);
     }
