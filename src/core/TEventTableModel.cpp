@@ -64,6 +64,13 @@ QVariant TEventTableModel::data(const QModelIndex &index, int role) const
         return ShownText(CellText(index.column(), row));
     case HeaderRole:
         return row == 0;
+    case Qt::ToolTipRole: {
+        const TEventItem *item = index.column() == 2 ? events.AtRow(row) : nullptr;
+        if (!item || !textWarning)
+            return {};
+        const QString warning = textWarning(item->Text);
+        return warning.isEmpty() ? QVariant() : QVariant(warning);
+    }
     case FiredRole:
     case EnabledRole: {
         const TEventItem *item = events.AtRow(row);

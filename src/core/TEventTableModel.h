@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class TEventList;
 
@@ -39,6 +40,9 @@ public:
     // before that, never inside a surrogate pair, and ended with "…".
     static QString ShownText(const QString &text);
     void SetHeaderText(int column, const QString &text);
+    // What the text cell's tooltip says of an event's text: a warning, or nothing.
+    using TTextWarning = std::function<QString(const QString &text)>;
+    void SetTextWarning(TTextWarning warning) { textWarning = std::move(warning); }
 
     // Brings the row count to events + 1 and marks every row as changed.
     void RefreshGrid();
@@ -48,5 +52,6 @@ public:
 private:
     const TEventList &events;
     std::array<QString, ColumnCount> headers;
+    TTextWarning textWarning;
     int shownRows = 1;
 };

@@ -167,8 +167,8 @@ bool TScriptVoices::Reads(const TVoiceToken &voice, TScript script, bool insideJ
 
 TVoiceToken TScriptVoices::VoiceFor(TScript script, const TVoiceToken &chosen) const
 {
-    if (Reads(chosen, script))
-        return chosen;
+    if (Reads(chosen, script) || voices.isEmpty())
+        return chosen;  // without a list of voices, there is no other to ask
     const auto first = [this](auto &&wanted) -> TVoiceToken {
         const auto found = std::find_if(voices.cbegin(), voices.cend(), wanted);
         return found == voices.cend() ? TVoiceToken{{}, {}, {}, {}} : *found;

@@ -54,7 +54,7 @@ public:
 
     // The voice that reads a text of the script when chosen is the user's choice: chosen
     // when it reads it, else the voice the default rule picks among the list's. An empty
-    // token when none does.
+    // token when none does; chosen whatever the script when the list is empty.
     TVoiceToken VoiceFor(TScript script, const TVoiceToken &chosen) const;
 
     // The text cut into pieces (TTextSplitter), each with its voice; neighbours read by

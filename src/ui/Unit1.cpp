@@ -40,6 +40,7 @@
 #include "TEventList.h"
 #include "TEventTableModel.h"
 #include "TLangIni.h"
+#include "TScriptVoices.h"
 #include "TPlaybackEngine.h"
 #include "TSpinEdit.h"
 #include "TStringGrid.h"
@@ -420,6 +421,17 @@ void TForm1::FormCreate()
     // Grid: five columns, one row (the header).
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
+    // A text that no installed voice can read would be silent in a run: its row says so.
+    GridModel->SetTextWarning([this](const QString &text) {
+        const int chosen = ComboBoxVoice->currentIndex();
+        QList<TVoiceToken> voices;
+        for (int i = 0; i < FVoiceCatalog.Count(); ++i)
+            voices.append(FVoiceCatalog.At(i));
+        if (TScriptVoices(voices).CanRead(text, FVoiceCatalog.At(chosen)))
+            return QString();
+        return FLangCode == QStringLiteral("ja") ? QStringLiteral("この文を読める音声がインストールされていません。")
+                                                 : QStringLiteral("No installed voice can read this text.");
+    });
     StringGridEvents->setItemDelegate(new TEventGridDelegate(
         [this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
     for (int c = 0; c < TEventTableModel::ColumnCount; ++c) {

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "TEventTableModel.h"
 
 namespace
 {
@@ -172,6 +173,28 @@ private slots:
         QTest::keyClick(box, Qt::Key_Down);
         QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList{"SetVoice(ja)"});
         QCOMPARE(box->toolTip(), QString("Voice ja"));
+    }
+
+    // A text that no installed voice reads says so in its row's tooltip, in the window's
+    // language; one that another voice reads in place of the chosen one says nothing.
+    void unreadableTextIsMarked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("English") << "Five minutes left." << false;
+        QTest::newRow("Japanese, read by Open JTalk") << u"残り五分です。"_qs << false;
+        QTest::newRow("Korean: no voice") << u"시험 시작"_qs << true;
+        QTest::newRow("Korean inside English") << u"Start 시험 now"_qs << true;
+    }
+    void unreadableTextIsMarked()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, marked);
+        qputenv("LC_ALL", "en_US.UTF-8");
+        FormFixture f(InstalledVoices);
+        f.Add("10", text);
+        const QString tip = f->GridModel->index(1, 2).data(Qt::ToolTipRole).toString();
+        QCOMPARE(tip, marked ? QString("No installed voice can read this text.") : QString());
     }
 };
 
