@@ -1,0 +1,113 @@
+// The window's repaint cost with a long event text: the grid with one event whose text is
+// short, 1,000 or 100,000 characters without a break (Japanese, then Latin), repainted as
+// on every tick of a run; and, for the record, the editor's text field holding the text.
+//
+// Usage: QT_QPA_PLATFORM=offscreen bench_long_text [repaints]   (default 50)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+#include "ISpeechVoice.h"
+#include "TEventList.h"
+#include "TStringGrid.h"
+#include "Unit1.h"
+
+namespace
+{
+class SilentVoice : public ISpeechVoice
+{
+public:
+    void SetVolume(quint16) override {}
+    void SetRate(int) override {}
+    bool Speak(const QString &) override { return true; }
+    void Purge() override {}
+    bool IsSpeaking() override { return false; }
+    bool SetVoice(const TVoiceToken &) override { return true; }
+};
+
+QString Repeated(const QString &pattern, int length)
+{
+    QString text;
+    text.reserve(length);
+    while (text.size() < length)
+        text += pattern;
+    text.truncate(length);
+    return text;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Milliseconds of each of `runs` synchronous repaints of a widget.
+std::vector<double> Repaints(QWidget *widget, int runs)
+{
+    std::vector<double> ms;
+    QElapsedTimer clock;
+    for (int i = 0; i < runs; ++i) {
+        clock.start();
+        widget->repaint();
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+}
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
+    TForm1::Services services;
+    services.voiceFactory = [] { return std::make_unique<SilentVoice>(); };
+    services.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    TForm1 form(std::move(services));
+    form.show();
+    QApplication::processEvents();
+
+    QTextStream out(stdout);
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"short text (11 characters)", QStringLiteral("残り五分です。あと少し")},
+        {"1,000 Japanese characters", Repeated(QStringLiteral("試験を開始します残り時間は五十分です"), 1000)},
+        {"100,000 Japanese characters", Repeated(QStringLiteral("試験を開始します残り時間は五十分です"), 100000)},
+        {"100,000 Latin characters", Repeated(QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 100000)},
+    };
+    for (const auto &c : cases) {
+        int selected = 0;
+        form.Events()->DeleteAllEvents(selected);
+        TEventItem item;
+        item.TimeSec = 5;
+        item.Text = c.text;
+        form.Events()->AddEvent(item, selected);
+        form.RefreshGrid();
+        QWidget *grid = form.StringGridEvents->viewport();
+        const std::vector<double> gridMs = Repaints(grid, runs);
+        out << QString("grid repaint, %1: median %2 ms, max %3 ms\n")
+                   .arg(QLatin1String(c.name))
+                   .arg(Median(gridMs), 0, 'f', 3)
+                   .arg(*std::max_element(gridMs.begin(), gridMs.end()), 0, 'f', 3);
+
+        QElapsedTimer clock;
+        clock.start();
+        form.EditText->setText(c.text);
+        const double load = double(clock.nsecsElapsed()) / 1e6;
+        const std::vector<double> fieldMs = Repaints(form.EditText, std::min(runs, 10));
+        out << QString("  editor field, %1: load %2 ms, repaint median %3 ms\n")
+                   .arg(QLatin1String(c.name))
+                   .arg(load, 0, 'f', 1)
+                   .arg(Median(fieldMs), 0, 'f', 1);
+        out.flush();
+    }
+    return 0;
+}
