@@ -169,7 +169,8 @@ void TPlaybackEngine::PlaybackTick()
 
 // The enabled events still to fire with the earliest times, earliest first (in list
 // order among equal times, as Start's sort keeps them). Empty texts are never spoken, so
-// never prepared. While stopped, the clock stands at 0 and every event is still to fire.
+// never prepared. An event at 0 s is still to fire when a run starts: the first tick
+// speaks it.
 void TPlaybackEngine::AnnounceUpcoming()
 {
     if (!speech)
@@ -180,8 +181,6 @@ void TPlaybackEngine::AnnounceUpcoming()
     for (int i = 0; i < count; ++i) {
         const TEventItem &item = events.At(i);
         if (!item.Enabled || item.Fired || item.Text.isEmpty())
-            continue;
-        if (FPlayState != psStopped && item.TimeSec <= FElapsedSec)
             continue;
         if (found == UpcomingCount && item.TimeSec >= next[found - 1]->TimeSec)
             continue;

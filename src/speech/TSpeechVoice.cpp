@@ -1,5 +1,7 @@
 #include "TSpeechVoice.h"
 
+#include "TResampler.h"
+
 #include <QDebug>
 
 #include <pthread.h>
@@ -26,9 +28,10 @@ constexpr int LeadInMs = 20;
 // The silence a synthesiser ends a piece with is cut to this, so the pieces of a text
 // follow each other as its sentences would.
 constexpr int TailMs = 150;
-// The output is opened at this rate before the first text, so that the connection to
-// the sound server is made at start-up rather than at the first announcement.
-constexpr int WarmUpRate = 22050;
+// Every piece is converted to this rate, so one stream plays them all and is never
+// replaced between voices. It is opened before the first text, so that the connection
+// to the sound server is made at start-up rather than at the first announcement.
+constexpr int OutputRate = 48000;
 
 QString Shown(const QString &text)
 {
@@ -68,9 +71,21 @@ public:
     {
         if (sampleRate <= 0)
             return false;
+        inputRate = sampleRate;
+        resampler = std::make_unique<TResampler>(sampleRate, OutputRate);
         std::lock_guard lock(voice.mutex);
-        audio->SampleRate = sampleRate;
+        audio->SampleRate = OutputRate;
         return true;
+    }
+
+    // Hands over what the resampler still holds, at the end of the piece.
+    void Flush()
+    {
+        if (!resampler || !heard)
+            return;
+        converted.clear();
+        resampler->Flush(converted);
+        Store();
     }
 
     bool Write(const qint16 *samples, qint64 count) override
@@ -83,7 +98,7 @@ public:
             // Still in the leading silence: keep only the lead-in until sound comes.
             const qint16 *loud = std::find_if(samples, samples + count, [](qint16 s) { return std::abs(int(s)) > SilenceLevel; });
             lead.insert(lead.end(), samples, loud);
-            const size_t leadIn = size_t(std::max(audio->SampleRate, 0)) * LeadInMs / 1000;
+            const size_t leadIn = size_t(std::max(inputRate, 0)) * LeadInMs / 1000;
             if (lead.size() > leadIn)
                 lead.erase(lead.begin(), lead.end() - qsizetype(leadIn));
             if (loud == samples + count)
@@ -103,16 +118,24 @@ public:
 private:
     bool Append(const qint16 *samples, qint64 count)
     {
-        std::lock_guard lock(voice.mutex);
-        if (audio->SampleRate <= 0)
+        if (!resampler)
             return false;
-        const size_t old = audio->Samples.size();
-        audio->Samples.resize(old + size_t(count));
-        for (qint64 i = 0; i < count; ++i)
-            audio->Samples[old + size_t(i)] = qint16(int(samples[i]) * volume / 100);
-        voice.heldBytes += count * qint64(sizeof(qint16));
-        voice.wakePlayer.notify_all();
+        converted.clear();
+        resampler->Push(samples, count, converted);
+        Store();
         return true;
+    }
+
+    // Scales what was converted to the text's volume and appends it to the piece.
+    void Store()
+    {
+        std::lock_guard lock(voice.mutex);
+        const size_t old = audio->Samples.size();
+        audio->Samples.resize(old + converted.size());
+        for (size_t i = 0; i < converted.size(); ++i)
+            audio->Samples[old + i] = qint16(int(converted[i]) * volume / 100);
+        voice.heldBytes += qint64(converted.size() * sizeof(qint16));
+        voice.wakePlayer.notify_all();
     }
 
     TSpeechVoice &voice;
@@ -121,6 +144,9 @@ private:
     const int volume;
     bool heard = false;        // a sample above the silence level has come
     std::vector<qint16> lead;  // the last of the leading silence
+    int inputRate = 0;
+    std::unique_ptr<TResampler> resampler;
+    std::vector<qint16> converted;
 };
 
 TSpeechVoice::TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFamily> families)
@@ -194,6 +220,8 @@ void TSpeechVoice::RunFamily(size_t index)
         TRenderSink sink(*this, work.Text, audio);
         const bool rendered = synthesizer->Render(request, sink);
         const bool abandoned = sink.Cancelled();
+        if (rendered && !abandoned)
+            sink.Flush();
         lock.lock();
         if (!rendered && !abandoned)
             qWarning() << "TSpeechVoice: the synthesiser failed; the piece is skipped:" << Shown(request.Text);
@@ -335,8 +363,8 @@ TSpeechVoice::TItem *TSpeechVoice::NextItem(TClock::time_point now, TClock::time
 void TSpeechVoice::RunPlayer()
 {
     RaisePlayerPriority();
-    output->Open(WarmUpRate);
-    int openRate = WarmUpRate;
+    output->Open(OutputRate);
+    int openRate = OutputRate;
     quint64 currentSerial = 0;
     size_t pieceIndex = 0;
     qint64 position = 0;  // samples of the current piece handed to the output
@@ -388,16 +416,11 @@ void TSpeechVoice::RunPlayer()
         TPiece &piece = text->Pieces[pieceIndex];
         const std::shared_ptr<TAudio> audio = piece.Audio;
         if (position >= audio->End()) {
-            // Done and wholly handed over (or failed): its audio is let go unless the text
-            // is due again.
+            // Done and wholly handed over (or failed): its audio is let go.
             ++pieceIndex;
             position = 0;
-            const bool again = std::count_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Text == text; }) > 1
-                               || std::find(ahead.begin(), ahead.end(), text) != ahead.end();
-            if (!again) {
-                piece.Played = true;
-                piece.Audio.reset();
-            }
+            piece.Played = true;
+            piece.Audio.reset();
             wakeRenderers.notify_all();
             continue;
         }
@@ -470,9 +493,6 @@ std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
     for (const auto &text : ahead)
         if (text->Key == key)
             return text;
-    for (const TItem &item : queue)
-        if (item.Text->Key == key && !item.Started)
-            return item.Text;
 
     auto text = std::make_shared<TText>();
     text->Key = key;
@@ -498,6 +518,9 @@ bool TSpeechVoice::Speak(const QString &text)
         item.Text = TextFor(KeyFor(text, volume, rate));
         if (item.Text->Pieces.empty())
             return true;  // nothing to say: done at once
+        // A text rendered ahead is taken into the queue: the player lets its pieces go as
+        // they are played, and it is named again if it is due again.
+        ahead.erase(std::remove(ahead.begin(), ahead.end(), item.Text), ahead.end());
         item.Generation = generation;
         item.Serial = ++serials;
         item.Queued = TClock::now();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Rate = 16000;
+constexpr int Rate = 48000;  // the voice's own output rate: no conversion
 
 // Renders every text as a fifth of a second of low noise, as real synthesisers begin,
 // then a tone of 50 ms per character, after a fixed delay, with an amplitude that tells
@@ -259,7 +259,8 @@ private slots:
         rig.voice->Purge();
 
         // A backlog of texts far beyond the bound: the bytes held stay near it.
-        const qint64 limit = 200'000;
+        const qint64 onePiece = (Rate / 20 * 103 + Rate / 50) * 2;
+        const qint64 limit = 3 * onePiece;
         rig.voice->SetMemoryLimit(limit);
         const qsizetype before = rig.quickLog.Rendered.size();
         for (int i = 0; i < 30; ++i)
@@ -269,7 +270,6 @@ private slots:
             most = std::max(most, rig.voice->HeldBytes());
             QTest::qWait(50);
         }
-        const qint64 onePiece = (Rate / 20 * 103 + Rate / 50) * 2;
         QVERIFY2(most <= limit + onePiece, qPrintable(QString::number(most)));
         // Rendering waits for the playing to make room: a few texts, not all thirty.
         const qsizetype rendered = rig.quickLog.Rendered.size() - before;

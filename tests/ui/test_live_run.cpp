@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +30,64 @@ constexpr QPoint StartButtonCentre = TWindowLayout::StartButtonCentre;
 constexpr QRect PlaybackGroup = TWindowLayout::PlaybackGroup;
 
 const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+
+// An exam instruction of 300 characters: twelve sentences, some of them long.
+const QString LongInstruction = QStringLiteral(
+    "これから期末試験を始めます。机の上には筆記用具と受験票だけを置き、それ以外の物はすべてかばんの中にしまってください。"
+    "携帯電話やスマートウォッチなどの電子機器は、必ず電源を切ってからかばんに入れてください。"
+    "問題用紙と解答用紙が配られても、合図があるまでは開かないでください。"
+    "解答用紙には、まず受験番号と氏名をはっきりと記入してください。"
+    "試験時間は六十分です。開始から三十分が過ぎるまでは退室できません。"
+    "気分が悪くなった場合や、トイレに行きたい場合は、静かに手を挙げて監督者に知らせてください。"
+    "不正行為が認められた場合は、その時点で試験を終了し、すべての科目を無効とします。"
+    "終了の合図があったら、直ちに筆記用具を置き、解答用紙を裏返してください。"
+    "それでは、始めてください。");
+
+// Peak resident memory of a process, in MB; -1 when unknown.
+double PeakMemoryMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The span of speech open_jtalk makes for a text on its own, in seconds: from its first
+// to its last sample above the level the recordings count as sound.
+double OpenJTalkAloneSec(const QString &text)
+{
+    QTemporaryDir dir;
+    const QString wave = dir.filePath(QStringLiteral("alone.wav"));
+    QProcess jtalk;
+    jtalk.start(QStringLiteral("open_jtalk"),
+                {QStringLiteral("-x"), QStringLiteral("/var/lib/mecab/dic/open-jtalk/naist-jdic"), QStringLiteral("-m"),
+                 QStringLiteral("/usr/share/hts-voice/nitech-jp-atr503-m001/nitech_jp_atr503_m001.htsvoice"),
+                 QStringLiteral("-ow"), wave});
+    jtalk.write(text.toUtf8() + '\n');
+    jtalk.closeWriteChannel();
+    if (!jtalk.waitForFinished(120000))
+        return -1;
+    QFile file(wave);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 44)
+        return -1;
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData() + 44);
+    const qsizetype count = (bytes.size() - 44) / 2;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (std::abs(int(samples[i])) > 400) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? -1 : double(last - first) / 48000.0;
+}
 }  // namespace
 
 class TestLiveRun : public QObject
@@ -62,6 +123,30 @@ class TestLiveRun : public QObject
             },
             10000);
         return now;
+    }
+
+    // Starts a list, presses Start and returns what was recorded over the following
+    // seconds, as bursts with their onsets counted from the start cue's.
+    std::vector<TSoundBurst> PlayAndHear(const QString &window, int seconds, QString *heard)
+    {
+        const QImage shown = SettledGrab(window);
+        const int menuBar = shown.height() - ClientHeight;
+        QString error;
+        if (shown.isNull() || menuBar <= 0 || !desktop.StartRecording(&error))
+            return {};
+        QTest::qWait(300);
+        desktop.Click(window, StartButtonCentre.x(), menuBar + StartButtonCentre.y());
+        QTest::qWait(seconds * 1000);
+        const std::vector<qint16> recording = desktop.StopRecording();
+        std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
+        const double origin = bursts.empty() ? 0 : bursts.front().onsetSec;
+        for (TSoundBurst &burst : bursts) {
+            burst.onsetSec -= origin;
+            burst.endSec -= origin;
+        }
+        *heard = TSoundBursts::Describe(bursts);
+        qInfo("heard: %s", qPrintable(*heard));
+        return bursts;
     }
 
     // Closes the window as the user does; true when the program then ended with code 0.
@@ -194,6 +279,70 @@ private slots:
         }
         QCOMPARE(desktop.Windows(MainWindowTitle), QStringList{window});
         QVERIFY(CloseProgram(window));
+    }
+
+    // A 300-character instruction with Open JTalk is heard whole: from its first sound to
+    // its last as long as open_jtalk makes it alone (within 10%), starting on its second.
+    void aLongJapaneseInstructionIsHeardWhole()
+    {
+        const double alone = OpenJTalkAloneSec(LongInstruction);
+        QVERIFY(alone > 20);
+        const QString window =
+            StartProgram(Header + "1,1,\"" + LongInstruction.toUtf8() + "\",100,0\r\n", TWindowLayout::Japanese());
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QString heard;
+        const std::vector<TSoundBurst> bursts = PlayAndHear(window, int(alone) + 8, &heard);
+        QVERIFY2(bursts.size() >= 3, qPrintable(heard));  // the cue, the instruction, the stop cue
+        const double onset = bursts[1].onsetSec;
+        const double end = bursts[bursts.size() - 2].endSec;
+        qInfo("instruction heard over %.2f s, open_jtalk alone %.2f s", end - onset, alone);
+        QVERIFY2(onset > 0.85 && onset < 1.15, qPrintable(heard));
+        QVERIFY2(std::abs((end - onset) / alone - 1.0) < 0.10, qPrintable(heard));
+        QVERIFY(CloseProgram(window));
+    }
+
+    // On an English desktop, where the chosen voice is English, a Japanese row is read by
+    // the Japanese voice: heard for as long as its reading takes, on time. An event at
+    // 0 s is heard at the first tick.
+    void aJapaneseRowOnAnEnglishDesktopIsHeard()
+    {
+        const QString window = StartProgram(Header + "1,0,\"残り五分です。\",100,0\r\n1,3,\"One more minute.\",100,0\r\n");
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QString heard;
+        const std::vector<TSoundBurst> bursts = PlayAndHear(window, 6, &heard);
+        QVERIFY2(bursts.size() >= 3, qPrintable(heard));  // cue, Japanese, English (the stop cue may join it)
+        QVERIFY2(bursts[1].onsetSec > 0.85 && bursts[1].onsetSec < 1.15, qPrintable(heard));
+        QVERIFY2(bursts[1].LengthSec() > 0.6 && bursts[1].LengthSec() < 1.8, qPrintable(heard));
+        QVERIFY2(bursts[2].onsetSec > 2.85 && bursts[2].onsetSec < 3.15, qPrintable(heard));
+        QVERIFY(CloseProgram(window));
+    }
+
+    // Closing the window while Flite renders a 100,000-character text ends the process
+    // at once, memory stays bounded meanwhile, and the next start is not refused.
+    void closingWhileAHugeTextRendersEndsAtOnce()
+    {
+        const QByteArray huge = QByteArray("word ").repeated(20000);
+        const QString window = StartProgram(Header + "1,1,\"" + huge + "\",100,0\r\n");
+        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QString heard;
+        const std::vector<TSoundBurst> bursts = PlayAndHear(window, 4, &heard);
+        QVERIFY2(bursts.size() >= 2 && bursts[1].onsetSec < 1.15, qPrintable(heard));
+        const double peak = PeakMemoryMb(program->processId());
+        qInfo("peak memory while speaking: %.0f MB", peak);
+        QVERIFY2(peak > 0 && peak < 600, qPrintable(QString::number(peak)));  // sanitised build: about twice a release's
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY(program->waitForFinished(AppearMs));
+        qInfo("the process ended %lld ms after the close", closing.elapsed());
+        QCOMPARE(program->exitCode(), 0);
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+
+        program = std::make_unique<QProcess>();
+        desktop.Launch(*program, copy->program, TWindowLayout::English());
+        const QString again = desktop.WaitForWindow(MainWindowTitle, AppearMs);
+        QVERIFY2(!again.isEmpty(), program->readAll().constData());
+        QVERIFY(CloseProgram(again));
     }
 };
 
