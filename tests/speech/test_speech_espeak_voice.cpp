@@ -100,7 +100,7 @@ private:
         const auto played = output->Played();
         if (played.isEmpty())
             return -1;
-        return played.last().StartNs + played.last().Samples.size() * 1'000'000'000LL / voice->SampleRate();
+        return played.last().StartNs + played.last().Samples.size() * 1'000'000'000LL / output->SampleRate();
     }
 
     static int Peak(const QVector<qint16> &samples, qsizetype from = 0, qsizetype to = -1)
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(WaitUntilSilent());
 
         const QVector<qint16> samples = Samples();
-        const int window = voice->SampleRate() / 50;
+        const int window = output->SampleRate() / 50;
         qsizetype lastLoud = -1;
         for (qsizetype i = 0; i + window <= samples.size(); i += window) {
             if (Peak(samples, i, i + window) > 15000)
@@ -216,7 +216,7 @@ private slots:
         QVERIFY2(lastLoud < samples.size() / 4,
                  qPrintable(QStringLiteral("loud until %1 of %2").arg(lastLoud).arg(samples.size())));
         QVERIFY2(Peak(samples, lastLoud, samples.size()) > 3000, "the quiet text is missing");
-        QVERIFY(samples.size() > voice->SampleRate());
+        QVERIFY(samples.size() > output->SampleRate());
     }
 
     void volumeScalesAmplitude_data()
@@ -327,7 +327,7 @@ private slots:
         voice->SetRate(-5);
         QVERIFY(voice->Speak(QStringLiteral("This announcement is long enough to be cut short in the middle of it.")));
         QVERIFY(voice->Speak(QStringLiteral("And this one is queued behind it.")));
-        QTRY_VERIFY_WITH_TIMEOUT(Samples().size() > voice->SampleRate() / 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Samples().size() > output->SampleRate() / 3, 5000);
 
         const qint64 stoppedAt = output->NowNs();
         voice->Purge();
@@ -345,7 +345,7 @@ private slots:
         const auto played = output->Played();
         QVERIFY(!played.isEmpty());
         QVERIFY(played.first().StartNs >= restartedAt);
-        QVERIFY(Samples().size() < voice->SampleRate());
+        QVERIFY(Samples().size() < output->SampleRate());
     }
 
     void isSpeakingFollowsTheAudio()
@@ -437,7 +437,7 @@ private slots:
 
         const QVector<qint16> samples = Samples();
         const qsizetype third = samples.size() / 3;
-        const int rate = voice->SampleRate();
+        const int rate = output->SampleRate();
         const double first = PitchHz(samples.mid(0, third), rate);
         const double second = PitchHz(samples.mid(third, third), rate);
         const double last = PitchHz(samples.mid(2 * third), rate);
