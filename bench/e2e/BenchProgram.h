@@ -18,7 +18,10 @@ struct BenchProgram
     static constexpr int AppearMs = 30000;
 
     TDesktopSession desktop;
-    TInstalledCopy copy{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
+    // VOXTIDE_BENCH_PROGRAM runs another build of the program (an earlier version, to
+    // compare against); its Flite module is taken from beside it.
+    TInstalledCopy copy{qEnvironmentVariable("VOXTIDE_BENCH_PROGRAM", QStringLiteral(VOXTIDE_PROGRAM)),
+                        QStringLiteral(VOXTIDE_LANG_DIR)};
     QProcess process;
     QString window;
 

@@ -310,11 +310,13 @@ bool TSpeechVoice::FindWork(const QString &name, TWork &work)
         }
         return false;
     };
-    bool head = true;
+    // The head of the queue, and the text playing (which may have gone before a stalled
+    // head), go on rendering whatever the memory bound: they are what is heard now.
+    bool first = true;
     for (const TItem &item : queue) {
-        if (search(item.Text, head))
+        if (search(item.Text, first || item.Started))
             return true;
-        head = false;
+        first = false;
     }
     for (const auto &text : ahead)
         if (search(text, false))

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "RateSteps.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -249,26 +251,12 @@ private slots:
     // Each step of the rate is a different speed, and the whole range spans about the
     // same as with the other families: 2.5^(-rate/10) times the length at rate 0, within
     // a fifth. Lengths are those of the speech, silence before and after it cut.
-    void rateSpansTheSameRange_data()
-    {
-        QTest::addColumn<int>("rate");
-        for (int rate = -10; rate < 10; ++rate)
-            QTest::addRow("%d slower than %d", rate, rate + 1) << rate;
-    }
+    void rateSpansTheSameRange_data() { RateStepRows(); }
 
     void rateSpansTheSameRange()
     {
         QFETCH(int, rate);
-        const double normal = SpokenSeconds(0);
-        const double slower = SpokenSeconds(rate);
-        const double faster = SpokenSeconds(rate + 1);
-        QVERIFY(normal > 2.0);
-        const QString lengths = QStringLiteral("%1 s, %2 s at the next rate, %3 s at 0").arg(slower).arg(faster).arg(normal);
-        QVERIFY2(slower > faster, qPrintable(lengths));
-        const double expected = std::pow(2.5, -rate / 10.0);
-        QVERIFY2(slower / normal > 0.8 * expected && slower / normal < 1.2 * expected, qPrintable(lengths));
-        if (rate == 9)
-            QVERIFY2(faster / normal > 0.33 && faster / normal < 0.5, qPrintable(lengths));
+        CheckRateStep(rate, [this](int rate) { return SpokenSeconds(rate); }, 2.0);
     }
 
     // The rate becomes the frame period, from the voice's own; a voice file that names

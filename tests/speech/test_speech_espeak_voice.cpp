@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "RateSteps.h"
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -256,12 +258,7 @@ private slots:
     // Each step of the rate is a different speed, and the whole range spans about the
     // same as with the other families: 2.5^(-rate/10) times the length at rate 0, within
     // a fifth, also below espeak-ng's slowest 80 words a minute (-9, -10).
-    void rateSpansTheSameRange_data()
-    {
-        QTest::addColumn<int>("rate");
-        for (int rate = -10; rate < 10; ++rate)
-            QTest::addRow("%d slower than %d", rate, rate + 1) << rate;
-    }
+    void rateSpansTheSameRange_data() { RateStepRows(); }
 
     void rateSpansTheSameRange()
     {
@@ -269,18 +266,8 @@ private slots:
         voice.reset();
         const auto espeak = TEspeakSynthesizer::Create();
         QVERIFY(espeak);
-        const QString voiceName = QStringLiteral("en-us");
         const QString text = QStringLiteral("Five minutes remain before the doors close.");
-        const double normal = SpokenSeconds(*espeak, voiceName, text, 0);
-        const double slower = SpokenSeconds(*espeak, voiceName, text, rate);
-        const double faster = SpokenSeconds(*espeak, voiceName, text, rate + 1);
-        QVERIFY(normal > 1.5);
-        const QString lengths = QStringLiteral("%1 s, %2 s at the next rate, %3 s at 0").arg(slower).arg(faster).arg(normal);
-        QVERIFY2(slower > faster, qPrintable(lengths));
-        const double expected = std::pow(2.5, -rate / 10.0);
-        QVERIFY2(slower / normal > 0.8 * expected && slower / normal < 1.2 * expected, qPrintable(lengths));
-        if (rate == 9)
-            QVERIFY2(faster / normal > 0.33 && faster / normal < 0.5, qPrintable(lengths));
+        CheckRateStep(rate, [&](int rate) { return SpokenSeconds(*espeak, QStringLiteral("en-us"), text, rate); }, 1.5);
     }
 
     // With the Japanese voice and MeCab's readings, numbers in full-width digits are

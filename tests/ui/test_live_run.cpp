@@ -14,6 +14,7 @@
 
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
+#include "TProcessMemory.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
 
@@ -43,17 +44,6 @@ const QString LongInstruction = QStringLiteral(
     "終了の合図があったら、直ちに筆記用具を置き、解答用紙を裏返してください。"
     "それでは、始めてください。");
 
-// Peak resident memory of a process, in MB; -1 when unknown.
-double PeakMemoryMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 // The span of speech open_jtalk makes for a text on its own, in seconds: from its first
 // to its last sample above the level the recordings count as sound.
@@ -327,7 +317,7 @@ private slots:
         QString heard;
         const std::vector<TSoundBurst> bursts = PlayAndHear(window, 4, &heard);
         QVERIFY2(bursts.size() >= 2 && bursts[1].onsetSec < 1.15, qPrintable(heard));
-        const double peak = PeakMemoryMb(program->processId());
+        const double peak = TProcessMemory::PeakMb(program->processId());
         qInfo("peak memory while speaking: %.0f MB", peak);
         QVERIFY2(peak > 0 && peak < 600, qPrintable(QString::number(peak)));  // sanitised build: about twice a release's
         QElapsedTimer closing;
