@@ -504,9 +504,6 @@ std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
             qWarning() << "TSpeechVoice: no installed voice reads this; it is skipped:" << Shown(piece.Text);
             continue;
         }
-        if (piece.Voice.Family != chosen.Family || piece.Voice.Id != chosen.Id)
-            qInfo() << "TSpeechVoice:" << piece.Voice.Family << piece.Voice.Id << "reads what"
-                    << (chosen.Id.isEmpty() ? chosen.Family : chosen.Id) << "cannot:" << Shown(piece.Text);
         text->Pieces.push_back({piece.Text, piece.Voice.Family, piece.Voice.Id, nullptr, false});
     }
     return text;
@@ -523,6 +520,12 @@ bool TSpeechVoice::Speak(const QString &text)
         // A text rendered ahead is taken into the queue: the player lets its pieces go as
         // they are played, and it is named again if it is due again.
         ahead.erase(std::remove(ahead.begin(), ahead.end(), item.Text), ahead.end());
+        // Which voice speaks in place of the chosen one, once for every text spoken.
+        for (const TPiece &piece : item.Text->Pieces) {
+            if (piece.Family != family || piece.Voice != voice)
+                qInfo() << "TSpeechVoice:" << piece.Family << piece.Voice << "reads what"
+                        << (voice.isEmpty() ? family : voice) << "cannot:" << Shown(piece.Text);
+        }
         item.Generation = generation;
         item.Serial = ++serials;
         item.Queued = TClock::now();
