@@ -14,20 +14,11 @@
 #include "TEventList.h"
 #include "TPlaybackEngine.h"
 #include "TStringGrid.h"
+#include "BenchWindow.h"
 #include "Unit1.h"
 
 namespace
 {
-class SilentVoice : public ISpeechVoice
-{
-public:
-    void SetVolume(quint16) override {}
-    void SetRate(int) override {}
-    bool Speak(const QString &) override { return true; }
-    void Purge() override {}
-    bool IsSpeaking() override { return false; }
-    bool SetVoice(const TVoiceToken &) override { return true; }
-};
 
 void Fill(TEventList &list, int count, quint32 seed, int maxTime)
 {
@@ -68,11 +59,7 @@ double Median(std::vector<double> v)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TForm1::Services services;
-    services.voiceFactory = [] { return std::make_unique<SilentVoice>(); };
-    // The build tree's top, where lang/ sits beside the program.
-    services.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    TForm1 form(std::move(services));
+    TForm1 form(BenchWindowServices());
     form.show();
     QApplication::processEvents();
     QTextStream out(stdout);

@@ -15,29 +15,16 @@
 #include "ISpeechVoice.h"
 #include "TEventList.h"
 #include "TStringGrid.h"
+#include "BenchWindow.h"
 #include "Unit1.h"
 
 namespace
 {
-class SilentVoice : public ISpeechVoice
-{
-public:
-    void SetVolume(quint16) override {}
-    void SetRate(int) override {}
-    bool Speak(const QString &) override { return true; }
-    void Purge() override {}
-    bool IsSpeaking() override { return false; }
-    bool SetVoice(const TVoiceToken &) override { return true; }
-};
 
+// The pattern repeated to exactly length characters.
 QString Repeated(const QString &pattern, int length)
 {
-    QString text;
-    text.reserve(length);
-    while (text.size() < length)
-        text += pattern;
-    text.truncate(length);
-    return text;
+    return pattern.repeated(length / pattern.size() + 1).left(length);
 }
 
 double Median(std::vector<double> v)
@@ -65,10 +52,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
-    TForm1::Services services;
-    services.voiceFactory = [] { return std::make_unique<SilentVoice>(); };
-    services.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    TForm1 form(std::move(services));
+    TForm1 form(BenchWindowServices());
     form.show();
     QApplication::processEvents();
 

@@ -90,12 +90,7 @@ private:
 
 QString Repeated(const QString &pattern, int length)
 {
-    QString text;
-    text.reserve(length);
-    while (text.size() < length)
-        text += pattern;
-    text.truncate(length);
-    return text;
+    return pattern.repeated(length / pattern.size() + 1).left(length);
 }
 }  // namespace
 
