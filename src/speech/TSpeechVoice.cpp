@@ -289,7 +289,7 @@ bool TSpeechVoice::MayRender(const TText &text, size_t index, bool head) const
         const TPiece &piece = text.Pieces[i];
         if (piece.Played || !piece.Audio || piece.Audio->SampleRate <= 0)
             continue;
-        aheadMs += (piece.Audio->End() - piece.Audio->Base) * 1000 / piece.Audio->SampleRate;
+        aheadMs += piece.Audio->End() * 1000 / piece.Audio->SampleRate;
     }
     return aheadMs < qint64(WindowSeconds) * 1000;
 }
@@ -337,7 +337,7 @@ TSpeechVoice::TItem *TSpeechVoice::NextItem(TClock::time_point now, TClock::time
                 continue;
             if (!piece.Audio)
                 return false;
-            if (piece.Audio->End() > piece.Audio->Base || (piece.Audio->Done && !piece.Audio->Failed))
+            if (piece.Audio->End() > 0 || (piece.Audio->Done && !piece.Audio->Failed))
                 return true;
             if (!piece.Audio->Done)
                 return false;
@@ -366,7 +366,6 @@ void TSpeechVoice::RunPlayer()
 {
     RaisePlayerPriority();
     output->Open(OutputRate);
-    int openRate = OutputRate;
     quint64 currentSerial = 0;
     size_t pieceIndex = 0;
     qint64 position = 0;  // samples of the current piece handed to the output
@@ -427,25 +426,8 @@ void TSpeechVoice::RunPlayer()
             continue;
         }
 
-        if (audio->SampleRate != openRate) {
-            // A new rate needs a new stream: first let the sound before it finish.
-            lock.unlock();
-            while (output->IsPlaying() && !IsAborted(itemGeneration))
-                std::this_thread::sleep_for(RetryInterval);
-            {
-                std::lock_guard writeLock(writeMutex);
-                if (!IsAborted(itemGeneration)) {
-                    output->Open(audio->SampleRate);
-                    openRate = audio->SampleRate;
-                }
-            }
-            lock.lock();
-            continue;
-        }
-
         const qint64 n = std::min(ChunkSamples, audio->End() - position);
-        const qint64 from = position - audio->Base;
-        chunk.assign(audio->Samples.begin() + from, audio->Samples.begin() + from + n);
+        chunk.assign(audio->Samples.begin() + position, audio->Samples.begin() + position + n);
         lock.unlock();
         qint64 done = 0;
         while (done < n) {

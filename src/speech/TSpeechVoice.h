@@ -116,10 +116,9 @@ private:
         std::atomic<qint64> &Held;
         int SampleRate = 0;
         std::vector<qint16> Samples;
-        qint64 Base = 0;  // samples let go of before Samples[0]
         bool Done = false;
         bool Failed = false;
-        qint64 End() const { return Base + qint64(Samples.size()); }
+        qint64 End() const { return qint64(Samples.size()); }
     };
     struct TPiece
     {

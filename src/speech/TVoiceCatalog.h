@@ -18,6 +18,8 @@ public:
     void Arrange(const QString &languageCode);
 
     int Count() const;
+    // Every voice, in the box's order.
+    const QList<TVoiceToken> &Voices() const { return voices; }
     // The voice at index; an empty token when index is out of range.
     const TVoiceToken &At(int index) const;
     // The voice box's texts, in the same order.

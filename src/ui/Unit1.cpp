@@ -424,10 +424,7 @@ void TForm1::FormCreate()
     // A text that no installed voice can read would be silent in a run: its row says so.
     GridModel->SetTextWarning([this](const QString &text) {
         const int chosen = ComboBoxVoice->currentIndex();
-        QList<TVoiceToken> voices;
-        for (int i = 0; i < FVoiceCatalog.Count(); ++i)
-            voices.append(FVoiceCatalog.At(i));
-        if (TScriptVoices(voices).CanRead(text, FVoiceCatalog.At(chosen)))
+        if (TScriptVoices(FVoiceCatalog.Voices()).CanRead(text, FVoiceCatalog.At(chosen)))
             return QString();
         return FLangCode == QStringLiteral("ja") ? QStringLiteral("この文を読める音声がインストールされていません。")
                                                  : QStringLiteral("No installed voice can read this text.");
@@ -957,12 +954,8 @@ void TForm1::LoadVoices()
     FVoiceCatalog.Load(installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
     FVoiceCatalog.Arrange(FLangCode);
     // Texts in a script the chosen voice cannot read are read by one of these.
-    if (FSpeechEngine) {
-        QList<TVoiceToken> voices;
-        for (int i = 0; i < FVoiceCatalog.Count(); ++i)
-            voices.append(FVoiceCatalog.At(i));
-        FSpeechEngine->SetCatalog(voices);
-    }
+    if (FSpeechEngine)
+        FSpeechEngine->SetCatalog(FVoiceCatalog.Voices());
     const int index = FVoiceCatalog.ChooseDefaultVoice(TUiLanguage::IsJapanese());
     FillVoiceBox(index);
     if (index >= 0 && FSpeechEngine)
