@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "ISpeechVoice.h"
-#include "Unit1.h"
+#include "speech/ISpeechVoice.h"
+#include "ui/Unit1.h"
 
 class SilentSpeechVoice : public ISpeechVoice
 {

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "TEspeakVoice.h"
-#include "TEspeakVoiceList.h"
-#include "TSilentAudioOutput.h"
-#include "TStringGrid.h"
-#include "Unit1.h"
+#include "app/TEspeakVoice.h"
+#include "synth/espeak/TEspeakVoiceList.h"
+#include "audio/TSilentAudioOutput.h"
+#include "ui/TStringGrid.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char *argv[])
 {

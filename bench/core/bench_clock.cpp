@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "TDriftFreeTimer.h"
+#include "core/TDriftFreeTimer.h"
 
 int main(int argc, char *argv[])
 {

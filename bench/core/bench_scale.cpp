@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "ISpeechVoice.h"
-#include "TEventList.h"
-#include "TPlaybackEngine.h"
-#include "TStringGrid.h"
+#include "speech/ISpeechVoice.h"
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TStringGrid.h"
 #include "BenchWindow.h"
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 namespace
 {

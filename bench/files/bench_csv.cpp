@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include "TCsvFile.h"
+#include "files/TCsvFile.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "TFliteSynthesizer.h"
+#include "synth/flite/TFliteSynthesizer.h"
 
 namespace {
 

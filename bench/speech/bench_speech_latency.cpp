@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "TEspeakVoice.h"
-#include "TFliteModule.h"
-#include "TFliteSynthesizer.h"
-#include "TInstalledVoices.h"
-#include "TMecabReading.h"
-#include "TOpenJTalkSynthesizer.h"
-#include "TSilentAudioOutput.h"
+#include "app/TEspeakVoice.h"
+#include "synth/flite/TFliteModule.h"
+#include "synth/flite/TFliteSynthesizer.h"
+#include "app/TInstalledVoices.h"
+#include "synth/espeak/TMecabReading.h"
+#include "synth/openjtalk/TOpenJTalkSynthesizer.h"
+#include "audio/TSilentAudioOutput.h"
 
 namespace {
 

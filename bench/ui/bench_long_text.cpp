@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "ISpeechVoice.h"
-#include "TEventList.h"
-#include "TStringGrid.h"
+#include "speech/ISpeechVoice.h"
+#include "core/TEventList.h"
+#include "ui/TStringGrid.h"
 #include "BenchWindow.h"
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "TAdFeed.h"
+#include "banner/TAdFeed.h"
 
 #include <algorithm>
 

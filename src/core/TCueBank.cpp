@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "ICuePlayer.h"
+#include "core/ICuePlayer.h"
 
 const char *const TCueBank::Resources[TCueBank::CueCount] = {":/cues/cue_start.wav", ":/cues/cue_stop.wav"};
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "IPlaybackClock.h"
+#include "core/IPlaybackClock.h"
 
 // A repeating timer whose ticks keep to a fixed grid: tick n comes n intervals after
 // Start, so small lateness of one tick is not carried into the next. A stall of a

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "TEventItem.h"
+#include "core/TEventItem.h"
 
 // The ordered list of events. It owns its records; each record keeps one identity for
 // its whole life, so moves and sorts change positions, never records.

@@ -1,7 +1,7 @@
 #include "TEventTableModel.h"
 
-#include "TEventList.h"
-#include "TimeText.h"
+#include "core/TEventList.h"
+#include "core/TimeText.h"
 
 TEventTableModel::TEventTableModel(const TEventList &events, QObject *parent)
     : QAbstractTableModel(parent)

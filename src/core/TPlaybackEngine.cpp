@@ -1,11 +1,11 @@
 #include "TPlaybackEngine.h"
 
-#include "TCueBank.h"
-#include "IPlaybackClock.h"
-#include "IPlaybackView.h"
-#include "TEventList.h"
-#include "TSpeechEngine.h"
-#include "TimeText.h"
+#include "core/TCueBank.h"
+#include "core/IPlaybackClock.h"
+#include "core/IPlaybackView.h"
+#include "core/TEventList.h"
+#include "speech/TSpeechEngine.h"
+#include "core/TimeText.h"
 
 TPlaybackEngine::TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock)
     : events(events)

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TimeText.h"
+#include "core/TimeText.h"
 
 namespace
 {

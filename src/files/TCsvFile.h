@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "TEventItem.h"
-#include "TEventList.h"
+#include "core/TEventItem.h"
+#include "core/TEventList.h"
 
 // The event list as a CSV file: UTF-8 with a byte order mark, CR LF line ends, the
 // header "Enabled,TimeSec,Text,Volume,Rate" and one line per event. The reader also

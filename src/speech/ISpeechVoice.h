@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "TVoiceToken.h"
+#include "speech/TVoiceToken.h"
 
 // A text that will be due soon, with the volume and rate it will be spoken with.
 struct TAheadText

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QStringView>
 
-#include "TTextSplitter.h"
+#include "speech/TTextSplitter.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "TVoiceToken.h"
+#include "speech/TVoiceToken.h"
 
 // Which voice reads which text. A voice reads the writing systems (scripts) of its
 // language: Open JTalk and espeak-ng's Japanese voice read Japanese (kana and kanji,

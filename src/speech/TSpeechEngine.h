@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "ISpeechVoice.h"
+#include "speech/ISpeechVoice.h"
 
 // The one speaking voice of the window. It keeps the rules around the synthesiser:
 // clamping of volume and rate, the ready state, and which calls need what.

@@ -1,6 +1,6 @@
 #include "TTextSplitter.h"
 
-#include "TScriptVoices.h"
+#include "speech/TScriptVoices.h"
 
 #include <algorithm>
 

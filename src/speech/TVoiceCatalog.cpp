@@ -1,6 +1,6 @@
 #include "TVoiceCatalog.h"
 
-#include "TVoiceNames.h"
+#include "speech/TVoiceNames.h"
 
 void TVoiceCatalog::Load(const QList<TVoiceToken> &list)
 {

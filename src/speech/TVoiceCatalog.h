@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "TVoiceToken.h"
+#include "speech/TVoiceToken.h"
 
 // The voices the window offers, in the order loaded or as arranged for the window's
 // language (TVoiceNames), and the choice of the voice selected when the program starts.

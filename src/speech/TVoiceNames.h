@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "TVoiceToken.h"
+#include "speech/TVoiceToken.h"
 
 // The names the voice box shows and the order it lists the voices in, for the window's
 // language ("ja" for Japanese, anything else for English).

@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "TEventTableModel.h"
+#include "core/TEventTableModel.h"
 
 const QColor TEventGridDelegate::FiringRowColor(230, 242, 255);
 

@@ -32,21 +32,21 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "TAdFeed.h"
-#include "TCsvFile.h"
-#include "TCueBank.h"
-#include "TDriftFreeTimer.h"
-#include "TEventGridDelegate.h"
-#include "TEventList.h"
-#include "TEventTableModel.h"
-#include "TLangIni.h"
-#include "TScriptVoices.h"
-#include "TPlaybackEngine.h"
-#include "TSpinEdit.h"
-#include "TStringGrid.h"
-#include "TSystemCheck.h"
-#include "TUiLanguage.h"
-#include "TimeText.h"
+#include "banner/TAdFeed.h"
+#include "files/TCsvFile.h"
+#include "core/TCueBank.h"
+#include "core/TDriftFreeTimer.h"
+#include "ui/TEventGridDelegate.h"
+#include "core/TEventList.h"
+#include "core/TEventTableModel.h"
+#include "files/TLangIni.h"
+#include "speech/TScriptVoices.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TSpinEdit.h"
+#include "ui/TStringGrid.h"
+#include "ui/TSystemCheck.h"
+#include "core/TUiLanguage.h"
+#include "core/TimeText.h"
 
 TForm1 *Form1 = nullptr;
 

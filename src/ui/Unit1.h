@@ -7,13 +7,13 @@
 #include <memory>
 #include <random>
 
-#include "ICuePlayer.h"
-#include "TCsvFile.h"
-#include "TFeedDownloader.h"
-#include "IPlaybackView.h"
-#include "TSpeechEngine.h"
-#include "TVoiceCatalog.h"
-#include "TVoiceToken.h"
+#include "core/ICuePlayer.h"
+#include "files/TCsvFile.h"
+#include "banner/TFeedDownloader.h"
+#include "core/IPlaybackView.h"
+#include "speech/TSpeechEngine.h"
+#include "speech/TVoiceCatalog.h"
+#include "speech/TVoiceToken.h"
 
 class QAction;
 class QCheckBox;

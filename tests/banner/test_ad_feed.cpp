@@ -2,7 +2,7 @@
 // downloaded feed has to pass.
 #include <QtTest>
 
-#include "TAdFeed.h"
+#include "banner/TAdFeed.h"
 
 namespace
 {

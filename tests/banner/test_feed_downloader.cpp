@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "TAdFeed.h"
-#include "TFeedDownloader.h"
+#include "banner/TAdFeed.h"
+#include "banner/TFeedDownloader.h"
 #include "TTestFeedServer.h"
 
 namespace

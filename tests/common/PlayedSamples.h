@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSilentAudioOutput.h"
+#include "audio/TSilentAudioOutput.h"
 
 // How many samples a recording silent output has played, over all its chunks.
 inline qint64 PlayedSampleCount(const QList<TSilentAudioOutput::TPlayedChunk> &chunks)

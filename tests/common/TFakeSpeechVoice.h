@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "ISpeechVoice.h"
-#include "TVoiceToken.h"
+#include "speech/ISpeechVoice.h"
+#include "speech/TVoiceToken.h"
 
 // A synthesiser that only takes notes. Every call is logged in order as text, such as
 // "SetVolume(50)", "SetRate(-3)", "Speak(hello)", "Speak()", "Purge()", "IsSpeaking()" or

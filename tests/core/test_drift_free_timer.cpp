@@ -2,7 +2,7 @@
 #include <QThread>
 #include <QtTest>
 
-#include "TDriftFreeTimer.h"
+#include "core/TDriftFreeTimer.h"
 
 class TestDriftFreeTimer : public QObject
 {

@@ -1,7 +1,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include "TEventList.h"
+#include "core/TEventList.h"
 
 namespace
 {

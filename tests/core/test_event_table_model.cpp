@@ -1,8 +1,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "TEventList.h"
-#include "TEventTableModel.h"
+#include "core/TEventList.h"
+#include "core/TEventTableModel.h"
 
 class TestEventTableModel : public QObject
 {

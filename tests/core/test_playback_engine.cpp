@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "ICuePlayer.h"
-#include "TCueBank.h"
-#include "IPlaybackClock.h"
-#include "IPlaybackView.h"
-#include "TEventList.h"
-#include "TPlaybackEngine.h"
-#include "TSpeechEngine.h"
-#include "TVoiceToken.h"
+#include "core/ICuePlayer.h"
+#include "core/TCueBank.h"
+#include "core/IPlaybackClock.h"
+#include "core/IPlaybackView.h"
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
+#include "speech/TSpeechEngine.h"
+#include "speech/TVoiceToken.h"
 
 namespace
 {

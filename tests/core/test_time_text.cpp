@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "TimeText.h"
+#include "core/TimeText.h"
 
 class TestTimeText : public QObject
 {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "TUiLanguage.h"
+#include "core/TUiLanguage.h"
 
 // The interface language from the locale environment.
 class TestUiLanguage : public QObject

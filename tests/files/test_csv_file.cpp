@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <sys/resource.h>
 
-#include "TCsvFile.h"
+#include "files/TCsvFile.h"
 #include "TFileSizeCap.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "TLangIni.h"
+#include "files/TLangIni.h"
 
 // Reading language files: the INI reader and the two files that ship with the program.
 class TestLangIni : public QObject

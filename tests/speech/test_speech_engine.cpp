@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "TFakeSpeechVoice.h"
-#include "TSpeechEngine.h"
+#include "speech/TSpeechEngine.h"
 
 // The rules TSpeechEngine keeps around the synthesiser, checked against a fake voice
 // that records every call.

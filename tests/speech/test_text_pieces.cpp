@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "TScriptVoices.h"
-#include "TTextSplitter.h"
+#include "speech/TScriptVoices.h"
+#include "speech/TTextSplitter.h"
 
 namespace {
 

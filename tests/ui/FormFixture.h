@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "TFakeSpeechVoice.h"
-#include "TDriftFreeTimer.h"
-#include "TSpinEdit.h"
-#include "TStringGrid.h"
-#include "Unit1.h"
+#include "core/TDriftFreeTimer.h"
+#include "ui/TSpinEdit.h"
+#include "ui/TStringGrid.h"
+#include "ui/Unit1.h"
 
 // A program folder with the shipped language files and, optionally, a default event file.
 struct ProgramFolder

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TAdFeed.h"
+#include "banner/TAdFeed.h"
 
 namespace
 {

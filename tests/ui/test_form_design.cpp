@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TDriftFreeTimer.h"
+#include "core/TDriftFreeTimer.h"
 
 namespace
 {

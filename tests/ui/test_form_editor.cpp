@@ -6,11 +6,11 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TEventList.h"
-#include "TEventTableModel.h"
-#include "TPlaybackEngine.h"
-#include "TSpinEdit.h"
-#include "TStringGrid.h"
+#include "core/TEventList.h"
+#include "core/TEventTableModel.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TSpinEdit.h"
+#include "ui/TStringGrid.h"
 
 namespace
 {

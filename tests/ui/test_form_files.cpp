@@ -4,8 +4,8 @@
 
 #include "FormFixture.h"
 #include "TFileSizeCap.h"
-#include "TEventList.h"
-#include "TPlaybackEngine.h"
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TEventList.h"
+#include "core/TEventList.h"
 
 namespace
 {

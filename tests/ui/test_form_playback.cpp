@@ -5,11 +5,11 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TAdFeed.h"
-#include "TEventList.h"
-#include "TSpeechEngine.h"
-#include "TPlaybackEngine.h"
-#include "TSystemCheck.h"
+#include "banner/TAdFeed.h"
+#include "core/TEventList.h"
+#include "speech/TSpeechEngine.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TSystemCheck.h"
 
 class TestFormPlayback : public QObject
 {

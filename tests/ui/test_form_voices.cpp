@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TEventTableModel.h"
+#include "core/TEventTableModel.h"
 
 namespace
 {

@@ -4,11 +4,11 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "TEventGridDelegate.h"
-#include "TEventList.h"
-#include "TEventTableModel.h"
-#include "TPlaybackEngine.h"
-#include "TStringGrid.h"
+#include "ui/TEventGridDelegate.h"
+#include "core/TEventList.h"
+#include "core/TEventTableModel.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TStringGrid.h"
 
 namespace
 {

@@ -19,10 +19,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "TApplication.h"
+#include "ui/TApplication.h"
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
-#include "TSingleInstance.h"
+#include "ui/TSingleInstance.h"
 #include "TWindowLayout.h"
 
 #ifndef VOXTIDE_PROGRAM

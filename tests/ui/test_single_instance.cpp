@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TSingleInstance.h"
+#include "ui/TSingleInstance.h"
 
 using TAcquire = TSingleInstance::TAcquire;
 Q_DECLARE_METATYPE(TSingleInstance::TAcquire)

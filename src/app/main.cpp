@@ -1,0 +1,148 @@
+#include <QMessageBox>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#endif
+
+#include "ui/TApplication.h"
+#include "audio/TCuePlayer.h"
+#include "app/TEspeakVoice.h"
+#include "banner/TFeedDownloader.h"
+#include "synth/flite/TFliteModule.h"
+#include "app/TInstalledVoices.h"
+#include "synth/espeak/TMecabReading.h"
+#include "synth/openjtalk/TOpenJTalkSynthesizer.h"
+#include "audio/TPulseAudioOutput.h"
+#include "ui/TSingleInstance.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// A cue lasts under half a second: an output buffer that holds it whole takes it at once.
+constexpr int CueBufferMs = 500;
+// Speech keeps a second of sound at the server: a player thread held up by a busy
+// machine for less than that leaves no gap. Stop flushes it, so it costs nothing.
+constexpr int SpeechBufferMs = 1000;
+// Closing ends the process within this time, whatever a synthesiser is doing: the list
+// is saved by then, and a synthesis that does not return is not waited for.
+constexpr auto ExitDeadline = std::chrono::milliseconds(900);
+
+#if defined(__SANITIZE_ADDRESS__)
+// Whether a thread Qt started is still there: Qt names its threads after their object or
+// class (QXcbEventQueue, QDBusConnection..., Thread (pooled)).
+bool QtThreadsLeft()
+{
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    // Plain system calls: Qt's own statics are gone by now.
+    const std::string self = std::to_string(::getpid());
+    bool found = false;
+    while (const dirent *entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.' || self == entry->d_name)
+            continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        const int comm = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (comm < 0)
+            continue;  // it has just ended
+        char name[32] = {};
+        const ssize_t length = ::read(comm, name, sizeof name - 1);
+        ::close(comm);
+        const std::string_view shown(name, length > 0 ? size_t(length) : 0);
+        if (shown.starts_with('Q') || shown.starts_with("Thread (pooled)"))
+            found = true;
+    }
+    ::closedir(tasks);
+    return found;
+}
+
+// The leak checker of the sanitised build looks at the heap when the process exits. Qt's
+// own worker threads (the D-Bus connection, the proxy resolver, the thread pool, the X
+// event reader) are stopped on the way out and waited for only until their work is done:
+// each frees its thread data a moment later, as the thread itself ends. A check in that
+// moment counts the data as lost. This runs after Qt's exit code and before the check,
+// and waits (a second at most) until those threads are gone.
+void WaitForQtThreads()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (QtThreadsLeft() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+#endif
+
+}  // namespace
+
+// The program takes no command-line arguments of its own and always exits with 0.
+int main(int argc, char *argv[])
+{
+#if defined(__SANITIZE_ADDRESS__)
+    std::atexit(WaitForQtThreads);
+#endif
+    TSingleInstance instance;
+    // Without any lock (the runtime folder refuses it) the program runs all the same.
+    if (instance.TryAcquire() == TSingleInstance::TAcquire::HeldElsewhere) {
+        // Another copy is running: say so and leave it alone.
+        TApplication app(argc, argv);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Single Instance Warning"),
+                        QStringLiteral("The application is already running."), QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+
+    TApplication app(argc, argv);
+    std::unique_ptr<TForm1> window;
+    try {
+        TForm1::Services services;
+        // The synthesisers start on the voice's own thread while the window is built:
+        // espeak-ng loads its data there; Open JTalk and Flite load a voice only when it
+        // is first chosen, MeCab its dictionary when espeak-ng first reads Japanese.
+        std::vector<TSpeechVoice::TFamily> natural{
+            {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
+            {TVoiceToken::FliteFamily, [] { return TFliteModule::Create(); }},
+        };
+        auto mecab = std::make_shared<TMecabReading>();
+        services.voiceFactory = TEspeakVoice::CreateInBackground(
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs), QString(), std::move(natural),
+            [mecab](const QString &text) { return mecab->Reading(text); });
+        services.installedVoices = [] { return TInstalledVoices::List(); };
+        services.cuePlayer = std::make_unique<TCuePlayer>(
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs));
+        services.feedDownloader = std::make_unique<TFeedDownloader>();
+
+        window = std::make_unique<TForm1>(std::move(services));
+        Form1 = window.get();
+        window->show();
+        app.exec();
+    } catch (...) {
+        TApplication::ShowException(std::current_exception());
+    }
+    Form1 = nullptr;
+    // The list has been saved when the window closed. Taking the window down ends every
+    // synthesis; one that does not return in time is cut short with the process.
+    std::promise<void> closed;
+    std::thread watchdog([done = closed.get_future()] {
+        if (done.wait_for(ExitDeadline) == std::future_status::timeout) {
+            qWarning("Voxtide: a synthesis did not end in time; the program ends without it");
+            std::_Exit(0);
+        }
+    });
+    window.reset();
+    closed.set_value();
+    watchdog.join();
+    instance.Release();
+    return 0;
+}

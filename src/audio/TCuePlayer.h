@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+#include <memory>
+
+#include "core/ICuePlayer.h"
+#include "audio/IAudioOutput.h"
+
+class TWaveImage;
+
+// Plays the sound cues through an audio output of their own. Each Play cuts off
+// whatever cue is still sounding, then hands the new image's samples to the output and
+// returns at once; what the output's short buffer cannot take yet is fed in by a timer
+// while the event loop runs. An image that is not playable PCM WAVE plays nothing.
+// Lives on the thread that creates it (the GUI thread); the output is thread-safe.
+class TCuePlayer : public QObject, public ICuePlayer
+{
+public:
+    explicit TCuePlayer(std::unique_ptr<IAudioOutput> output);
+    ~TCuePlayer() override;
+
+    TCuePlayer(const TCuePlayer &) = delete;
+    TCuePlayer &operator=(const TCuePlayer &) = delete;
+
+    void Play(const QByteArray &wavImage) override;
+    // Cuts off the cue now, if one is sounding.
+    void Stop();
+    // True from a successful Play until the cue has been played out or cut off.
+    bool IsPlaying() const;
+
+    // The image's samples as signed 16-bit values, frames interleaved: 8-bit samples are
+    // unsigned and move up, 32-bit ones keep their upper half.
+    static QVector<qint16> SamplesOf(const TWaveImage &wave, const QByteArray &image);
+
+private:
+    void Feed();
+
+    std::unique_ptr<IAudioOutput> output;
+    QVector<qint16> pending;  // samples of the cue not yet taken by the output
+    qsizetype fed = 0;
+    QTimer feeder;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+#include "audio/IAudioOutput.h"
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+struct pa_time_event;
+struct pa_mainloop_api;
+
+// Plays sound through the user's sound server (PulseAudio, or PipeWire's PulseAudio
+// front) with libpulse.
+//
+// Threads and lifetimes: the output owns one libpulse threaded main loop for its whole
+// life. The context and its one playback stream are created, used and freed only with
+// that loop's lock held, by whichever thread calls in; libpulse calls back only on the
+// loop's own thread, also with the lock held, and only into this object, which outlives
+// the loop. Nothing is ever freed from inside one of its own callbacks: a callback only
+// records that the server or the stream failed (the next call from outside replaces
+// them), or begins the stream once the server has answered.
+//
+// One long-lived stream serves every sound of the output. Write hands samples straight
+// to the server, which holds bufferMs of them (short, BufferMs, for a low latency; long
+// for speech, so that a busy machine never runs it dry), Discard flushes that buffer at
+// once, and a stream that has been silent for a moment is corked,
+// so an idle output costs the server nothing. When the sample format changes, the stream
+// is replaced before the next sound.
+//
+// Connecting never blocks the caller: Open begins it, the loop's thread carries it on,
+// and until the stream is ready Write takes nothing (a moment, normally; at most
+// HoldBackUs, then the sound goes on silently). A server that has not answered within
+// ConnectTimeoutUs counts as absent.
+//
+// When no sound server answers, or it goes away, the output goes on as a silent one
+// that takes the samples at the pace they would play, so timing and IsPlaying behave the
+// same and nobody waits for sound that cannot play; a new connection is tried a moment
+// later, so speech is heard again once the server is back.
+class TPulseAudioOutput final : public IAudioOutput
+{
+public:
+    static constexpr int BufferMs = 100;
+    // Sound begins to play once this much of it is at the server.
+    static constexpr int PrebufferMs = 40;
+    // Buffers up to this long set the latency the server keeps for the stream.
+    static constexpr int LowLatencyBufferMs = 200;
+
+    // streamName is what the sound server's mixer shows for this output.
+    explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs);
+    ~TPulseAudioOutput() override;
+
+    TPulseAudioOutput(const TPulseAudioOutput &) = delete;
+    TPulseAudioOutput &operator=(const TPulseAudioOutput &) = delete;
+
+    bool Open(int sampleRate, int channels = 1) override;
+    qint64 Write(const qint16 *samples, qint64 count) override;
+    void Discard() override;
+    bool IsPlaying() override;
+
+    // True while the output is connected to a sound server (tests).
+    bool IsConnected();
+
+private:
+    // A connection is tried again at most this often after a failure.
+    static constexpr std::uint64_t RetryUs = 1'000'000;
+    // A connection that does not become ready in this time has failed.
+    static constexpr std::uint64_t ConnectTimeoutUs = 3'000'000;
+    // Write holds sound back at most this long while the server has yet to answer.
+    static constexpr std::uint64_t HoldBackUs = 250'000;
+    // The stream is corked this long after its last sound has played.
+    static constexpr std::uint64_t CorkAfterUs = 500'000;
+
+    // Everything below runs with the loop's lock held.
+    enum class TLink { Ready, Pending, Down };
+    TLink EnsureStream(std::uint64_t now);
+    bool StreamReady() const;
+    bool StartStream(std::uint64_t now);
+    void DropStream();
+    void Disconnect();
+    void Fail(std::uint64_t now);
+    qint64 WriteSilently(qint64 count, std::uint64_t now);
+    void Played(qint64 count, std::uint64_t now);
+    std::uint64_t DurationUs(qint64 count) const;
+    std::uint64_t DeviceLatencyUs() const;
+
+    static void OnContextState(pa_context *context, void *self);
+    static void OnStreamState(pa_stream *stream, void *self);
+    static void OnIdle(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
+
+    const QByteArray streamName;
+    const int bufferMs;
+    pa_threaded_mainloop *loop = nullptr;
+
+    // Guarded by the loop's lock.
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    pa_time_event *idleEvent = nullptr;
+    bool broken = false;  // the context or the stream failed; replace them on the next call
+    bool linked = false;  // the stream of this connection has been ready
+    bool corked = false;
+    int sampleRate = 0;
+    int channels = 1;
+    std::uint64_t failedAtUs = 0;   // when the last connection failed, 0 for never
+    std::uint64_t linkingSinceUs = 0;  // when the connection being made was begun
+    std::uint64_t endUs = 0;        // when the last written sample will have been played
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "voice/ISynthesizer.h"
+#include "speech/TVoiceToken.h"
+
+// The Flite synthesiser family lives in a plugin module beside the program
+// (voxtide-flite.so), loaded on first use: Flite's voices are large libraries, and
+// linking them into the program would make every start-up pay for loading them. Listing
+// the voices and choosing one load nothing; the first text does, on the synthesis
+// thread.
+//
+// Threads: any thread may call; the module is loaded once, under a lock, and stays
+// loaded for the life of the process.
+class TFliteModule final
+{
+public:
+    TFliteModule() = delete;
+
+    static constexpr const char *FileName = "voxtide-flite.so";
+
+    // Where the module is looked for: the program's folder unless set (tests).
+    static void SetFolder(const QString &folder);
+    // Flite's voices, or none when the module is not there.
+    static QList<TVoiceToken> Voices();
+    // A Flite synthesiser that loads the module when it is first asked something; one
+    // whose module cannot be loaded can speak no voice.
+    static std::unique_ptr<ISynthesizer> Create();
+};

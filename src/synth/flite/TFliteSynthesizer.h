@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "voice/ISynthesizer.h"
+#include "speech/TVoiceToken.h"
+
+// The Flite synthesiser family: the US English voices built into libflite (slt, rms,
+// awb, kal16 and kal), synthesised in this process and streamed to the sink chunk by
+// chunk as Flite makes them, one sentence after another, so the first samples of a long
+// text arrive while the rest is still being made.
+//
+// Flite keeps global state (its lexicon, its error hook, the voices' feature sets, which
+// each render changes for its own duration), so every Flite call in the process, from any
+// TFliteSynthesizer and any thread, runs under one process-wide mutex: renders from two
+// threads take turns, and any thread may call. The mutex is held while the sink's Write
+// runs, so a sink that waits for room holds up renders on other threads. A voice is
+// loaded on its first use, once per process, and then stays loaded until the process
+// ends; listing the voices loads nothing. The object itself holds no state, so several
+// may exist.
+class TFliteSynthesizer final : public ISynthesizer
+{
+public:
+    // The voices Flite offers, natural ones first: Family FliteFamily, Language "409",
+    // Id the short Flite name ("slt"), Description naming Flite, the voice and its kind.
+    static QList<TVoiceToken> Voices();
+    // True once the voice has been loaded in this process.
+    static bool IsLoaded(const QString &voice);
+    // Flite's duration factor for a rate of -10..10 (clamped): 2.5^(-rate/10), so 10
+    // speaks 2.5 times as fast as 0 and -10 2.5 times as slow, as the other families do.
+    static double DurationStretch(int rate);
+
+    // voice is one of Voices()' Ids; loads it if it is not loaded yet.
+    bool CanSpeak(const QString &voice) override;
+    // Begin with the voice's sample rate (16 kHz, 8 kHz for kal), then the samples as
+    // Flite makes them. Control characters in the text are read as spaces. False only for
+    // a voice that cannot speak or a synthesis Flite reported as failed.
+    bool Render(const TRequest &request, ISampleSink &sink) override;
+};

@@ -1,0 +1,621 @@
+#include "TSpeechVoice.h"
+
+#include "voice/TResampler.h"
+
+#include <QDebug>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// How long the player waits before offering samples again to a full output.
+constexpr auto RetryInterval = std::chrono::milliseconds(5);
+// The player hands the output at most this many samples at a time.
+constexpr qint64 ChunkSamples = 2048;
+// Synthesisers begin a text with silence of their own (Flite about a fifth of a second,
+// with noise up to about 70, Open JTalk more), which would make every announcement start
+// late: samples before the first one above SilenceLevel (-44 dBFS, far below any spoken
+// onset) are dropped, but for a lead-in that keeps a soft onset whole.
+constexpr int SilenceLevel = 200;
+constexpr int LeadInMs = 20;
+// The silence a synthesiser ends a piece with is cut to this, so the pieces of a text
+// follow each other as its sentences would.
+constexpr int TailMs = 150;
+// Every piece is converted to this rate, so one stream plays them all and is never
+// replaced between voices. It is opened before the first text, so that the connection
+// to the sound server is made at start-up rather than at the first announcement.
+constexpr int OutputRate = 48000;
+
+QString Shown(const QString &text)
+{
+    return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+}
+
+// The player is what a busy machine must not hold up: it asks for the scheduling that
+// audio threads get on a Linux desktop (real-time round robin, at a low priority), else
+// a raised nice level, else it runs as it is.
+void RaisePlayerPriority()
+{
+    sched_param param{};
+    param.sched_priority = std::max(sched_get_priority_min(SCHED_RR), 5);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0)
+        return;
+    if (::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), -11) == 0)
+        return;
+    qInfo("TSpeechVoice: the player runs at normal priority (no real-time scheduling or raised priority allowed)");
+}
+
+}  // namespace
+
+// Receives what a synthesiser makes for one piece: cuts its leading silence, scales it
+// to the text's volume and appends it to the piece's audio, where the player finds it.
+class TSpeechVoice::TRenderSink final : public ISampleSink
+{
+public:
+    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TAudio> audio)
+        : voice(voice)
+        , text(std::move(text))
+        , audio(std::move(audio))
+        , volume(this->text->Key.Volume)
+    {
+    }
+
+    bool Begin(int sampleRate) override
+    {
+        if (sampleRate <= 0)
+            return false;
+        inputRate = sampleRate;
+        resampler = std::make_unique<TResampler>(sampleRate, OutputRate);
+        std::lock_guard lock(voice.mutex);
+        audio->SampleRate = OutputRate;
+        return true;
+    }
+
+    // Hands over what the resampler still holds, at the end of the piece.
+    void Flush()
+    {
+        if (!resampler || !heard)
+            return;
+        converted.clear();
+        resampler->Flush(converted);
+        Store();
+    }
+
+    bool Write(const qint16 *samples, qint64 count) override
+    {
+        if (Cancelled())
+            return false;
+        if (!samples || count <= 0)
+            return true;
+        if (!heard) {
+            // Still in the leading silence: keep only the lead-in until sound comes.
+            const qint16 *loud = std::find_if(samples, samples + count, [](qint16 s) { return std::abs(int(s)) > SilenceLevel; });
+            lead.insert(lead.end(), samples, loud);
+            const size_t leadIn = size_t(std::max(inputRate, 0)) * LeadInMs / 1000;
+            if (lead.size() > leadIn)
+                lead.erase(lead.begin(), lead.end() - qsizetype(leadIn));
+            if (loud == samples + count)
+                return true;
+            heard = true;
+            lead.insert(lead.end(), loud, samples + count);
+            const bool taken = Append(lead.data(), qint64(lead.size()));
+            lead.clear();
+            lead.shrink_to_fit();
+            return taken;
+        }
+        return Append(samples, count);
+    }
+
+    bool Cancelled() const override { return voice.stopping || text->Abandoned; }
+
+private:
+    bool Append(const qint16 *samples, qint64 count)
+    {
+        if (!resampler)
+            return false;
+        converted.clear();
+        resampler->Push(samples, count, converted);
+        Store();
+        return true;
+    }
+
+    // Scales what was converted to the text's volume and appends it to the piece.
+    void Store()
+    {
+        std::lock_guard lock(voice.mutex);
+        const size_t old = audio->Samples.size();
+        audio->Samples.resize(old + converted.size());
+        for (size_t i = 0; i < converted.size(); ++i)
+            audio->Samples[old + i] = qint16(int(converted[i]) * volume / 100);
+        voice.heldBytes += qint64(converted.size() * sizeof(qint16));
+        voice.wakePlayer.notify_all();
+    }
+
+    TSpeechVoice &voice;
+    const std::shared_ptr<TText> text;
+    const std::shared_ptr<TAudio> audio;
+    const int volume;
+    bool heard = false;        // a sample above the silence level has come
+    std::vector<qint16> lead;  // the last of the leading silence
+    int inputRate = 0;
+    std::unique_ptr<TResampler> resampler;
+    std::vector<qint16> converted;
+};
+
+TSpeechVoice::TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFamily> families)
+    : output(std::move(output))
+    , families(std::move(families))
+{
+    if (!this->families.empty())
+        family = this->families.front().Name;
+    for (size_t i = 0; i < this->families.size(); ++i)
+        renderers.emplace_back([this, i] { RunFamily(i); });
+    player = std::thread([this] { RunPlayer(); });
+}
+
+TSpeechVoice::~TSpeechVoice()
+{
+    Purge();
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        for (const auto &text : ahead)
+            text->Abandoned = true;
+        ahead.clear();
+    }
+    wakeRenderers.notify_all();
+    wakePlayer.notify_all();
+    for (std::thread &thread : renderers)
+        thread.join();
+    player.join();
+}
+
+bool TSpeechVoice::WaitStarted()
+{
+    std::unique_lock lock(mutex);
+    wakeStarted.wait(lock, [this] { return familiesTried == families.size(); });
+    return !families.empty() && synthesizers.count(families.front().Name) > 0;
+}
+
+ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
+{
+    std::lock_guard lock(mutex);
+    const auto found = synthesizers.find(name);
+    return found == synthesizers.end() ? nullptr : found->second.get();
+}
+
+void TSpeechVoice::RunFamily(size_t index)
+{
+    const TFamily &own = families[index];
+    std::unique_ptr<ISynthesizer> made = own.Create ? own.Create() : nullptr;
+    ISynthesizer *synthesizer = made.get();
+    {
+        std::lock_guard lock(mutex);
+        if (made)
+            synthesizers[own.Name] = std::move(made);
+        else
+            qWarning() << "TSpeechVoice: the synthesiser" << own.Name << "cannot start; its voices are left out";
+        ++familiesTried;
+    }
+    wakeStarted.notify_all();
+
+    std::unique_lock lock(mutex);
+    TWork work;
+    while (synthesizer) {
+        wakeRenderers.wait(lock, [&] { return stopping || FindWork(own.Name, work); });
+        if (stopping)
+            break;
+        TPiece &piece = work.Text->Pieces[work.Piece];
+        auto audio = std::make_shared<TAudio>(heldBytes);
+        piece.Audio = audio;
+        const ISynthesizer::TRequest request{piece.Voice, piece.Text, work.Text->Key.Rate};
+        lock.unlock();
+        TRenderSink sink(*this, work.Text, audio);
+        const bool rendered = synthesizer->Render(request, sink);
+        const bool abandoned = sink.Cancelled();
+        if (rendered && !abandoned)
+            sink.Flush();
+        lock.lock();
+        if (!rendered && !abandoned)
+            qWarning() << "TSpeechVoice: the synthesiser failed; the piece is skipped:" << Shown(request.Text);
+        audio->Failed = !rendered || audio->SampleRate <= 0;
+        Finish(*audio);
+        work = {};
+        wakePlayer.notify_all();
+        wakeRenderers.notify_all();
+    }
+    // The synthesiser ends on the thread that made it.
+    std::unique_ptr<ISynthesizer> ending;
+    if (synthesizer) {
+        auto found = synthesizers.find(own.Name);
+        if (found != synthesizers.end()) {
+            ending = std::move(found->second);
+            synthesizers.erase(found);
+        }
+    }
+    lock.unlock();
+    ending.reset();
+}
+
+// Marks a piece rendered and cuts the silence it ends with to TailMs. What the player
+// has already handed over of that silence simply counts as played.
+void TSpeechVoice::Finish(TAudio &audio)
+{
+    audio.Done = true;
+    if (audio.Failed || audio.SampleRate <= 0)
+        return;
+    size_t end = audio.Samples.size();
+    while (end > 0 && std::abs(int(audio.Samples[end - 1])) <= SilenceLevel)
+        --end;
+    end = std::min(audio.Samples.size(), end + size_t(audio.SampleRate) * TailMs / 1000);
+    const size_t cut = audio.Samples.size() - end;
+    if (cut > 0) {
+        audio.Samples.resize(end);
+        heldBytes -= qint64(cut * sizeof(qint16));
+    }
+}
+
+bool TSpeechVoice::Wanted(const TText &text) const
+{
+    for (const TItem &item : queue)
+        if (item.Text.get() == &text)
+            return true;
+    return std::any_of(ahead.begin(), ahead.end(), [&](const auto &entry) { return entry.get() == &text; });
+}
+
+void TSpeechVoice::AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts)
+{
+    for (const auto &text : texts)
+        if (!Wanted(*text))
+            text->Abandoned = true;
+}
+
+// Whether a piece may be rendered now: not further than WindowSeconds of its text's
+// audio ahead of what has been played, and within the memory bound unless its text is
+// the one at the head of the queue.
+bool TSpeechVoice::MayRender(const TText &text, size_t index, bool head) const
+{
+    if (!head && heldBytes >= memoryLimit)
+        return false;
+    qint64 aheadMs = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const TPiece &piece = text.Pieces[i];
+        if (piece.Played || !piece.Audio || piece.Audio->SampleRate <= 0)
+            continue;
+        aheadMs += piece.Audio->End() * 1000 / piece.Audio->SampleRate;
+    }
+    return aheadMs < qint64(WindowSeconds) * 1000;
+}
+
+bool TSpeechVoice::FindWork(const QString &name, TWork &work)
+{
+    const auto search = [&](const std::shared_ptr<TText> &text, bool head) {
+        if (text->Abandoned)
+            return false;
+        for (size_t i = 0; i < text->Pieces.size(); ++i) {
+            const TPiece &piece = text->Pieces[i];
+            if (piece.Family != name || piece.Audio || piece.Played)
+                continue;
+            if (!MayRender(*text, i, head))
+                return false;
+            work = {text, i};
+            return true;
+        }
+        return false;
+    };
+    // The head of the queue, and the text playing (which may have gone before a stalled
+    // head), go on rendering whatever the memory bound: they are what is heard now.
+    bool first = true;
+    for (const TItem &item : queue) {
+        if (search(item.Text, first || item.Started))
+            return true;
+        first = false;
+    }
+    for (const auto &text : ahead)
+        if (search(text, false))
+            return true;
+    return false;
+}
+
+// The item to play next: the one that has begun; else the first, unless its first
+// samples are late by StallMs, when a later one that is ready goes first. nullptr when
+// none can play yet; recheck says when to look again for a stalled head.
+TSpeechVoice::TItem *TSpeechVoice::NextItem(TClock::time_point now, TClock::time_point &recheck)
+{
+    if (queue.empty())
+        return nullptr;
+    const auto ready = [](const TItem &item) {
+        for (const TPiece &piece : item.Text->Pieces) {
+            if (piece.Played)
+                continue;
+            if (!piece.Audio)
+                return false;
+            if (piece.Audio->End() > 0 || (piece.Audio->Done && !piece.Audio->Failed))
+                return true;
+            if (!piece.Audio->Done)
+                return false;
+            // Failed: look at the next piece.
+        }
+        return true;  // nothing left to play: it ends at once
+    };
+    for (TItem &item : queue)
+        if (item.Started)
+            return &item;
+    TItem &head = queue.front();
+    if (ready(head))
+        return &head;
+    const auto stalledAt = head.Queued + std::chrono::milliseconds(StallMs);
+    if (now < stalledAt) {
+        recheck = stalledAt;
+        return nullptr;
+    }
+    for (TItem &item : queue)
+        if (ready(item))
+            return &item;
+    return nullptr;
+}
+
+void TSpeechVoice::RunPlayer()
+{
+    RaisePlayerPriority();
+    output->Open(OutputRate);
+    quint64 currentSerial = 0;
+    size_t pieceIndex = 0;
+    qint64 position = 0;  // samples of the current piece handed to the output
+    std::vector<qint16> chunk;
+
+    std::unique_lock lock(mutex);
+    for (;;) {
+        TItem *item = nullptr;
+        TClock::time_point recheck = TClock::time_point::max();
+        const auto canPlay = [&] {
+            if (stopping)
+                return true;
+            recheck = TClock::time_point::max();
+            item = NextItem(TClock::now(), recheck);
+            if (!item)
+                return false;
+            if (item->Serial != currentSerial)
+                return true;
+            if (pieceIndex >= item->Text->Pieces.size())
+                return true;
+            const TPiece &piece = item->Text->Pieces[pieceIndex];
+            return piece.Audio && (piece.Audio->Done || piece.Audio->End() > position);
+        };
+        while (!canPlay()) {
+            if (recheck == TClock::time_point::max())
+                wakePlayer.wait(lock);
+            else
+                wakePlayer.wait_until(lock, recheck);
+        }
+        if (stopping)
+            break;
+        if (item->Serial != currentSerial) {
+            currentSerial = item->Serial;
+            item->Started = true;
+            pieceIndex = 0;
+            position = 0;
+        }
+        const std::shared_ptr<TText> text = item->Text;
+        const quint64 itemGeneration = item->Generation;
+        if (pieceIndex >= text->Pieces.size()) {
+            // Every piece handed over: the rest plays from the output's buffer.
+            const auto found = std::find_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Serial == currentSerial; });
+            if (found != queue.end())
+                queue.erase(found);
+            AbandonUnwanted({text});
+            wakeRenderers.notify_all();
+            continue;
+        }
+        TPiece &piece = text->Pieces[pieceIndex];
+        const std::shared_ptr<TAudio> audio = piece.Audio;
+        if (position >= audio->End()) {
+            // Done and wholly handed over (or failed): its audio is let go.
+            ++pieceIndex;
+            position = 0;
+            piece.Played = true;
+            piece.Audio.reset();
+            wakeRenderers.notify_all();
+            continue;
+        }
+
+        const qint64 n = std::min(ChunkSamples, audio->End() - position);
+        chunk.assign(audio->Samples.begin() + position, audio->Samples.begin() + position + n);
+        lock.unlock();
+        qint64 done = 0;
+        while (done < n) {
+            {
+                std::lock_guard writeLock(writeMutex);
+                if (IsAborted(itemGeneration))
+                    break;
+                done += output->Write(chunk.data() + done, n - done);
+            }
+            if (done < n) {
+                std::unique_lock waitLock(mutex);
+                wakePlayer.wait_for(waitLock, RetryInterval, [&] { return stopping || generation != itemGeneration; });
+            }
+        }
+        lock.lock();
+        if (generation != itemGeneration)
+            continue;  // purged meanwhile
+        position += done;
+    }
+}
+
+bool TSpeechVoice::IsAborted(quint64 itemGeneration) const
+{
+    return stopping || generation != itemGeneration;
+}
+
+void TSpeechVoice::SetVolume(quint16 value)
+{
+    std::lock_guard lock(mutex);
+    volume = std::min<int>(value, 100);
+}
+
+void TSpeechVoice::SetRate(int value)
+{
+    std::lock_guard lock(mutex);
+    rate = std::clamp(value, -10, 10);
+}
+
+TSpeechVoice::TKey TSpeechVoice::KeyFor(const QString &text, int textVolume, int textRate) const
+{
+    return {text, textVolume, textRate, family, voice};
+}
+
+// The text of this key being rendered for another use, or a new one cut into pieces.
+std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
+{
+    for (const auto &text : ahead)
+        if (text->Key == key)
+            return text;
+
+    auto text = std::make_shared<TText>();
+    text->Key = key;
+    const TVoiceToken chosen = scriptVoices.Find(key.Family, key.Voice);
+    for (const TScriptVoices::TPiece &piece : scriptVoices.Pieces(key.Text, chosen)) {
+        if (piece.Voice.Family.isEmpty()) {
+            qWarning() << "TSpeechVoice: no installed voice reads this; it is skipped:" << Shown(piece.Text);
+            continue;
+        }
+        text->Pieces.push_back({piece.Text, piece.Voice.Family, piece.Voice.Id, nullptr, false});
+    }
+    return text;
+}
+
+bool TSpeechVoice::Speak(const QString &text)
+{
+    {
+        std::lock_guard lock(mutex);
+        TItem item;
+        item.Text = TextFor(KeyFor(text, volume, rate));
+        if (item.Text->Pieces.empty())
+            return true;  // nothing to say: done at once
+        // A text rendered ahead is taken into the queue: the player lets its pieces go as
+        // they are played, and it is named again if it is due again.
+        ahead.erase(std::remove(ahead.begin(), ahead.end(), item.Text), ahead.end());
+        // Which voice speaks in place of the chosen one, once for every text spoken.
+        for (const TPiece &piece : item.Text->Pieces) {
+            if (piece.Family != family || piece.Voice != voice)
+                qInfo() << "TSpeechVoice:" << piece.Family << piece.Voice << "reads what"
+                        << (voice.isEmpty() ? family : voice) << "cannot:" << Shown(piece.Text);
+        }
+        item.Generation = generation;
+        item.Serial = ++serials;
+        item.Queued = TClock::now();
+        queue.push_back(std::move(item));
+    }
+    wakeRenderers.notify_all();
+    wakePlayer.notify_all();
+    return true;
+}
+
+void TSpeechVoice::Purge()
+{
+    {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<TText>> dropped;
+        for (const TItem &item : queue)
+            dropped.push_back(item.Text);
+        queue.clear();
+        ++generation;
+        // A text that had begun playing is rendered again if it is due again.
+        for (const auto &text : dropped) {
+            if (std::find(ahead.begin(), ahead.end(), text) == ahead.end())
+                text->Abandoned = true;
+        }
+    }
+    wakeRenderers.notify_all();
+    wakePlayer.notify_all();
+    std::lock_guard writeLock(writeMutex);
+    output->Discard();
+}
+
+bool TSpeechVoice::IsSpeaking()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!queue.empty())
+            return true;
+    }
+    return output->IsPlaying();
+}
+
+bool TSpeechVoice::SetVoice(const TVoiceToken &token)
+{
+    ISynthesizer *synthesizer = Synthesizer(token.Family);
+    if (token.Id.isEmpty() || !synthesizer || !synthesizer->CanSpeak(token.Id))
+        return false;
+    {
+        std::lock_guard lock(mutex);
+        family = token.Family;
+        voice = token.Id;
+        // What is rendered ahead with another voice no longer fits: each text is
+        // rendered again with this one, earliest first.
+        std::vector<std::shared_ptr<TText>> old;
+        old.swap(ahead);
+        for (const auto &text : old) {
+            TKey key = text->Key;
+            key.Family = family;
+            key.Voice = voice;
+            ahead.push_back(key == text->Key ? text : TextFor(key));
+        }
+        AbandonUnwanted(old);
+    }
+    wakeRenderers.notify_all();
+    return true;
+}
+
+void TSpeechVoice::RenderAhead(const QList<TAheadText> &texts)
+{
+    {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<TText>> old;
+        old.swap(ahead);
+        for (const TAheadText &text : texts) {
+            const TKey key = KeyFor(text.Text, std::clamp(text.Volume, 0, 100), std::clamp(text.Rate, -10, 10));
+            const auto found = std::find_if(old.begin(), old.end(), [&](const auto &t) { return t->Key == key; });
+            std::shared_ptr<TText> entry = found != old.end() ? *found : TextFor(key);
+            if (!entry->Pieces.empty())
+                ahead.push_back(std::move(entry));
+        }
+        AbandonUnwanted(old);
+    }
+    wakeRenderers.notify_all();
+}
+
+void TSpeechVoice::SetCatalog(const QList<TVoiceToken> &voices)
+{
+    std::lock_guard lock(mutex);
+    QList<TVoiceToken> usable;
+    for (const TVoiceToken &token : voices)
+        if (synthesizers.count(token.Family) > 0)
+            usable.append(token);
+    scriptVoices = TScriptVoices(usable);
+}
+
+void TSpeechVoice::SetMemoryLimit(qint64 bytes)
+{
+    {
+        std::lock_guard lock(mutex);
+        memoryLimit = bytes;
+    }
+    wakeRenderers.notify_all();
+}
+
+int TSpeechVoice::AheadReady()
+{
+    std::lock_guard lock(mutex);
+    return int(std::count_if(ahead.begin(), ahead.end(), [](const auto &text) {
+        return std::all_of(text->Pieces.begin(), text->Pieces.end(),
+                           [](const TPiece &piece) { return piece.Audio && piece.Audio->Done; });
+    }));
+}

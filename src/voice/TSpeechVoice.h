@@ -1,0 +1,201 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/IAudioOutput.h"
+#include "speech/ISpeechVoice.h"
+#include "voice/ISynthesizer.h"
+#include "speech/TScriptVoices.h"
+#include "speech/TVoiceToken.h"
+
+// The one speaking voice over every synthesiser family (espeak-ng, Flite, Open JTalk):
+// a first-in, first-out queue of texts, each spoken with the volume, rate and voice set
+// when it was queued, through one audio output.
+//
+// Pieces: a text is cut into pieces of a sentence or a clause (TScriptVoices, which also
+// gives each piece the voice that reads its script: a Japanese sentence in an English
+// list is read by a Japanese voice). Pieces are rendered in order into memory, and the
+// player plays each as soon as its first samples are there, so the first piece sounds
+// while the rest are rendered. A piece that fails is skipped with a log line; the rest
+// of its text goes on. To the queue, the pieces of a text are one text.
+//
+// Threads and lifetimes: the voice owns one rendering thread per family for its whole
+// life, which creates that family's synthesiser (espeak-ng must live on one thread) and
+// is the only one that renders with it, and one player thread, the only one that writes
+// to the output. So a slow or hung synthesis of one family never holds up another
+// family's text. Each rendering thread takes the earliest-due piece of its family
+// first: queued texts in queue order, then the texts due next (RenderAhead). The
+// caller's thread (the window's) only queues, purges and asks; none of its calls waits
+// for a synthesis.
+//
+// Abandoning: a text that is purged, no longer due next, or rendered ahead with a voice
+// that is no longer chosen is abandoned; its synthesis is told so through the sink's
+// Cancelled and stops at the synthesiser's next check (Open JTalk every 20 ms, the
+// library synthesisers between chunks of a bounded piece).
+//
+// Waiting texts: a text at the head of the queue whose first samples have not come
+// StallMs after it was queued (a hung synthesis) lets a later text that is ready play
+// first; once a text has begun it plays to its end.
+//
+// Memory: one bound (MemoryBytes) covers every rendered sample, queued and ahead alike.
+// Within it the texts due next are rendered ahead; beyond it only the text at the head
+// of the queue goes on rendering. No text is rendered more than WindowSeconds ahead of
+// its own playing, and what has been played is let go, so a text of any length plays in
+// bounded memory.
+class TSpeechVoice : public ISpeechVoice
+{
+public:
+    struct TFamily
+    {
+        QString Name;  // TVoiceToken::Family
+        // Makes the synthesiser, on the family's thread; nullptr when it cannot start.
+        std::function<std::unique_ptr<ISynthesizer>()> Create;
+    };
+    static constexpr qint64 MemoryBytes = 64LL * 1024 * 1024;
+    static constexpr int WindowSeconds = 20;
+    static constexpr int StallMs = 1000;
+
+    // Starts the threads and the families' synthesisers. The first family is the one the
+    // voice speaks with until SetVoice, with its default voice (an empty voice name);
+    // without it nothing works and WaitStarted reports false. A family that cannot start
+    // is left out: its voices cannot be chosen.
+    TSpeechVoice(std::unique_ptr<IAudioOutput> output, std::vector<TFamily> families);
+    // Purges, abandons every synthesis, then ends the threads.
+    ~TSpeechVoice() override;
+
+    TSpeechVoice(const TSpeechVoice &) = delete;
+    TSpeechVoice &operator=(const TSpeechVoice &) = delete;
+
+    // Waits until every family has started or failed to. False when the first could not.
+    bool WaitStarted();
+
+    void SetVolume(quint16 volume) override;
+    void SetRate(int rate) override;
+    bool Speak(const QString &text) override;
+    void Purge() override;
+    bool IsSpeaking() override;
+    // Switches to the token's family and voice when that family's synthesiser says the
+    // voice can speak now; otherwise the voice in force stays. The texts due next are
+    // rendered again with the new voice at once.
+    bool SetVoice(const TVoiceToken &token) override;
+    void RenderAhead(const QList<TAheadText> &texts) override;
+    // The installed voices, from which a voice for a script the chosen one cannot read
+    // is taken. Without them every piece goes to the chosen voice.
+    void SetCatalog(const QList<TVoiceToken> &voices) override;
+
+    // Changes the memory bound (tests).
+    void SetMemoryLimit(qint64 bytes);
+    // Tests and benchmarks: how many texts of the current list are wholly rendered, and
+    // the bytes of every rendered sample held.
+    int AheadReady();
+    qint64 HeldBytes() const { return heldBytes.load(); }
+
+protected:
+    // The synthesiser of a family, once started; nullptr otherwise. Any thread.
+    ISynthesizer *Synthesizer(const QString &family);
+
+private:
+    using TClock = std::chrono::steady_clock;
+    // The samples of one piece, already scaled to the text's volume.
+    struct TAudio
+    {
+        explicit TAudio(std::atomic<qint64> &held) : Held(held) {}
+        ~TAudio() { Held -= qint64(Samples.size() * sizeof(qint16)); }
+        std::atomic<qint64> &Held;
+        int SampleRate = 0;
+        std::vector<qint16> Samples;
+        bool Done = false;
+        bool Failed = false;
+        qint64 End() const { return qint64(Samples.size()); }
+    };
+    struct TPiece
+    {
+        QString Text;
+        QString Family;
+        QString Voice;
+        std::shared_ptr<TAudio> Audio;  // null until its rendering begins
+        bool Played = false;            // wholly handed to the output; its audio let go
+    };
+    struct TKey
+    {
+        QString Text;
+        int Volume = 100;
+        int Rate = 0;
+        QString Family;
+        QString Voice;
+        bool operator==(const TKey &other) const = default;
+    };
+    // One text, rendered once for every use of it (queued, due next, or both).
+    struct TText
+    {
+        TKey Key;
+        std::vector<TPiece> Pieces;
+        std::atomic<bool> Abandoned{false};
+    };
+    struct TItem
+    {
+        std::shared_ptr<TText> Text;
+        quint64 Generation = 0;
+        quint64 Serial = 0;
+        TClock::time_point Queued;
+        bool Started = false;
+    };
+    struct TWork
+    {
+        std::shared_ptr<TText> Text;
+        size_t Piece = 0;
+    };
+    class TRenderSink;
+
+    void RunFamily(size_t index);
+    void RunPlayer();
+    bool FindWork(const QString &family, TWork &work);  // under mutex
+    bool MayRender(const TText &text, size_t piece, bool head) const;  // under mutex
+    TItem *NextItem(TClock::time_point now, TClock::time_point &recheck);  // under mutex
+    bool Wanted(const TText &text) const;  // under mutex
+    void AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts);  // under mutex
+    std::shared_ptr<TText> TextFor(const TKey &key);  // under mutex
+    bool IsAborted(quint64 itemGeneration) const;
+    TKey KeyFor(const QString &text, int volume, int rate) const;  // under mutex
+    void Finish(TAudio &audio);  // under mutex
+
+    std::unique_ptr<IAudioOutput> output;
+    std::vector<TFamily> families;
+
+    std::atomic<qint64> heldBytes{0};
+    mutable std::mutex mutex;  // guards everything below
+    std::condition_variable wakeRenderers;
+    std::condition_variable wakePlayer;
+    std::condition_variable wakeStarted;
+    size_t familiesTried = 0;
+    std::map<QString, std::unique_ptr<ISynthesizer>> synthesizers;  // filled once, before start is reported
+    std::deque<TItem> queue;
+    std::vector<std::shared_ptr<TText>> ahead;
+    TScriptVoices scriptVoices;
+    quint64 serials = 0;
+    qint64 memoryLimit = MemoryBytes;
+    // Written under mutex, read anywhere: the cancellation checks run inside it and out.
+    std::atomic<bool> stopping{false};
+    std::atomic<quint64> generation{0};
+    int volume = 100;
+    int rate = 0;
+    QString family;
+    QString voice;  // empty: the family's default
+
+    std::mutex writeMutex;  // makes "not purged, so write" and "purge, then discard" atomic
+
+    std::vector<std::thread> renderers;
+    std::thread player;
+};

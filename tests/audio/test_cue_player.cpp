@@ -1,0 +1,155 @@
+// The cue player over an audio output: what it hands the output (format and samples,
+// recorded by the silent output, which plays by the clock), how a new cue or Stop cuts
+// off the old one, and that unusable images stay silent.
+
+#include <QtTest>
+
+#include <memory>
+
+#include "PlayedSamples.h"
+#include "audio/TCuePlayer.h"
+#include "audio/TSilentAudioOutput.h"
+#include "audio/TWaveImage.h"
+#include "WaveFixture.h"
+
+using namespace WaveFixture;
+
+class TestCuePlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QByteArray startCue;
+    QByteArray stopCue;
+    TSilentAudioOutput *output = nullptr;  // owned by the player
+
+    std::unique_ptr<TCuePlayer> NewPlayer(int bufferMs = 150)
+    {
+        auto silent = std::make_unique<TSilentAudioOutput>(true, bufferMs);
+        output = silent.get();
+        return std::make_unique<TCuePlayer>(std::move(silent));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        startCue = ReadAll(":/cues/cue_start.wav");
+        stopCue = ReadAll(":/cues/cue_stop.wav");
+        QVERIFY(!startCue.isEmpty());
+        QVERIFY(!stopCue.isEmpty());
+    }
+
+    void samplesOf_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QVector<qint16>>("samples");
+        const QByteArray eight = Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", QByteArray("\x00\x80\xff\x81", 4)));
+        QTest::newRow("8-bit is unsigned") << eight << QVector<qint16>{-32768, 0, 32512, 256};
+        const QByteArray sixteen = Riff(Chunk("fmt ", FmtBody(1, 2, 11025, 16)) + Chunk("data", U16(0x8000) + U16(0x7fff)));
+        QTest::newRow("16-bit little-endian") << sixteen << QVector<qint16>{-32768, 32767};
+        const QByteArray thirtyTwo = Riff(Chunk("fmt ", FmtBody(1, 1, 48000, 32)) + Chunk("data", U32(0x12345678) + U32(0xfffe0000)));
+        QTest::newRow("32-bit keeps its upper half") << thirtyTwo << QVector<qint16>{0x1234, -2};
+    }
+
+    void samplesOf()
+    {
+        QFETCH(QByteArray, image);
+        const std::optional<TWaveImage> wave = TWaveImage::Parse(image);
+        QVERIFY(wave);
+        QTEST(TCuePlayer::SamplesOf(*wave, image), "samples");
+    }
+
+    // A cue longer than the output's buffer is fed in while the event loop runs, and
+    // the whole of it is played, at its own rate and channel count, in its own time.
+    void playsTheWholeCueInItsTime_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::newRow("start cue") << startCue;
+        QTest::newRow("stop cue") << stopCue;
+        QTest::newRow("8-bit mono, 1 s") << Pcm(1, 8000, 8, 8000);
+    }
+
+    void playsTheWholeCueInItsTime()
+    {
+        QFETCH(QByteArray, image);
+        const std::optional<TWaveImage> wave = TWaveImage::Parse(image);
+        QVERIFY(wave);
+        const qint64 durationMs = wave->FrameCount() * 1000 / wave->SampleRate();
+
+        auto player = NewPlayer(100);
+        QElapsedTimer timer;
+        timer.start();
+        player->Play(image);
+        QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(player->IsPlaying());
+        QCOMPARE(output->SampleRate(), wave->SampleRate());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), int(durationMs) + 5000);
+        QVERIFY2(timer.elapsed() >= durationMs - 5, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(PlayedSampleCount(output->Played()), wave->FrameCount() * wave->Channels());
+    }
+
+    // An unusable image plays nothing, and it still cuts off the cue that was sounding.
+    void unusableImageIsSilent_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << Garbage(4096, 7);
+        QTest::newRow("cut-off cue") << startCue.left(startCue.size() / 2);
+        QTest::newRow("header only") << startCue.left(44);
+        QTest::newRow("24-bit") << Riff(Chunk("fmt ", FmtBody(1, 2, 11025, 24)) + Chunk("data", QByteArray(600, 'x')));
+    }
+
+    void unusableImageIsSilent()
+    {
+        QFETCH(QByteArray, image);
+        auto player = NewPlayer();
+        player->Play(startCue);
+        QTest::qWait(50);
+        player->Play(image);
+        QVERIFY(!player->IsPlaying());
+        const qint64 heard = PlayedSampleCount(output->Played());
+        QVERIFY(heard > 0);
+        QVERIFY(heard < TWaveImage::Parse(startCue)->FrameCount() * 2);
+        QTest::qWait(100);
+        QCOMPARE(PlayedSampleCount(output->Played()), heard);
+    }
+
+    // A new cue cuts off the old one and is itself heard out; Stop cuts off at once.
+    void newCueCutsOffTheOldAndStopCutsOffAtOnce()
+    {
+        auto player = NewPlayer();
+        player->Play(startCue);
+        QTest::qWait(100);
+        player->Play(stopCue);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), 5000);
+        const auto played = output->Played();
+        QCOMPARE(played.size(), 2);
+        QVERIFY(played.first().Samples.size() < TWaveImage::Parse(startCue)->FrameCount() * 2);
+        QCOMPARE(played.last().Samples.size(), TWaveImage::Parse(stopCue)->FrameCount() * 2);
+
+        output->ClearRecording();
+        player->Play(stopCue);
+        player->Stop();
+        QVERIFY(!player->IsPlaying());
+        player->Stop();
+        QVERIFY(!player->IsPlaying());
+        QTest::qWait(50);
+        QVERIFY(PlayedSampleCount(output->Played()) < 200);
+    }
+
+    // Destroying the player mid-cue leaves nothing behind that fires later.
+    void destroyWhilePlaying()
+    {
+        auto player = NewPlayer(50);
+        player->Play(startCue);
+        QTest::qWait(20);
+        player.reset();
+        QTest::qWait(300);
+        player = NewPlayer(50);
+        player->Play(stopCue);
+        QVERIFY(player->IsPlaying());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCuePlayer)
+#include "test_cue_player.moc"

@@ -1,0 +1,337 @@
+#include <QtTest>
+
+#include "RateSteps.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "synth/flite/TFliteSynthesizer.h"
+
+namespace {
+
+const QString Sentence = QStringLiteral("Five minutes remain before the doors close.");
+
+// Ten sentences: Flite makes them one after another.
+QString LongText()
+{
+    QStringList sentences;
+    for (int i = 1; i <= 10; ++i)
+        sentences << QStringLiteral("Announcement number %1: please proceed to gate twelve, where the flight is now boarding.").arg(i);
+    return sentences.join(u' ');
+}
+
+// Records what the synthesiser delivers and when; can refuse or cancel after a number
+// of samples, and counts the Writes that still come after it said stop.
+class TRecordingSink final : public ISampleSink
+{
+public:
+    enum class TStop { Never, RefuseBegin, RefuseWrite, Cancel };
+
+    explicit TRecordingSink(TStop stop = TStop::Never, qint64 stopAfter = 0) : stop(stop), stopAfter(stopAfter)
+    {
+        clock.start();
+    }
+
+    bool Begin(int sampleRate) override
+    {
+        ++BeginCalls;
+        SampleRate = sampleRate;
+        return stop != TStop::RefuseBegin;
+    }
+
+    bool Write(const qint16 *samples, qint64 count) override
+    {
+        if (FirstWriteNs < 0)
+            FirstWriteNs = clock.nsecsElapsed();
+        if (refused) {
+            ++WritesAfterStop;
+            return false;
+        }
+        Samples.append(QVector<qint16>(samples, samples + count));
+        if (stop == TStop::RefuseWrite && Samples.size() >= stopAfter) {
+            refused = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool Cancelled() const override
+    {
+        return stop == TStop::Cancel && Samples.size() >= stopAfter;
+    }
+
+    qint64 ElapsedNs() const { return clock.nsecsElapsed(); }
+    double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0; }
+    // From the first to the last sample louder than silence.
+    double SpokenSeconds() const
+    {
+        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
+        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
+        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
+        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
+    }
+
+    int BeginCalls = 0;
+    int SampleRate = 0;
+    QVector<qint16> Samples;
+    qint64 FirstWriteNs = -1;
+    int WritesAfterStop = 0;
+
+private:
+    TStop stop;
+    qint64 stopAfter;
+    bool refused = false;
+    QElapsedTimer clock;
+};
+
+double Rms(const QVector<qint16> &samples)
+{
+    double sum = 0;
+    for (qint16 s : samples)
+        sum += double(s) * s;
+    return samples.isEmpty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+qsizetype RenderedLength(const QString &voice, const QString &text, int rate = 0)
+{
+    TFliteSynthesizer flite;
+    TRecordingSink sink;
+    if (!flite.Render({voice, text, rate}, sink))
+        return -1;
+    return sink.Samples.size();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TRecordingSink::TStop)
+
+// The real libflite voices, rendering into a recording sink.
+class TestFliteSynthesizer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Runs first, while no voice has been used in this process.
+    void voicesAreListedWithoutLoading()
+    {
+        const QList<TVoiceToken> voices = TFliteSynthesizer::Voices();
+        QStringList ids;
+        for (const TVoiceToken &voice : voices) {
+            ids << voice.Id;
+            QCOMPARE(voice.Family, TVoiceToken::FliteFamily);
+            QCOMPARE(voice.Language, QStringLiteral("409"));
+            QVERIFY2(voice.Description.startsWith(QStringLiteral("Flite")) && voice.Description.contains(voice.Id),
+                     qPrintable(voice.Description));
+            QVERIFY2(!TFliteSynthesizer::IsLoaded(voice.Id), qPrintable(voice.Id));
+        }
+        QCOMPARE(ids, QStringList({"slt", "rms", "awb", "kal16", "kal"}));
+
+        // A voice is loaded by its first use, and only that voice.
+        TFliteSynthesizer flite;
+        QVERIFY(flite.CanSpeak(QStringLiteral("rms")));
+        QVERIFY(TFliteSynthesizer::IsLoaded(QStringLiteral("rms")));
+        QVERIFY(!TFliteSynthesizer::IsLoaded(QStringLiteral("slt")));
+    }
+
+    void eachVoiceSpeaks_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<int>("sampleRate");
+        QTest::newRow("slt") << "slt" << 16000;
+        QTest::newRow("rms") << "rms" << 16000;
+        QTest::newRow("awb") << "awb" << 16000;
+        QTest::newRow("kal16") << "kal16" << 16000;
+        QTest::newRow("kal at 8 kHz") << "kal" << 8000;
+    }
+
+    void eachVoiceSpeaks()
+    {
+        QFETCH(QString, voice);
+        QFETCH(int, sampleRate);
+        TFliteSynthesizer flite;
+        QVERIFY(flite.CanSpeak(voice));
+        TRecordingSink sink;
+        QVERIFY(flite.Render({voice, Sentence, 0}, sink));
+        QCOMPARE(sink.BeginCalls, 1);
+        QCOMPARE(sink.SampleRate, sampleRate);
+        // Seven words take about two and a half seconds to say.
+        QVERIFY2(sink.Seconds() > 1.5 && sink.Seconds() < 5.0, qPrintable(QString::number(sink.Seconds())));
+        QVERIFY2(Rms(sink.Samples) > 500, qPrintable(QString::number(Rms(sink.Samples))));
+    }
+
+    // The first sentence reaches the sink while the others are still being made.
+    void samplesStreamAsTheyAreMade_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("slt (statistical)") << "slt";
+        QTest::newRow("kal (diphone)") << "kal";
+    }
+
+    void samplesStreamAsTheyAreMade()
+    {
+        QFETCH(QString, voice);
+        TFliteSynthesizer flite;
+        QVERIFY(flite.CanSpeak(voice));
+        TRecordingSink sink;
+        QVERIFY(flite.Render({voice, LongText(), 0}, sink));
+        const qint64 totalNs = sink.ElapsedNs();
+        QVERIFY(sink.Seconds() > 30);
+        QVERIFY2(sink.FirstWriteNs >= 0 && sink.FirstWriteNs < totalNs / 4,
+                 qPrintable(QStringLiteral("first write after %1 ms of %2 ms").arg(sink.FirstWriteNs / 1e6).arg(totalNs / 1e6)));
+    }
+
+    void rateChangesLengthForThatTextOnly_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("slt") << "slt";
+        QTest::newRow("kal (has a stretch of its own)") << "kal";
+    }
+
+    void rateChangesLengthForThatTextOnly()
+    {
+        QFETCH(QString, voice);
+        const qsizetype normal = RenderedLength(voice, Sentence, 0);
+        const qsizetype fast = RenderedLength(voice, Sentence, 10);
+        const qsizetype slow = RenderedLength(voice, Sentence, -10);
+        QVERIFY(normal > 0);
+        QVERIFY2(fast < normal * 0.55, qPrintable(QStringLiteral("%1 against %2").arg(fast).arg(normal)));
+        QVERIFY2(slow > normal * 2.0, qPrintable(QStringLiteral("%1 against %2").arg(slow).arg(normal)));
+        // Rates beyond the range speak at its ends.
+        QCOMPARE(RenderedLength(voice, Sentence, 25), fast);
+        QCOMPARE(RenderedLength(voice, Sentence, -25), slow);
+        // The last render's rate does not stay with the voice.
+        QCOMPARE(RenderedLength(voice, Sentence, 0), normal);
+    }
+
+    // Each step of the rate is a different speed, and the whole range spans about the
+    // same as with the other families: 2.5^(-rate/10) times the length at rate 0, within
+    // a fifth. Lengths are those of the speech, silence before and after it cut.
+    void rateSpansTheSameRange_data() { RateStepRows(); }
+
+    void rateSpansTheSameRange()
+    {
+        QFETCH(int, rate);
+        CheckRateStep(rate, [](int rate) {
+            TFliteSynthesizer flite;
+            TRecordingSink sink;
+            return flite.Render({QStringLiteral("slt"), Sentence, rate}, sink) ? sink.SpokenSeconds() : 0;
+        }, 1.5);
+    }
+
+    void sinkThatSaysStopEndsRendering_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<TRecordingSink::TStop>("stop");
+        QTest::newRow("slt, Write refused") << "slt" << TRecordingSink::TStop::RefuseWrite;
+        QTest::newRow("slt, Cancelled") << "slt" << TRecordingSink::TStop::Cancel;
+        QTest::newRow("slt, Begin refused") << "slt" << TRecordingSink::TStop::RefuseBegin;
+        QTest::newRow("kal, Write refused") << "kal" << TRecordingSink::TStop::RefuseWrite;
+        QTest::newRow("kal, Cancelled") << "kal" << TRecordingSink::TStop::Cancel;
+    }
+
+    void sinkThatSaysStopEndsRendering()
+    {
+        QFETCH(QString, voice);
+        QFETCH(TRecordingSink::TStop, stop);
+        TFliteSynthesizer flite;
+        TRecordingSink whole;
+        QVERIFY(flite.Render({voice, LongText(), 0}, whole));
+        const qint64 wholeNs = whole.ElapsedNs();
+
+        TRecordingSink stopping(stop, whole.SampleRate / 2);  // after half a second
+        QVERIFY(flite.Render({voice, LongText(), 0}, stopping));
+        QCOMPARE(stopping.WritesAfterStop, 0);
+        QVERIFY2(stopping.Samples.size() < whole.Samples.size() / 10,
+                 qPrintable(QStringLiteral("%1 of %2 samples").arg(stopping.Samples.size()).arg(whole.Samples.size())));
+        if (voice == QLatin1String("slt"))  // the slow voice shows that the work stopped too
+            QVERIFY2(stopping.ElapsedNs() < wholeNs / 3,
+                     qPrintable(QStringLiteral("%1 ms of %2 ms").arg(stopping.ElapsedNs() / 1e6).arg(wholeNs / 1e6)));
+
+        // The next text is rendered whole again.
+        QCOMPARE(RenderedLength(voice, LongText()), whole.Samples.size());
+    }
+
+    void unknownVoiceIsRefused_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("empty") << "";
+        QTest::newRow("unknown") << "nobody";
+        QTest::newRow("other letter case") << "SLT";
+        QTest::newRow("espeak-ng's name") << "en-us";
+    }
+
+    void unknownVoiceIsRefused()
+    {
+        QFETCH(QString, voice);
+        TFliteSynthesizer flite;
+        QVERIFY(!flite.CanSpeak(voice));
+        TRecordingSink sink;
+        QVERIFY(!flite.Render({voice, Sentence, 0}, sink));
+        QCOMPARE(sink.BeginCalls, 0);
+    }
+
+    void unusualTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readAs");  // a text that must give the same samples; empty: no comparison
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("empty") << "" << "" << true;
+        QTest::newRow("spaces only") << "   " << "" << true;
+        QTest::newRow("NUL does not end the text") << QStringLiteral("one two%1three").arg(QChar(0)) << "one two three" << false;
+        QTest::newRow("control characters are spaces") << "one\x01two\x1bthree\ttwo\x7f" "one" << "one two three two one" << false;
+        QTest::newRow("tags are read as text") << "<break time=\"5s\"/>ten minutes" << "" << false;
+        QTest::newRow("non-ASCII letters") << QStringLiteral("Caf\u00e9 \u2013 \u6b8b\u308a\u4e94\u5206 ten minutes") << "" << false;
+    }
+
+    void unusualTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readAs);
+        QFETCH(bool, silent);
+        TFliteSynthesizer flite;
+        TRecordingSink sink;
+        QVERIFY(flite.Render({QStringLiteral("slt"), text, 0}, sink));
+        QCOMPARE(sink.BeginCalls, 1);
+        QCOMPARE(sink.SampleRate, 16000);
+        if (silent)
+            QVERIFY2(Rms(sink.Samples) < 50, qPrintable(QString::number(sink.Seconds())));
+        else
+            QVERIFY(Rms(sink.Samples) > 500);
+        if (!readAs.isEmpty())
+            QCOMPARE(sink.Samples.size(), RenderedLength(QStringLiteral("slt"), readAs));
+    }
+
+    // Two synthesisers on two threads, with one voice at two rates, take turns with Flite:
+    // each text comes out as it does alone.
+    void rendersOnTwoThreadsTakeTurns()
+    {
+        const QString voice = QStringLiteral("slt");
+        const QString text = LongText().left(120);
+        const qsizetype normalAlone = RenderedLength(voice, text, 0);
+        const qsizetype fastAlone = RenderedLength(voice, text, 5);
+        QVERIFY(normalAlone > 0 && fastAlone > 0);
+
+        qsizetype normal[3] = {};
+        qsizetype fast[3] = {};
+        std::thread first([&] {
+            for (qsizetype &length : normal)
+                length = RenderedLength(voice, text, 0);
+        });
+        std::thread second([&] {
+            for (qsizetype &length : fast)
+                length = RenderedLength(voice, text, 5);
+        });
+        first.join();
+        second.join();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(normal[i], normalAlone);
+            QCOMPARE(fast[i], fastAlone);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFliteSynthesizer)
+#include "test_flite_synthesizer.moc"

@@ -1,0 +1,299 @@
+// The speaking voice over synthesiser families, with stand-in synthesisers that take
+// their time and say what they rendered: rendering ahead, its memory bound and what
+// invalidates it, queue order and purge with audio from memory, a failing synthesis,
+// and switching between families.
+
+#include <QtTest>
+
+#include <mutex>
+#include <thread>
+
+#include "PlayedSamples.h"
+#include "audio/TSilentAudioOutput.h"
+#include "voice/TSpeechVoice.h"
+
+namespace {
+
+constexpr int Rate = 48000;  // the voice's own output rate: no conversion
+
+// Renders every text as a fifth of a second of low noise, as real synthesisers begin,
+// then a tone of 50 ms per character, after a fixed delay, with an amplitude that tells
+// the family apart. A text containing "fail" fails; one containing "hang" renders
+// nothing until it is cancelled.
+class TStandIn final : public ISynthesizer
+{
+public:
+    struct TLog
+    {
+        std::mutex Mutex;
+        QStringList Rendered;  // "voice:text"
+        int Cancelled = 0;     // renders that ended because the sink said so
+    };
+    TStandIn(TLog &log, int delayMs, qint16 level) : log(log), delayMs(delayMs), level(level) {}
+
+    bool CanSpeak(const QString &voice) override { return voice.startsWith(QLatin1String("good")); }
+
+    bool Render(const TRequest &request, ISampleSink &sink) override
+    {
+        {
+            std::lock_guard lock(log.Mutex);
+            log.Rendered << request.Voice + u':' + request.Text;
+        }
+        const bool hang = request.Text.contains(QLatin1String("hang"));
+        for (int waited = 0; waited < delayMs || hang; waited += 5) {
+            if (sink.Cancelled()) {
+                std::lock_guard lock(log.Mutex);
+                ++log.Cancelled;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (request.Text.contains(QLatin1String("fail")))
+            return false;
+        if (!sink.Begin(Rate))
+            return true;
+        std::vector<qint16> quiet(size_t(Rate / 5));
+        for (size_t i = 0; i < quiet.size(); ++i)
+            quiet[i] = qint16(i % 2 ? 120 : -120);
+        if (!sink.Write(quiet.data(), qint64(quiet.size())))
+            return true;
+        const std::vector<qint16> tone(size_t(Rate / 20 * request.Text.size()), level);
+        for (size_t at = 0; at < tone.size(); at += 800)
+            if (!sink.Write(tone.data() + at, qint64(std::min<size_t>(800, tone.size() - at))))
+                return true;
+        return true;
+    }
+
+private:
+    TLog &log;
+    const int delayMs;
+    const qint16 level;
+};
+
+struct TRig
+{
+    TStandIn::TLog slowLog;
+    TStandIn::TLog quickLog;
+    TSilentAudioOutput *output = nullptr;
+    std::unique_ptr<TSpeechVoice> voice;
+
+    // The two families may carry the names of real ones, so that the voice's script
+    // rules apply to them.
+    explicit TRig(const QString &slow = "slow", const QString &quick = "quick")
+    {
+        auto recorder = std::make_unique<TSilentAudioOutput>(true);
+        output = recorder.get();
+        std::vector<TSpeechVoice::TFamily> families;
+        families.push_back({slow, [this] { return std::make_unique<TStandIn>(slowLog, 400, 1000); }});
+        families.push_back({quick, [this] { return std::make_unique<TStandIn>(quickLog, 0, 3000); }});
+        voice = std::make_unique<TSpeechVoice>(std::move(recorder), std::move(families));
+        QVERIFY(voice->WaitStarted());
+        QVERIFY(voice->SetVoice({"good-1", "", "", slow}));
+    }
+
+    int Cancelled(TStandIn::TLog &log)
+    {
+        std::lock_guard lock(log.Mutex);
+        return log.Cancelled;
+    }
+
+    // Milliseconds from now until the output starts to play something.
+    qint64 MsUntilSound(const std::function<void()> &action)
+    {
+        output->ClearRecording();
+        const qint64 before = output->NowNs();
+        action();
+        if (!QTest::qWaitFor([&] { return !output->Played().isEmpty(); }, 5000))
+            return -1;
+        return (output->Played().first().StartNs - before) / 1'000'000;
+    }
+
+    QList<qint16> Levels()
+    {
+        QList<qint16> levels;
+        for (const auto &chunk : output->Played())
+            for (qint16 sample : chunk.Samples)
+                if (sample > 150 && (levels.isEmpty() || levels.last() != sample))
+                    levels << sample;
+        return levels;
+    }
+};
+
+}  // namespace
+
+class TestSpeechVoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A text rendered ahead starts at once; the same text without notice waits for the
+    // synthesiser.
+    void renderedAheadStartsAtOnce()
+    {
+        TRig rig;
+        const qint64 cold = rig.MsUntilSound([&] { rig.voice->Speak("cold start"); });
+        QTRY_VERIFY(!rig.voice->IsSpeaking());
+        QVERIFY2(cold >= 380, qPrintable(QString::number(cold)));
+
+        rig.voice->SetVolume(80);
+        rig.voice->RenderAhead({{"announcement", 80, 0}});
+        QTRY_COMPARE(rig.voice->AheadReady(), 1);
+        const qint64 warm = rig.MsUntilSound([&] { rig.voice->Speak("announcement"); });
+        QVERIFY2(warm >= 0 && warm < 30, qPrintable(QString::number(warm)));
+        QTRY_VERIFY(!rig.voice->IsSpeaking());
+        QCOMPARE(rig.Levels(), QList<qint16>{800});  // the volume it was rendered with
+        // The synthesiser's leading noise is cut to a 20 ms lead-in.
+        QCOMPARE(qint64(rig.output->Played().first().Samples.size()), qint64(Rate / 20 * 12 + Rate / 50));
+        QTRY_VERIFY(!rig.voice->IsSpeaking());
+
+        // Another volume is another rendering: on demand.
+        rig.voice->SetVolume(50);
+        const qint64 other = rig.MsUntilSound([&] { rig.voice->Speak("announcement"); });
+        QVERIFY2(other >= 380, qPrintable(QString::number(other)));
+    }
+
+    // A voice change renders again what was rendered ahead with the old voice, and the
+    // renders with the old voice are abandoned; texts no longer named are dropped.
+    void voiceChangeRendersAheadAgain()
+    {
+        TRig rig;
+        rig.voice->RenderAhead({{"one", 100, 0}, {"two", 100, 0}});
+        QTRY_COMPARE(rig.voice->AheadReady(), 2);
+        QVERIFY(rig.voice->SetVoice({"good-2", "", "", "slow"}));
+        QCOMPARE(rig.voice->AheadReady(), 0);
+        QTRY_COMPARE(rig.voice->AheadReady(), 2);
+        {
+            std::lock_guard lock(rig.slowLog.Mutex);
+            QVERIFY(rig.slowLog.Rendered.contains("good-2:one"));
+            QVERIFY(rig.slowLog.Rendered.contains("good-2:two"));
+        }
+        QVERIFY(!rig.voice->SetVoice({"bad", "", "", "slow"}));  // cannot speak: no change
+        QVERIFY(!rig.voice->SetVoice({"good-1", "", "", "absent family"}));
+        QCOMPARE(rig.voice->AheadReady(), 2);
+
+        rig.voice->RenderAhead({{"a hang of the old voice", 100, 0}});
+        QTRY_VERIFY(rig.slowLog.Rendered.contains("good-2:a hang of the old voice"));
+        QVERIFY(rig.voice->SetVoice({"good-3", "", "", "slow"}));
+        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 1);
+        rig.voice->RenderAhead({});
+        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 2);
+        QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
+    }
+
+    // Audio from memory keeps its place in the queue, a purge silences it, and a text
+    // whose synthesis fails is skipped while the queue goes on.
+    void queueOrderPurgeAndFailures()
+    {
+        TRig rig;
+        rig.voice->RenderAhead({{"bb", 100, 0}});
+        QTRY_COMPARE(rig.voice->AheadReady(), 1);
+        QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        QVERIFY(rig.voice->SetVoice({"good-1", "", "", "slow"}));
+        QTRY_COMPARE(rig.voice->AheadReady(), 1);
+
+        rig.voice->Speak("aaaa");                 // rendered on demand, slowly
+        rig.voice->Speak("bb");                   // ready in memory, but queued behind
+        QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        rig.voice->Speak("this will fail");       // skipped
+        rig.voice->Speak("c");                    // the other family
+        QVERIFY(rig.voice->IsSpeaking());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        const auto played = rig.output->Played();
+        QCOMPARE(PlayedSampleCount(played), qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
+        QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));
+        QCOMPARE(played.first().Samples.size() >= Rate / 20 * 4, true);  // "aaaa" first
+
+        rig.output->ClearRecording();
+        rig.voice->SetVoice({"good-1", "", "", "slow"});
+        rig.voice->RenderAhead({{"a long text from memory", 100, 0}});
+        QTRY_COMPARE(rig.voice->AheadReady(), 1);
+        rig.voice->Speak("a long text from memory");
+        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        rig.voice->Purge();
+        QVERIFY(!rig.voice->IsSpeaking());
+        const qint64 heard = rig.output->Played().first().Samples.size();
+        QTest::qWait(200);
+        QCOMPARE(qint64(rig.output->Played().first().Samples.size()), heard);
+        QVERIFY(heard < Rate / 20 * 23);
+    }
+
+    // A hung synthesis of one family holds up neither a text of another family queued
+    // behind it nor the end: purge and the voice's end abandon it.
+    void hungFamilyHoldsUpNothing()
+    {
+        TRig rig;
+        rig.voice->Speak("hang here");  // the slow family, which never finishes
+        QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        rig.voice->Speak("after");
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Levels(), QList<qint16>{3000}, 5000);
+        QCOMPARE(rig.Cancelled(rig.slowLog), 0);
+        QVERIFY(rig.voice->IsSpeaking());  // the hung text is still queued
+
+        rig.voice->Purge();
+        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 1);
+        QVERIFY(!rig.voice->IsSpeaking());
+
+        QVERIFY(rig.voice->SetVoice({"good-1", "", "", "slow"}));
+        rig.voice->Speak("hang again");
+        QTRY_COMPARE(rig.slowLog.Rendered.size(), 2);
+        rig.voice.reset();  // returns only once the hung render has been abandoned
+        QCOMPARE(rig.Cancelled(rig.slowLog), 2);
+    }
+
+    // A long text is spoken in pieces: the first sounds before the last is rendered, all
+    // play in order, and memory stays within the bound however long the backlog.
+    void piecesAndMemoryBound()
+    {
+        TRig rig;
+        QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("Sentence number %1 of a long text goes on. ").arg(i, 2, 10, QChar(u'0'));
+        rig.voice->Speak(text);
+        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        {
+            std::lock_guard lock(rig.quickLog.Mutex);
+            QVERIFY2(rig.quickLog.Rendered.size() < 20, qPrintable(QString::number(rig.quickLog.Rendered.size())));
+            QVERIFY(rig.quickLog.Rendered.first().endsWith("Sentence number 00 of a long text goes on."));
+        }
+        rig.voice->Purge();
+
+        // A backlog of texts far beyond the bound: the bytes held stay near it.
+        const qint64 onePiece = (Rate / 20 * 103 + Rate / 50) * 2;
+        const qint64 limit = 3 * onePiece;
+        rig.voice->SetMemoryLimit(limit);
+        const qsizetype before = rig.quickLog.Rendered.size();
+        for (int i = 0; i < 30; ++i)
+            rig.voice->Speak(QString(100, QChar(u'a' + i % 26)) + QString::number(i));
+        qint64 most = 0;
+        for (int i = 0; i < 60; ++i) {
+            most = std::max(most, rig.voice->HeldBytes());
+            QTest::qWait(50);
+        }
+        QVERIFY2(most <= limit + onePiece, qPrintable(QString::number(most)));
+        // Rendering waits for the playing to make room: a few texts, not all thirty.
+        const qsizetype rendered = rig.quickLog.Rendered.size() - before;
+        QVERIFY2(rendered >= 2 && rendered < 10, qPrintable(QString::number(rendered)));
+        QVERIFY(rig.voice->IsSpeaking());
+        rig.voice->Purge();
+        QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
+    }
+
+    // With the installed voices known, a Japanese sentence goes to the Japanese family
+    // although an English voice is chosen, and an English one to the English family.
+    void scriptChoosesTheFamily()
+    {
+        TRig rig(TVoiceToken::OpenJTalkFamily, TVoiceToken::FliteFamily);
+        rig.voice->SetCatalog({{"good-jp", "", "411", TVoiceToken::OpenJTalkFamily},
+                               {"good-en", "", "409", TVoiceToken::FliteFamily}});
+        QVERIFY(rig.voice->SetVoice({"good-en", "", "", TVoiceToken::FliteFamily}));
+        rig.voice->Speak(u"試験を始めます。Good luck."_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QCOMPARE(rig.slowLog.Rendered, QStringList{u"good-jp:試験を始めます。"_qs});
+        QCOMPARE(rig.quickLog.Rendered, QStringList{"good-en:Good luck."});
+        QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));  // in the text's order
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeechVoice)
+#include "test_speech_voice.moc"
