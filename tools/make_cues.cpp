@@ -20,13 +20,13 @@ constexpr int SampleRate = 11025;
 constexpr int Channels = 2;
 constexpr int BitsPerSample = 16;
 constexpr int BytesPerFrame = Channels * BitsPerSample / 8;
-constexpr double PeakLevel = 0.45; // of full scale
+constexpr double PeakLevel = 0.45;  // of full scale
 constexpr double FadeInSeconds = 0.004;
 
 struct CueShape
 {
     const char *fileName;
-    std::uint32_t dataBytes; // exact size of the sample data
+    std::uint32_t dataBytes;  // exact size of the sample data
     double startHz;
     double endHz;
 };
@@ -77,7 +77,7 @@ std::vector<std::uint8_t> RenderCue(const CueShape &cue)
     PutTag(image, "WAVE");
     PutTag(image, "fmt ");
     PutU32(image, 16);
-    PutU16(image, 1); // PCM
+    PutU16(image, 1);  // PCM
     PutU16(image, Channels);
     PutU32(image, SampleRate);
     PutU32(image, SampleRate * BytesPerFrame);
@@ -118,7 +118,7 @@ bool WriteCue(const std::filesystem::path &folder, const CueShape &cue)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

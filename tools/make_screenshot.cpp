@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "app/TEspeakVoice.h"
-#include "synth/espeak/TEspeakVoiceList.h"
 #include "audio/TSilentAudioOutput.h"
+#include "synth/espeak/TEspeakVoiceList.h"
 #include "ui/TStringGrid.h"
 #include "ui/Unit1.h"
 

@@ -3,22 +3,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTextStream>
 
 #include <algorithm>
 #include <vector>
 
-#include "speech/ISpeechVoice.h"
+#include "BenchWindow.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "speech/ISpeechVoice.h"
 #include "ui/TStringGrid.h"
-#include "BenchWindow.h"
 #include "ui/Unit1.h"
 
-namespace
-{
+namespace {
 
 void Fill(TEventList &list, int count, quint32 seed, int maxTime)
 {

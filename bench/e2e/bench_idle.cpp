@@ -13,8 +13,7 @@
 
 #include "BenchProgram.h"
 
-namespace
-{
+namespace {
 // utime + stime of a process, in seconds.
 double CpuSeconds(qint64 pid)
 {
@@ -44,7 +43,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
 
-    QByteArray list = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+    QByteArray list = "\xEF\xBB\xBF"
+                      "Enabled,TimeSec,Text,Volume,Rate\r\n";
     for (int i = 1; i <= 100; ++i)
         list += "1," + QByteArray::number(i * 10) + ",\"announcement " + QByteArray::number(i) + "\",100,0\r\n";
 

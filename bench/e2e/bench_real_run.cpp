@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     const bool japanese = argc > 3 && QByteArray(argv[3]) == "ja";
     const QByteArray text = japanese ? QByteArray("残り五分です。") : QByteArray("mark");
 
-    QByteArray list = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+    QByteArray list = "\xEF\xBB\xBF"
+                      "Enabled,TimeSec,Text,Volume,Rate\r\n";
     std::vector<int> times;
     for (int t = Every; t <= lastTime; t += Every) {
         times.push_back(t);
@@ -88,10 +89,10 @@ int main(int argc, char *argv[])
     const double slope = (n * sto - st * so) / (n * stt - st * st);
 
     std::printf("announcements: %zu, every %d s, last at %d s\n", times.size(), Every, lastTime);
-    std::printf("onset after Start + event time: mean %.1f ms, min %.1f ms, max %.1f ms, spread %.1f ms\n", mean,
-                *low, *high, *high - *low);
-    std::printf("first %.1f ms, last %.1f ms; drift over the run (fitted) %.1f ms\n", offsets.front(),
-                offsets.back(), slope * (lastTime - times.front()));
+    std::printf("onset after Start + event time: mean %.1f ms, min %.1f ms, max %.1f ms, spread %.1f ms\n", mean, *low,
+                *high, *high - *low);
+    std::printf("first %.1f ms, last %.1f ms; drift over the run (fitted) %.1f ms\n", offsets.front(), offsets.back(),
+                slope * (lastTime - times.front()));
     std::printf("every onset (ms):");
     for (double o : offsets)
         std::printf(" %.0f", o);

@@ -33,23 +33,40 @@
 
 namespace {
 
-const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+const QByteArray Header = "\xEF\xBB\xBF"
+                          "Enabled,TimeSec,Text,Volume,Rate\r\n";
 
 const char *const Japanese[] = {
-    "これから試験を始めます。", "問題用紙を開いてください。", "解答用紙に受験番号と氏名を書いてください。",
-    "試験開始から三十分が過ぎました。", "携帯電話の電源が切れているか、もう一度確かめてください。",
-    "残り時間はあと三十分です。", "途中で退室する人は、静かに手を挙げてください。", "残り時間はあと十五分です。",
-    "解答欄を一つずつずらして書いていないか確かめてください。", "残り時間はあと十分です。",
-    "名前の書き忘れがないか、もう一度確かめてください。", "残り時間はあと五分です。", "残り一分です。",
+    "これから試験を始めます。",
+    "問題用紙を開いてください。",
+    "解答用紙に受験番号と氏名を書いてください。",
+    "試験開始から三十分が過ぎました。",
+    "携帯電話の電源が切れているか、もう一度確かめてください。",
+    "残り時間はあと三十分です。",
+    "途中で退室する人は、静かに手を挙げてください。",
+    "残り時間はあと十五分です。",
+    "解答欄を一つずつずらして書いていないか確かめてください。",
+    "残り時間はあと十分です。",
+    "名前の書き忘れがないか、もう一度確かめてください。",
+    "残り時間はあと五分です。",
+    "残り一分です。",
     "終了です。筆記用具を置いてください。",
 };
 const char *const English[] = {
-    "The examination begins now.", "Please open your question paper.", "Write your candidate number and name.",
-    "Thirty minutes have passed since the start.", "Please check again that your phone is switched off.",
-    "You have thirty minutes remaining.", "If you need to leave the room, raise your hand quietly.",
-    "You have fifteen minutes remaining.", "Check that your answers are in the right boxes.",
-    "You have ten minutes remaining.", "Make sure your name is on every answer sheet.",
-    "You have five minutes remaining.", "One minute remaining.", "Time is up. Put your pens down.",
+    "The examination begins now.",
+    "Please open your question paper.",
+    "Write your candidate number and name.",
+    "Thirty minutes have passed since the start.",
+    "Please check again that your phone is switched off.",
+    "You have thirty minutes remaining.",
+    "If you need to leave the room, raise your hand quietly.",
+    "You have fifteen minutes remaining.",
+    "Check that your answers are in the right boxes.",
+    "You have ten minutes remaining.",
+    "Make sure your name is on every answer sheet.",
+    "You have five minutes remaining.",
+    "One minute remaining.",
+    "Time is up. Put your pens down.",
 };
 constexpr int Count = 14;
 constexpr int Every = 6;
@@ -61,7 +78,8 @@ double LongestSilenceMs(const std::vector<qint16> &samples, int rate, double fro
 {
     const int frame = rate / 100;
     int longest = 0, current = 0;
-    for (qint64 at = qint64(from * rate); at + frame <= qint64(to * rate) && at + frame <= qint64(samples.size()); at += frame) {
+    for (qint64 at = qint64(from * rate); at + frame <= qint64(to * rate) && at + frame <= qint64(samples.size());
+         at += frame) {
         int peak = 0;
         for (int i = 0; i < frame; ++i)
             peak = std::max(peak, std::abs(int(samples[size_t(at + i)])));
@@ -82,19 +100,20 @@ std::vector<std::unique_ptr<QProcess>> StartLoad()
         if (i < 8)
             process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         else
-            process->start(QStringLiteral("python3"),
-                           {QStringLiteral("-c"), QStringLiteral("b = bytearray(300 << 20)\nwhile True:\n    c = bytes(b)\n")});
+            process->start(
+                QStringLiteral("python3"),
+                {QStringLiteral("-c"), QStringLiteral("b = bytearray(300 << 20)\nwhile True:\n    c = bytes(b)\n")});
         load.push_back(std::move(process));
     }
     return load;
 }
 
-
 int Onsets(bool japanese, bool loaded)
 {
     QByteArray list = Header;
     for (int i = 0; i < Count; ++i)
-        list += "1," + QByteArray::number(First + i * Every) + ",\"" + (japanese ? Japanese[i] : English[i]) + "\",100,0\r\n";
+        list += "1," + QByteArray::number(First + i * Every) + ",\"" + (japanese ? Japanese[i] : English[i])
+                + "\",100,0\r\n";
     BenchProgram program;
     program.Start(list, japanese ? TWindowLayout::Japanese() : TWindowLayout::English());
     std::vector<std::unique_ptr<QProcess>> load;
@@ -113,11 +132,12 @@ int Onsets(bool japanese, bool loaded)
     const int rate = TDesktopSession::RecordRate;
     const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
     if (bursts.size() < Count + 2)
-        BenchProgram::Fail(QStringLiteral("heard %1 sounds: %2").arg(bursts.size()).arg(TSoundBursts::Describe(bursts)));
+        BenchProgram::Fail(
+            QStringLiteral("heard %1 sounds: %2").arg(bursts.size()).arg(TSoundBursts::Describe(bursts)));
     const double start = bursts.front().onsetSec;
     std::vector<double> offsets;
-    std::printf("%s, %s: onset after its second (ms) / longest silence inside (ms):\n", japanese ? "Open JTalk" : "Flite",
-                loaded ? "loaded" : "idle");
+    std::printf("%s, %s: onset after its second (ms) / longest silence inside (ms):\n",
+                japanese ? "Open JTalk" : "Flite", loaded ? "loaded" : "idle");
     double longestGap = 0;
     for (int i = 0; i < Count; ++i) {
         const double due = start + First + i * Every;
@@ -149,7 +169,7 @@ int Onsets(bool japanese, bool loaded)
 
 int FirstAnnouncement(const QByteArray &which)
 {
-    const QByteArray text = which == "ja" ? QByteArray("残り五分です。")
+    const QByteArray text = which == "ja"   ? QByteArray("残り五分です。")
                             : which == "ru" ? QByteArray("Осталось пять минут.")
                                             : QByteArray("All done.");
     BenchProgram program;
@@ -177,7 +197,8 @@ int Backlog()
         sentence += "Please remember that all bags, coats and phones must stay at the front of the room. ";
     QByteArray list = Header;
     for (int i = 0; i < 200; ++i)
-        list += "1," + QByteArray::number(1 + i * 60 / 200) + ",\"" + QByteArray::number(i) + ". " + sentence.trimmed() + "\",100,0\r\n";
+        list += "1," + QByteArray::number(1 + i * 60 / 200) + ",\"" + QByteArray::number(i) + ". " + sentence.trimmed()
+                + "\",100,0\r\n";
     BenchProgram program;
     program.Start(list);
     const double before = TProcessMemory::PeakMb(program.process.processId());
@@ -206,8 +227,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     // Without arguments: every measurement, each in a process of its own (about 12 minutes).
-    const QList<QStringList> all = {{"first", "ja"}, {"first", "en"}, {"first", "ru"},     {"onsets", "ja"},
-                                    {"onsets", "ja", "load"}, {"onsets", "en"}, {"onsets", "en", "load"}, {"backlog"}};
+    const QList<QStringList> all = {
+        {"first", "ja"},          {"first", "en"},  {"first", "ru"},          {"onsets", "ja"},
+        {"onsets", "ja", "load"}, {"onsets", "en"}, {"onsets", "en", "load"}, {"backlog"}};
     int failed = 0;
     for (const QStringList &args : all) {
         std::printf("-- %s\n", qPrintable(args.join(u' ')));

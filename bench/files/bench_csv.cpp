@@ -8,8 +8,7 @@
 
 #include "files/TCsvFile.h"
 
-namespace
-{
+namespace {
 // Peak resident memory of this process in MB (VmHWM), or -1 when unknown.
 double PeakMemoryMb()
 {
@@ -102,8 +101,7 @@ int main(int argc, char *argv[])
     out << "read bytes only:   " << readBytesMs << " ms" << Qt::endl;
     out << "load (Read):       " << loadMs << " ms   (target < 300 ms)" << Qt::endl;
     out << "save (Encode+Write): " << saveMs << " ms   (target < 150 ms)" << (saved ? "" : " FAILED") << Qt::endl;
-    out << "peak memory:       " << peakMb << " MB after loading (" << baselineMb
-        << " MB before; target < 100 MB)" << (peakReset ? "" : " [peak not reset: includes building the file]")
-        << Qt::endl;
+    out << "peak memory:       " << peakMb << " MB after loading (" << baselineMb << " MB before; target < 100 MB)"
+        << (peakReset ? "" : " [peak not reset: includes building the file]") << Qt::endl;
     return list.Count() == count && saved ? 0 : 1;
 }

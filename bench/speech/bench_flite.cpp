@@ -21,7 +21,9 @@ const char *const Announcement = "Please proceed to gate twelve where flight two
 class TTimingSink final : public ISampleSink
 {
 public:
-    explicit TTimingSink(const QElapsedTimer &clock) : clock(clock) {}
+    explicit TTimingSink(const QElapsedTimer &clock)
+        : clock(clock)
+    {}
 
     bool Begin(int rate) override
     {

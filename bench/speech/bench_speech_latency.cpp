@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/TEspeakVoice.h"
+#include "app/TInstalledVoices.h"
+#include "audio/TSilentAudioOutput.h"
+#include "synth/espeak/TMecabReading.h"
 #include "synth/flite/TFliteModule.h"
 #include "synth/flite/TFliteSynthesizer.h"
-#include "app/TInstalledVoices.h"
-#include "synth/espeak/TMecabReading.h"
 #include "synth/openjtalk/TOpenJTalkSynthesizer.h"
-#include "audio/TSilentAudioOutput.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ int main(int argc, char **argv)
         {TVoiceToken::FliteFamily, [] { return std::make_unique<TFliteSynthesizer>(); }},
     };
     auto mecab = std::make_shared<TMecabReading>();
-    std::unique_ptr<TEspeakVoice> voice = TEspeakVoice::Create(std::move(recorder), QString(), std::move(natural),
-                                                               [mecab](const QString &text) { return mecab->Reading(text); });
+    std::unique_ptr<TEspeakVoice> voice =
+        TEspeakVoice::Create(std::move(recorder), QString(), std::move(natural),
+                             [mecab](const QString &text) { return mecab->Reading(text); });
     if (!voice) {
         std::fprintf(stderr, "the synthesisers did not start\n");
         return 1;
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
         }
         std::printf("  %-30s on demand: median %7.2f ms, max %7.2f ms | rendered ahead: median %5.2f ms, max %5.2f ms"
                     " | real-time factor %.3f (%.2f s of speech)\n",
-                    c.Name, onDemand.Median(), onDemand.Max(), ahead.Median(), ahead.Max(), factor.Median(), audioSeconds);
+                    c.Name, onDemand.Median(), onDemand.Max(), ahead.Median(), ahead.Max(), factor.Median(),
+                    audioSeconds);
         Silence(*voice);
     }
     return 0;

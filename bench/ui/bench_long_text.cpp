@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "speech/ISpeechVoice.h"
-#include "core/TEventList.h"
-#include "ui/TStringGrid.h"
 #include "BenchWindow.h"
+#include "core/TEventList.h"
+#include "speech/ISpeechVoice.h"
+#include "ui/TStringGrid.h"
 #include "ui/Unit1.h"
 
-namespace
-{
+namespace {
 
 // The pattern repeated to exactly length characters.
 QString Repeated(const QString &pattern, int length)

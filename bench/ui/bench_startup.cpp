@@ -26,8 +26,7 @@
 #include <optional>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int PollMs = 5;
 constexpr int RunTimeoutMs = 30000;
 

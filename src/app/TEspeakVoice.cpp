@@ -6,9 +6,10 @@ std::unique_ptr<TEspeakVoice> TEspeakVoice::Make(std::unique_ptr<IAudioOutput> o
     if (!output)
         return nullptr;
     std::vector<TFamily> families;
-    families.push_back({TVoiceToken::EspeakFamily, [dataPath, japanese = std::move(japanese)]() -> std::unique_ptr<ISynthesizer> {
-                            return TEspeakSynthesizer::Create(dataPath, japanese);
-                        }});
+    families.push_back(
+        {TVoiceToken::EspeakFamily, [dataPath, japanese = std::move(japanese)]() -> std::unique_ptr<ISynthesizer> {
+             return TEspeakSynthesizer::Create(dataPath, japanese);
+         }});
     for (TFamily &family : more)
         families.push_back(std::move(family));
     return std::unique_ptr<TEspeakVoice>(new TEspeakVoice(std::move(output), std::move(families)));
@@ -23,9 +24,10 @@ std::unique_ptr<TEspeakVoice> TEspeakVoice::Create(std::unique_ptr<IAudioOutput>
     return voice;
 }
 
-std::function<std::unique_ptr<ISpeechVoice>()> TEspeakVoice::CreateInBackground(
-    std::unique_ptr<IAudioOutput> output, const QString &dataPath, std::vector<TFamily> more,
-    TEspeakSynthesizer::TReading japanese)
+std::function<std::unique_ptr<ISpeechVoice>()> TEspeakVoice::CreateInBackground(std::unique_ptr<IAudioOutput> output,
+                                                                                const QString &dataPath,
+                                                                                std::vector<TFamily> more,
+                                                                                TEspeakSynthesizer::TReading japanese)
 {
     auto pending = std::make_shared<std::unique_ptr<TEspeakVoice>>(
         Make(std::move(output), dataPath, std::move(more), std::move(japanese)));

@@ -19,16 +19,15 @@ public:
     // families. Returns nullptr when espeak-ng cannot start, or while another espeak-ng
     // voice exists.
     static std::unique_ptr<TEspeakVoice> Create(std::unique_ptr<IAudioOutput> output,
-                                                const QString &dataPath = QString(),
-                                                std::vector<TFamily> more = {},
+                                                const QString &dataPath = QString(), std::vector<TFamily> more = {},
                                                 TEspeakSynthesizer::TReading japanese = {});
     // Like Create, but returns at once while the synthesisers start on the voice's own
     // thread; the returned function waits for the start and then hands out the voice
     // (once), or nullptr when it could not start. Lets start-up build the window while
     // espeak-ng loads its data.
-    static std::function<std::unique_ptr<ISpeechVoice>()> CreateInBackground(
-        std::unique_ptr<IAudioOutput> output, const QString &dataPath = QString(), std::vector<TFamily> more = {},
-        TEspeakSynthesizer::TReading japanese = {});
+    static std::function<std::unique_ptr<ISpeechVoice>()>
+    CreateInBackground(std::unique_ptr<IAudioOutput> output, const QString &dataPath = QString(),
+                       std::vector<TFamily> more = {}, TEspeakSynthesizer::TReading japanese = {});
 
     int SampleRate();
     QString DataFolder();

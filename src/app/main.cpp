@@ -18,15 +18,15 @@
 #include <thread>
 #endif
 
-#include "ui/TApplication.h"
-#include "audio/TCuePlayer.h"
 #include "app/TEspeakVoice.h"
-#include "banner/TFeedDownloader.h"
-#include "synth/flite/TFliteModule.h"
 #include "app/TInstalledVoices.h"
-#include "synth/espeak/TMecabReading.h"
-#include "synth/openjtalk/TOpenJTalkSynthesizer.h"
+#include "audio/TCuePlayer.h"
 #include "audio/TPulseAudioOutput.h"
+#include "banner/TFeedDownloader.h"
+#include "synth/espeak/TMecabReading.h"
+#include "synth/flite/TFliteModule.h"
+#include "synth/openjtalk/TOpenJTalkSynthesizer.h"
+#include "ui/TApplication.h"
 #include "ui/TSingleInstance.h"
 #include "ui/Unit1.h"
 
@@ -116,8 +116,8 @@ int main(int argc, char *argv[])
         };
         auto mecab = std::make_shared<TMecabReading>();
         services.voiceFactory = TEspeakVoice::CreateInBackground(
-            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs), QString(), std::move(natural),
-            [mecab](const QString &text) { return mecab->Reading(text); });
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs), QString(),
+            std::move(natural), [mecab](const QString &text) { return mecab->Reading(text); });
         services.installedVoices = [] { return TInstalledVoices::List(); };
         services.cuePlayer = std::make_unique<TCuePlayer>(
             std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs));

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "core/ICuePlayer.h"
 #include "audio/IAudioOutput.h"
+#include "core/ICuePlayer.h"
 
 class TWaveImage;
 

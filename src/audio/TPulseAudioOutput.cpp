@@ -20,7 +20,11 @@ constexpr std::uint64_t ParkedUs = 3600ULL * 1'000'000;
 class TLoopLock
 {
 public:
-    explicit TLoopLock(pa_threaded_mainloop *loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    explicit TLoopLock(pa_threaded_mainloop *loop)
+        : loop(loop)
+    {
+        pa_threaded_mainloop_lock(loop);
+    }
     ~TLoopLock() { pa_threaded_mainloop_unlock(loop); }
     TLoopLock(const TLoopLock &) = delete;
     TLoopLock &operator=(const TLoopLock &) = delete;
@@ -163,7 +167,8 @@ TPulseAudioOutput::TLink TPulseAudioOutput::EnsureStream(std::uint64_t now)
 {
     if (broken) {
         if (linked)
-            qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+            qWarning(
+                "TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
         else if (failedAtUs == 0)
             qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
         Fail(now);

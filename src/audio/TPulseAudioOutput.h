@@ -74,7 +74,12 @@ private:
     static constexpr std::uint64_t CorkAfterUs = 500'000;
 
     // Everything below runs with the loop's lock held.
-    enum class TLink { Ready, Pending, Down };
+    enum class TLink
+    {
+        Ready,
+        Pending,
+        Down
+    };
     TLink EnsureStream(std::uint64_t now);
     bool StreamReady() const;
     bool StartStream(std::uint64_t now);
@@ -103,7 +108,7 @@ private:
     bool corked = false;
     int sampleRate = 0;
     int channels = 1;
-    std::uint64_t failedAtUs = 0;   // when the last connection failed, 0 for never
+    std::uint64_t failedAtUs = 0;      // when the last connection failed, 0 for never
     std::uint64_t linkingSinceUs = 0;  // when the connection being made was begun
-    std::uint64_t endUs = 0;        // when the last written sample will have been played
+    std::uint64_t endUs = 0;           // when the last written sample will have been played
 };

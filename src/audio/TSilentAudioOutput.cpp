@@ -1,6 +1,5 @@
 #include "TSilentAudioOutput.h"
 
-
 #include <algorithm>
 
 namespace {

@@ -50,8 +50,8 @@ private:
     mutable std::mutex mutex;
     int sampleRate = 0;
     int channels = 1;
-    qint64 capacity = 0;     // samples that may wait to be played
-    qint64 queueEndNs = 0;   // the moment the last written sample finishes playing
+    qint64 capacity = 0;            // samples that may wait to be played
+    qint64 queueEndNs = 0;          // the moment the last written sample finishes playing
     QList<TPlayedChunk> recording;  // including samples still waiting to be played
     qint64 recordEndNs = -1;        // where the last recorded chunk ends, -1 after a gap
 };

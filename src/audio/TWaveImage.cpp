@@ -26,7 +26,7 @@ bool TagAt(const QByteArray &bytes, qint64 at, const char *tag)
     return std::memcmp(bytes.constData() + at, tag, 4) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TWaveImage> TWaveImage::Parse(const QByteArray &image)
 {
@@ -77,7 +77,7 @@ std::optional<TWaveImage> TWaveImage::Parse(const QByteArray &image)
             wave.dataSize = bodySize;
             haveData = true;
         }
-        at = body + bodySize + (bodySize & 1); // chunks are padded to even length
+        at = body + bodySize + (bodySize & 1);  // chunks are padded to even length
     }
     if (!haveData)
         return std::nullopt;

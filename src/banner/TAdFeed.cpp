@@ -64,8 +64,7 @@ TAdItem TAdFeed::BuiltInEntry(const QString &langCode)
     if (langCode == QStringLiteral("ja"))
         return {QStringLiteral("[PR] 今爆売れしてるのは何？楽天市場の売れ筋ランキングをチェックしよう！"),
                 ShopRankingLink()};
-    return {QStringLiteral("Check for the latest version of Voxtide."),
-            MakerServer() + QStringLiteral("/voxtide_en/")};
+    return {QStringLiteral("Check for the latest version of Voxtide."), MakerServer() + QStringLiteral("/voxtide_en/")};
 }
 
 std::optional<QStringList> TAdFeed::Accept(int httpStatus, const QByteArray &body)

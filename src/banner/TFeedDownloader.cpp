@@ -84,8 +84,7 @@ IFeedDownloader::~IFeedDownloader() = default;
 
 TFeedDownloader::TFeedDownloader(int timeLimitMs)
     : FTimeLimitMs(timeLimitMs)
-{
-}
+{}
 
 std::optional<QStringList> TFeedDownloader::Download(const QString &url)
 {
@@ -103,8 +102,7 @@ std::optional<QStringList> TFeedDownloader::Download(const QString &url)
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setSslConfiguration(TlsConfiguration());
 

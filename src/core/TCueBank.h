@@ -10,12 +10,18 @@ class ICuePlayer;
 class TCueBank
 {
 public:
-    enum Cue { CueStart = 0, CueStop = 1 };
+    enum Cue
+    {
+        CueStart = 0,
+        CueStop = 1
+    };
     static constexpr int CueCount = 2;
     // Resource paths of the cues, by index.
     static const char *const Resources[CueCount];
 
-    explicit TCueBank(ICuePlayer *player = nullptr) : player(player) {}
+    explicit TCueBank(ICuePlayer *player = nullptr)
+        : player(player)
+    {}
 
     // Loads each cue from the program's resources; a cue that cannot be loaded stays
     // null and is silent, the other one is still loaded.

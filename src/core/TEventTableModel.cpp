@@ -7,8 +7,7 @@ TEventTableModel::TEventTableModel(const TEventList &events, QObject *parent)
     : QAbstractTableModel(parent)
     , events(events)
     , shownRows(events.Count() + 1)
-{
-}
+{}
 
 int TEventTableModel::rowCount(const QModelIndex &parent) const
 {

@@ -22,7 +22,8 @@ public:
     // The most characters of a cell's text that DisplayRole and AccessibleTextRole give,
     // the ellipsis that ends a cut text included.
     static constexpr int ShownTextLimit = 500;
-    enum Role {
+    enum Role
+    {
         FiredRole = Qt::UserRole + 1,  // bool: the event has fired in this run
         EnabledRole,                   // bool: the event's Enabled flag
         HeaderRole                     // bool: the row is the header row

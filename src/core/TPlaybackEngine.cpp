@@ -1,18 +1,17 @@
 #include "TPlaybackEngine.h"
 
-#include "core/TCueBank.h"
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
+#include "core/TCueBank.h"
 #include "core/TEventList.h"
-#include "speech/TSpeechEngine.h"
 #include "core/TimeText.h"
+#include "speech/TSpeechEngine.h"
 
 TPlaybackEngine::TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock)
     : events(events)
     , view(view)
     , clock(clock)
-{
-}
+{}
 
 bool TPlaybackEngine::AnyEnabled() const
 {

@@ -10,7 +10,12 @@ class IPlaybackView;
 class TEventList;
 class TSpeechEngine;
 
-enum TPlayState { psStopped = 0, psPlaying = 1, psPaused = 2 };
+enum TPlayState
+{
+    psStopped = 0,
+    psPlaying = 1,
+    psPaused = 2
+};
 
 // Runs the schedule: Start, pause, resume and stop, the one-second tick that hands due
 // events to the speech engine, the clock and countdown labels, the firing row, the

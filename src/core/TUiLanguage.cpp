@@ -38,8 +38,7 @@ QString FirstListEntry(const QString &list)
 
 QString TUiLanguage::LocaleName()
 {
-    return LocaleName([](const char *name) { return qEnvironmentVariable(name); },
-                      QLocale::system().name());
+    return LocaleName([](const char *name) { return qEnvironmentVariable(name); }, QLocale::system().name());
 }
 
 QString TUiLanguage::LocaleName(const TEnvironment &environment, const QString &systemName)

@@ -2,8 +2,7 @@
 
 #include <optional>
 
-namespace
-{
+namespace {
 int HexValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -69,8 +68,7 @@ std::optional<qint32> ParseInteger(const QString &text)
 }
 }  // namespace
 
-namespace TimeText
-{
+namespace TimeText {
 qint32 ToSeconds(const QString &text)
 {
     return ParseInteger(text).value_or(0);
@@ -81,8 +79,8 @@ QString FormatMinSec(qint32 seconds)
     const qint64 t = seconds;
     const qint64 m = t / 60;
     const qint64 s = t - 60 * m;
-    const QString secs = s < 0 ? QStringLiteral("-%1").arg(-s, 2, 10, QChar(u'0'))
-                               : QStringLiteral("%1").arg(s, 2, 10, QChar(u'0'));
+    const QString secs =
+        s < 0 ? QStringLiteral("-%1").arg(-s, 2, 10, QChar(u'0')) : QStringLiteral("%1").arg(s, 2, 10, QChar(u'0'));
     return QString::number(m) + u':' + secs;
 }
 }  // namespace TimeText

@@ -4,8 +4,7 @@
 #include <QtGlobal>
 
 // Conversions between seconds and the texts the user types and reads.
-namespace TimeText
-{
+namespace TimeText {
 // The editor's time text as seconds: optional leading blanks, an optional sign, then
 // decimal digits or one to eight hexadecimal digits after "$", "x", "X", "0x" or "0X"
 // (32-bit two's complement). Anything else, including trailing characters and
@@ -15,4 +14,4 @@ qint32 ToSeconds(const QString &text);
 // Minutes, ":" and at least two digits of seconds; minutes truncated toward zero
 // (65 gives "1:05", -65 gives "-1:-05").
 QString FormatMinSec(qint32 seconds);
-}
+}  // namespace TimeText

@@ -15,8 +15,7 @@
 
 #include "core/TimeText.h"
 
-namespace
-{
+namespace {
 const char Bom[] = "\xEF\xBB\xBF";
 const char Header[] = "Enabled,TimeSec,Text,Volume,Rate\r\n";
 // A save's temporary file is the target's name with this and six random characters.
@@ -287,7 +286,8 @@ bool TCsvFile::Write(const QString &path, const TEventList &events, QString *err
     temp.setAutoRemove(false);  // it has become the target
 
     // The rename itself reaches the disk with the folder.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -300,12 +300,12 @@ int TCsvFile::RemoveSaveLeftovers(const QString &path)
     const QFileInfo target(path);
     const QString name = target.fileName();
     // Exactly what QTemporaryFile makes of the template: six letters or digits.
-    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(name + SavingInfix) + QStringLiteral("[A-Za-z0-9]{6}")));
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(QRegularExpression::escape(name + SavingInfix)
+                                                                          + QStringLiteral("[A-Za-z0-9]{6}")));
     QDir folder = target.absoluteDir();
     int removed = 0;
-    for (const QString &entry : folder.entryList({name + SavingInfix + QStringLiteral("*")},
-                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &entry :
+         folder.entryList({name + SavingInfix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (leftover.match(entry).hasMatch() && folder.remove(entry))
             ++removed;
     }

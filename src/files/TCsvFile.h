@@ -21,14 +21,21 @@
 class TCsvFile
 {
 public:
-    enum class TReadStatus { Loaded, NoFile, TooFewLines, Undecodable, ReadError };
+    enum class TReadStatus
+    {
+        Loaded,
+        NoFile,
+        TooFewLines,
+        Undecodable,
+        ReadError
+    };
 
     struct TReadResult
     {
         TReadStatus Status = TReadStatus::Loaded;
         std::vector<std::unique_ptr<TEventItem>> Events;  // only for Loaded
-        QString Error;              // for ReadError: the file system's message
-        bool FromShiftJis = false;  // the bytes were not UTF-8 but decoded as Shift_JIS
+        QString Error;                                    // for ReadError: the file system's message
+        bool FromShiftJis = false;                        // the bytes were not UTF-8 but decoded as Shift_JIS
     };
 
     // The complete file image of `events`.

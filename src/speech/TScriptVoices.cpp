@@ -16,26 +16,22 @@ using TScript = TScriptVoices::TScript;
 TScript ScriptOfLanguage(QStringView language)
 {
     static const QHash<QString, TScript> scripts = {
-        {"ja", TScriptVoices::Japanese},
-        {"cmn", QChar::Script_Han}, {"yue", QChar::Script_Han}, {"zh", QChar::Script_Han}, {"hak", QChar::Script_Han},
-        {"ko", QChar::Script_Hangul},
-        {"ru", QChar::Script_Cyrillic}, {"uk", QChar::Script_Cyrillic}, {"be", QChar::Script_Cyrillic},
-        {"bg", QChar::Script_Cyrillic}, {"mk", QChar::Script_Cyrillic}, {"sr", QChar::Script_Cyrillic},
-        {"kk", QChar::Script_Cyrillic}, {"ky", QChar::Script_Cyrillic}, {"tt", QChar::Script_Cyrillic},
-        {"ba", QChar::Script_Cyrillic}, {"cv", QChar::Script_Cyrillic},
-        {"el", QChar::Script_Greek}, {"grc", QChar::Script_Greek},
-        {"ar", QChar::Script_Arabic}, {"fa", QChar::Script_Arabic}, {"ur", QChar::Script_Arabic},
-        {"ug", QChar::Script_Arabic}, {"sd", QChar::Script_Arabic},
-        {"he", QChar::Script_Hebrew},
-        {"th", QChar::Script_Thai},
-        {"hi", QChar::Script_Devanagari}, {"mr", QChar::Script_Devanagari}, {"ne", QChar::Script_Devanagari},
-        {"kok", QChar::Script_Devanagari}, {"bpy", QChar::Script_Bengali}, {"sa", QChar::Script_Devanagari},
-        {"bn", QChar::Script_Bengali}, {"as", QChar::Script_Bengali},
-        {"gu", QChar::Script_Gujarati}, {"pa", QChar::Script_Gurmukhi},
-        {"ta", QChar::Script_Tamil}, {"te", QChar::Script_Telugu}, {"kn", QChar::Script_Kannada},
-        {"ml", QChar::Script_Malayalam}, {"si", QChar::Script_Sinhala}, {"or", QChar::Script_Oriya},
-        {"my", QChar::Script_Myanmar}, {"ka", QChar::Script_Georgian}, {"hy", QChar::Script_Armenian},
-        {"hyw", QChar::Script_Armenian}, {"am", QChar::Script_Ethiopic}, {"chr", QChar::Script_Cherokee},
+        {"ja", TScriptVoices::Japanese},  {"cmn", QChar::Script_Han},       {"yue", QChar::Script_Han},
+        {"zh", QChar::Script_Han},        {"hak", QChar::Script_Han},       {"ko", QChar::Script_Hangul},
+        {"ru", QChar::Script_Cyrillic},   {"uk", QChar::Script_Cyrillic},   {"be", QChar::Script_Cyrillic},
+        {"bg", QChar::Script_Cyrillic},   {"mk", QChar::Script_Cyrillic},   {"sr", QChar::Script_Cyrillic},
+        {"kk", QChar::Script_Cyrillic},   {"ky", QChar::Script_Cyrillic},   {"tt", QChar::Script_Cyrillic},
+        {"ba", QChar::Script_Cyrillic},   {"cv", QChar::Script_Cyrillic},   {"el", QChar::Script_Greek},
+        {"grc", QChar::Script_Greek},     {"ar", QChar::Script_Arabic},     {"fa", QChar::Script_Arabic},
+        {"ur", QChar::Script_Arabic},     {"ug", QChar::Script_Arabic},     {"sd", QChar::Script_Arabic},
+        {"he", QChar::Script_Hebrew},     {"th", QChar::Script_Thai},       {"hi", QChar::Script_Devanagari},
+        {"mr", QChar::Script_Devanagari}, {"ne", QChar::Script_Devanagari}, {"kok", QChar::Script_Devanagari},
+        {"bpy", QChar::Script_Bengali},   {"sa", QChar::Script_Devanagari}, {"bn", QChar::Script_Bengali},
+        {"as", QChar::Script_Bengali},    {"gu", QChar::Script_Gujarati},   {"pa", QChar::Script_Gurmukhi},
+        {"ta", QChar::Script_Tamil},      {"te", QChar::Script_Telugu},     {"kn", QChar::Script_Kannada},
+        {"ml", QChar::Script_Malayalam},  {"si", QChar::Script_Sinhala},    {"or", QChar::Script_Oriya},
+        {"my", QChar::Script_Myanmar},    {"ka", QChar::Script_Georgian},   {"hy", QChar::Script_Armenian},
+        {"hyw", QChar::Script_Armenian},  {"am", QChar::Script_Ethiopic},   {"chr", QChar::Script_Cherokee},
     };
     return scripts.value(language.toString().toLower(), QChar::Script_Latin);
 }
@@ -44,14 +40,22 @@ TScript ScriptOfLanguage(QStringView language)
 QString PreferredLanguage(TScript script)
 {
     switch (script) {
-    case QChar::Script_Cyrillic: return QStringLiteral("ru");
-    case QChar::Script_Greek: return QStringLiteral("el");
-    case QChar::Script_Arabic: return QStringLiteral("ar");
-    case QChar::Script_Devanagari: return QStringLiteral("hi");
-    case QChar::Script_Bengali: return QStringLiteral("bn");
-    case QChar::Script_Han: return QStringLiteral("cmn");
-    case QChar::Script_Latin: return QStringLiteral("en");
-    default: return QString();
+    case QChar::Script_Cyrillic:
+        return QStringLiteral("ru");
+    case QChar::Script_Greek:
+        return QStringLiteral("el");
+    case QChar::Script_Arabic:
+        return QStringLiteral("ar");
+    case QChar::Script_Devanagari:
+        return QStringLiteral("hi");
+    case QChar::Script_Bengali:
+        return QStringLiteral("bn");
+    case QChar::Script_Han:
+        return QStringLiteral("cmn");
+    case QChar::Script_Latin:
+        return QStringLiteral("en");
+    default:
+        return QString();
     }
 }
 
@@ -113,8 +117,7 @@ QList<TRun> Runs(const QString &text)
 
 TScriptVoices::TScriptVoices(QList<TVoiceToken> voices)
     : voices(std::move(voices))
-{
-}
+{}
 
 TScriptVoices::TScript TScriptVoices::ScriptOf(const QString &text)
 {
@@ -152,8 +155,8 @@ bool TScriptVoices::Reads(const TVoiceToken &voice, TScript script, bool insideJ
         return false;
     if (script == None)
         return true;
-    const bool japaneseOrLatin = script == Japanese || script == QChar::Script_Han
-                                 || (insideJapanese && script == QChar::Script_Latin);
+    const bool japaneseOrLatin =
+        script == Japanese || script == QChar::Script_Han || (insideJapanese && script == QChar::Script_Latin);
     if (voice.Family == TVoiceToken::OpenJTalkFamily)
         return japaneseOrLatin;
     if (voice.Family == TVoiceToken::FliteFamily)
@@ -174,7 +177,9 @@ TVoiceToken TScriptVoices::VoiceFor(TScript script, const TVoiceToken &chosen) c
         return found == voices.cend() ? TVoiceToken{{}, {}, {}, {}} : *found;
     };
     const auto espeakOf = [&](const QString &language) {
-        return first([&](const TVoiceToken &v) { return v.Family == TVoiceToken::EspeakFamily && EspeakLanguage(v) == language; });
+        return first([&](const TVoiceToken &v) {
+            return v.Family == TVoiceToken::EspeakFamily && EspeakLanguage(v) == language;
+        });
     };
     TVoiceToken found{{}, {}, {}, {}};
     if (script == Japanese || script == QChar::Script_Han) {
@@ -209,7 +214,8 @@ QList<TScriptVoices::TPiece> TScriptVoices::Pieces(const QString &text, const TV
         // Runs of a script this voice cannot read go to a voice that can.
         QList<TPiece> own;
         for (const TRun &run : Runs(part)) {
-            const TVoiceToken runVoice = Reads(voice, run.Script, script == Japanese) ? voice : VoiceFor(run.Script, chosen);
+            const TVoiceToken runVoice =
+                Reads(voice, run.Script, script == Japanese) ? voice : VoiceFor(run.Script, chosen);
             const QString runText = part.mid(run.From, run.To - run.From);
             if (!own.isEmpty() && own.last().Voice.Id == runVoice.Id && own.last().Voice.Family == runVoice.Family)
                 own.last().Text += runText;

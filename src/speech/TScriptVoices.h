@@ -59,8 +59,7 @@ public:
 
     // The text cut into pieces (TTextSplitter), each with its voice; neighbours read by
     // the same voice stay apart only where the splitter cut them.
-    QList<TPiece> Pieces(const QString &text, const TVoiceToken &chosen,
-                         int maxLength = -1) const;
+    QList<TPiece> Pieces(const QString &text, const TVoiceToken &chosen, int maxLength = -1) const;
 
     // True when every piece of the text has a voice (a text with nothing to say too).
     bool CanRead(const QString &text, const TVoiceToken &chosen) const;

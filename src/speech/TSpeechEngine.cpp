@@ -4,8 +4,7 @@
 
 TSpeechEngine::TSpeechEngine(VoiceFactory createVoice)
     : createVoice(std::move(createVoice))
-{
-}
+{}
 
 TSpeechEngine::~TSpeechEngine()
 {

@@ -9,7 +9,13 @@ namespace {
 bool IsSentenceEnd(QChar c)
 {
     switch (c.unicode()) {
-    case u'。': case u'！': case u'？': case u'!': case u'?': case u'…': case u'．':
+    case u'。':
+    case u'！':
+    case u'？':
+    case u'!':
+    case u'?':
+    case u'…':
+    case u'．':
         return true;
     default:
         return false;
@@ -25,7 +31,16 @@ bool IsLineBreak(QChar c)
 bool IsClosing(QChar c)
 {
     switch (c.unicode()) {
-    case u'」': case u'』': case u'）': case u')': case u'"': case u'\'': case u'”': case u'’': case u'】': case u'］':
+    case u'」':
+    case u'』':
+    case u'）':
+    case u')':
+    case u'"':
+    case u'\'':
+    case u'”':
+    case u'’':
+    case u'】':
+    case u'］':
     case u']':
         return true;
     default:
@@ -36,7 +51,13 @@ bool IsClosing(QChar c)
 bool IsClauseMark(QChar c)
 {
     switch (c.unicode()) {
-    case u'、': case u'，': case u',': case u';': case u':': case u'：': case u'；':
+    case u'、':
+    case u'，':
+    case u',':
+    case u';':
+    case u':':
+    case u'：':
+    case u'；':
         return true;
     default:
         return false;
@@ -112,7 +133,8 @@ QStringList TTextSplitter::Split(const QString &text, int maxLength)
         const TScriptVoices::TScript script = TScriptVoices::ScriptOf(piece);
         // Japanese runs on without blanks; other scripts are joined with one.
         const QString joint = script == TScriptVoices::Japanese ? QString() : QStringLiteral(" ");
-        if (pieces.size() >= 2 && script == lastScript && pieces.last().size() + joint.size() + piece.size() <= maxLength) {
+        if (pieces.size() >= 2 && script == lastScript
+            && pieces.last().size() + joint.size() + piece.size() <= maxLength) {
             pieces.last() += joint + piece;
             continue;
         }

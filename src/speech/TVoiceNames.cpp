@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 struct TPhrase
 {
     const char *English;
@@ -38,15 +37,32 @@ constexpr TPhrase FliteVoices[] = {
 
 // The languages of espeak-ng's more common voices, as espeak-ng names them.
 constexpr TPhrase Languages[] = {
-    {"Arabic", "アラビア語"},       {"Chinese", "中国語"},         {"Czech", "チェコ語"},
-    {"Danish", "デンマーク語"},     {"Dutch", "オランダ語"},       {"English", "英語"},
-    {"Finnish", "フィンランド語"},  {"French", "フランス語"},      {"German", "ドイツ語"},
-    {"Greek", "ギリシャ語"},        {"Hindi", "ヒンディー語"},     {"Hungarian", "ハンガリー語"},
-    {"Indonesian", "インドネシア語"}, {"Italian", "イタリア語"},   {"Japanese", "日本語"},
-    {"Korean", "韓国語"},           {"Norwegian Bokmål", "ノルウェー語 (ブークモール)"},
-    {"Polish", "ポーランド語"},     {"Portuguese", "ポルトガル語"}, {"Romanian", "ルーマニア語"},
-    {"Russian", "ロシア語"},        {"Spanish", "スペイン語"},     {"Swedish", "スウェーデン語"},
-    {"Thai", "タイ語"},             {"Turkish", "トルコ語"},       {"Ukrainian", "ウクライナ語"},
+    {"Arabic", "アラビア語"},
+    {"Chinese", "中国語"},
+    {"Czech", "チェコ語"},
+    {"Danish", "デンマーク語"},
+    {"Dutch", "オランダ語"},
+    {"English", "英語"},
+    {"Finnish", "フィンランド語"},
+    {"French", "フランス語"},
+    {"German", "ドイツ語"},
+    {"Greek", "ギリシャ語"},
+    {"Hindi", "ヒンディー語"},
+    {"Hungarian", "ハンガリー語"},
+    {"Indonesian", "インドネシア語"},
+    {"Italian", "イタリア語"},
+    {"Japanese", "日本語"},
+    {"Korean", "韓国語"},
+    {"Norwegian Bokmål", "ノルウェー語 (ブークモール)"},
+    {"Polish", "ポーランド語"},
+    {"Portuguese", "ポルトガル語"},
+    {"Romanian", "ルーマニア語"},
+    {"Russian", "ロシア語"},
+    {"Spanish", "スペイン語"},
+    {"Swedish", "スウェーデン語"},
+    {"Thai", "タイ語"},
+    {"Turkish", "トルコ語"},
+    {"Ukrainian", "ウクライナ語"},
     {"Vietnamese", "ベトナム語"},
 };
 
@@ -82,8 +98,7 @@ bool IsJapanese(const QString &languageCode)
     return languageCode == QStringLiteral("ja");
 }
 
-template <size_t N>
-QString Translated(const TPhrase (&table)[N], const QString &english)
+template <size_t N> QString Translated(const TPhrase (&table)[N], const QString &english)
 {
     for (const TPhrase &phrase : table) {
         if (english == QLatin1String(phrase.English))

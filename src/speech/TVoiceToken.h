@@ -10,8 +10,8 @@ struct TVoiceToken
     static inline const QString FliteFamily = QStringLiteral("flite");
     static inline const QString OpenJTalkFamily = QStringLiteral("openjtalk");
 
-    QString Id;           // the synthesiser's own name for the voice
-    QString Description;  // the text shown in the voice box
-    QString Language;     // hexadecimal language identifiers, such as "409" or "411 409"; may be empty
+    QString Id;                     // the synthesiser's own name for the voice
+    QString Description;            // the text shown in the voice box
+    QString Language;               // hexadecimal language identifiers, such as "409" or "411 409"; may be empty
     QString Family = EspeakFamily;  // the synthesiser family the voice belongs to
 };

@@ -2,9 +2,9 @@
 
 #include <QMessageBox>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
-}
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -24,8 +24,7 @@ void TApplication::ShowException(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const std::exception &e) {
         text = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
     box.exec();
 }

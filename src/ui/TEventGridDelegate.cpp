@@ -9,8 +9,7 @@
 
 const QColor TEventGridDelegate::FiringRowColor(230, 242, 255);
 
-namespace
-{
+namespace {
 // The smallest advance among the narrowest printing glyphs of the font. Zero-width
 // characters (combining marks, joiners) are not counted: a text full of them is cut
 // a little earlier than it would need to be, and still ends with an ellipsis.
@@ -45,19 +44,16 @@ QString TEventGridDelegate::FittedText(const QString &text, const QFontMetrics &
 TEventGridDelegate::TEventGridDelegate(std::function<int()> firingRow, QObject *parent)
     : QStyledItemDelegate(parent)
     , firingRow(std::move(firingRow))
-{
-}
+{}
 
-void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QRect rect = option.rect;
     const QPalette &pal = option.palette;
     const int row = index.row();
     constexpr int Inset = 4;
     const QRect textRect = rect.adjusted(Inset, Inset, 0, 0);
-    const QString text =
-        FittedText(index.data(Qt::DisplayRole).toString(), painter->fontMetrics(), textRect.width());
+    const QString text = FittedText(index.data(Qt::DisplayRole).toString(), painter->fontMetrics(), textRect.width());
 
     painter->save();
     if (row == 0) {

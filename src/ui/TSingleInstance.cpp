@@ -5,8 +5,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
-namespace
-{
+namespace {
 // A starting instance creates its lock file and writes its process id into it at once;
 // a file that stays unreadable for this long is what a kill between the two left.
 constexpr int UnreadableGraceMs = 200;
@@ -14,7 +13,8 @@ constexpr int UnreadablePollMs = 20;
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString &directory)
-    : path(QDir(directory).filePath(QString::fromLatin1(LockFileName))), lock(path)
+    : path(QDir(directory).filePath(QString::fromLatin1(LockFileName)))
+    , lock(path)
 {
     // A live holder keeps the lock however old it is; only a dead holder's lock is stale.
     lock.setStaleLockTime(0);

@@ -14,7 +14,8 @@ class TSingleInstance
 public:
     static constexpr const char *LockFileName = "VoxtideMutex.lock";
 
-    enum class TAcquire {
+    enum class TAcquire
+    {
         Acquired,       // this process now holds the lock
         HeldElsewhere,  // another running instance holds it
         Unavailable,    // no lock could be made; nothing says another instance runs

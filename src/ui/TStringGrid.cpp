@@ -111,9 +111,7 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void TStringGrid::keyboardSearch(const QString &)
-{
-}
+void TStringGrid::keyboardSearch(const QString &) {}
 
 void TStringGrid::contextMenuEvent(QContextMenuEvent *event)
 {

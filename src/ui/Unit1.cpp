@@ -5,14 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QComboBox>
-#include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,8 +20,6 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include <chrono>
-#include <limits>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,27 +29,28 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <chrono>
+#include <limits>
 
 #include "banner/TAdFeed.h"
-#include "files/TCsvFile.h"
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
-#include "ui/TEventGridDelegate.h"
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
+#include "core/TPlaybackEngine.h"
+#include "core/TUiLanguage.h"
+#include "core/TimeText.h"
+#include "files/TCsvFile.h"
 #include "files/TLangIni.h"
 #include "speech/TScriptVoices.h"
-#include "core/TPlaybackEngine.h"
+#include "ui/TEventGridDelegate.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
 #include "ui/TSystemCheck.h"
-#include "core/TUiLanguage.h"
-#include "core/TimeText.h"
 
 TForm1 *Form1 = nullptr;
 
-namespace
-{
+namespace {
 constexpr int HintHidePauseMs = 30000;
 
 QFont DesignFont(int designHeight, bool bold = false)
@@ -74,8 +73,7 @@ void SetColours(QWidget *widget, const QColor &text, const QColor &background)
     widget->setAutoFillBackground(true);
 }
 
-template <typename T>
-T *Place(T *widget, const char *name, int x, int y, int w, int h)
+template <typename T> T *Place(T *widget, const char *name, int x, int y, int w, int h)
 {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(TForm1::Px(x), TForm1::Px(y), TForm1::Px(w), TForm1::Px(h));
@@ -186,7 +184,8 @@ void TForm1::BuildControls()
     setCentralWidget(Client);
 
     // Event list.
-    GroupBoxEventList = Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
+    GroupBoxEventList =
+        Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
     StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
     StringGridEvents->horizontalHeader()->hide();
     StringGridEvents->verticalHeader()->hide();
@@ -203,7 +202,8 @@ void TForm1::BuildControls()
     ButtonDown = MakeButton(GroupBoxEventList, "ButtonDown", QStringLiteral("▼"), 886, 221, 30, 30);
 
     // Editor panel.
-    GroupBoxEventEdit = Place(new QGroupBox(QStringLiteral("イベント設定"), Client), "GroupBoxEventEdit", 10, 409, 923, 132);
+    GroupBoxEventEdit =
+        Place(new QGroupBox(QStringLiteral("イベント設定"), Client), "GroupBoxEventEdit", 10, 409, 923, 132);
     LabelEnabled = MakeLabel(GroupBoxEventEdit, "LabelEnabled", QStringLiteral("有効"), 16, 28, 58, 20);
     LabelEventTime = MakeLabel(GroupBoxEventEdit, "LabelEventTime", QStringLiteral("時間"), 82, 28, 99, 20);
     LabelText = MakeLabel(GroupBoxEventEdit, "LabelText", QStringLiteral("読み上げ文"), 199, 28, 442, 20);
@@ -234,7 +234,8 @@ void TForm1::BuildControls()
     LabelRate->setBuddy(SpinEditRate);
 
     // Playback controls.
-    GroupBoxPlayback = Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
+    GroupBoxPlayback =
+        Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
     ButtonStart = MakeButton(GroupBoxPlayback, "ButtonStart", QStringLiteral("再生開始 ▶"), 9, 30, 176, 41);
     ButtonStop = MakeButton(GroupBoxPlayback, "ButtonStop", QStringLiteral("停止 ⏹"), 200, 30, 176, 41);
 
@@ -358,10 +359,10 @@ void TForm1::FixWindowSize()
 
 void TForm1::SetTabOrder()
 {
-    const QList<QWidget *> order{StringGridEvents, ButtonUp,      ButtonDown,     CheckBoxEnabled, EditTime,
-                                 EditText,         ButtonSpeak,   SpinEditVolume, SpinEditRate,    ButtonAdd,
-                                 ButtonApply,      ButtonDelete,  ButtonStart,    ButtonStop,      ComboBoxVoice,
-                                 RichEditAdsText};
+    const QList<QWidget *> order{StringGridEvents, ButtonUp,   ButtonDown,    CheckBoxEnabled,
+                                 EditTime,         EditText,   ButtonSpeak,   SpinEditVolume,
+                                 SpinEditRate,     ButtonAdd,  ButtonApply,   ButtonDelete,
+                                 ButtonStart,      ButtonStop, ComboBoxVoice, RichEditAdsText};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -429,8 +430,8 @@ void TForm1::FormCreate()
         return FLangCode == QStringLiteral("ja") ? QStringLiteral("この文を読める音声がインストールされていません。")
                                                  : QStringLiteral("No installed voice can read this text.");
     });
-    StringGridEvents->setItemDelegate(new TEventGridDelegate(
-        [this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
+    StringGridEvents->setItemDelegate(
+        new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
     for (int c = 0; c < TEventTableModel::ColumnCount; ++c) {
         StringGridEvents->setColumnWidth(c, Px(ColumnWidths[c]));
         GridModel->SetHeaderText(c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(HeaderKeys[c])));
@@ -505,7 +506,8 @@ QString TForm1::ProgramFolder() const
 QString TForm1::GetLangFilePath() const
 {
     return ProgramFolder()
-           + (FLangCode == QStringLiteral("ja") ? QStringLiteral("lang/lang_ja.lng") : QStringLiteral("lang/lang_en.lng"));
+           + (FLangCode == QStringLiteral("ja") ? QStringLiteral("lang/lang_ja.lng")
+                                                : QStringLiteral("lang/lang_en.lng"));
 }
 
 TForm1::TLangLoad TForm1::LoadLanguageFile()
@@ -648,8 +650,9 @@ void TForm1::LoadDefaultCsv()
     // close; it is moved aside first so that its bytes are never lost.
     TCsvFile::TReadResult result = TCsvFile::Read(path);
     if (result.Status == TCsvFile::TReadStatus::ReadError || result.Status == TCsvFile::TReadStatus::Undecodable) {
-        const QString backup =
-            path + QStringLiteral(".unreadable-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const QString backup = path
+                               + QStringLiteral(".unreadable-%1")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         const QString where = QDir::toNativeSeparators(backup);
         if (QFile::rename(path, backup)) {
             QMessageBox::warning(this, QStringLiteral("Voxtide"),
@@ -1014,7 +1017,8 @@ void TForm1::TimerMainTimer()
 void TForm1::StartBanner()
 {
     FAdLink.clear();
-    adRandom.seed(static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    adRandom.seed(
+        static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     if (DownloadAdFeed()) {
         ShowRandomAd();
         AdsTimer->start();

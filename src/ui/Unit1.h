@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
-#include "core/ICuePlayer.h"
-#include "files/TCsvFile.h"
 #include "banner/TFeedDownloader.h"
+#include "core/ICuePlayer.h"
 #include "core/IPlaybackView.h"
+#include "files/TCsvFile.h"
 #include "speech/TSpeechEngine.h"
 #include "speech/TVoiceCatalog.h"
 #include "speech/TVoiceToken.h"
@@ -52,11 +52,16 @@ public:
         std::unique_ptr<ICuePlayer> cuePlayer;                // may be null: cues are then silent
         QString programFolder;  // where the default event file and lang/ live; empty: the executable's folder
         std::unique_ptr<IFeedDownloader> feedDownloader;  // may be null: the built-in banner entry is shown
-        std::function<bool()> systemSupported;             // the version test; empty: TSystemCheck
+        std::function<bool()> systemSupported;            // the version test; empty: TSystemCheck
     };
 
     // How a language file load ended.
-    enum class TLangLoad { Loaded, Missing, Unreadable };
+    enum class TLangLoad
+    {
+        Loaded,
+        Missing,
+        Unreadable
+    };
 
     static constexpr const char *DefaultCsvFileName = "Voxtide_default.csv";
 

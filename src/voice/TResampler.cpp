@@ -38,7 +38,8 @@ void TResampler::Make(std::vector<qint16> &out)
         const auto i = size_t(position);
         const float t = float(position - double(i));
         const float p0 = input[i - 1], p1 = input[i], p2 = input[i + 1], p3 = input[i + 2];
-        const float value = p1 + 0.5f * t * (p2 - p0 + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
+        const float value =
+            p1 + 0.5f * t * (p2 - p0 + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
         out.push_back(qint16(std::clamp(std::lround(value), -32768L, 32767L)));
         position += step;
     }

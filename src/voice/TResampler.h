@@ -24,8 +24,8 @@ public:
 private:
     void Make(std::vector<qint16> &out);
 
-    const double step;               // input samples per output sample
-    std::vector<float> input;        // what is still needed, from input[0]
-    double position = 1.0;           // of the next output sample, in input samples
+    const double step;         // input samples per output sample
+    std::vector<float> input;  // what is still needed, from input[0]
+    double position = 1.0;     // of the next output sample, in input samples
     bool passThrough = false;
 };

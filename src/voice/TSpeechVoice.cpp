@@ -64,8 +64,7 @@ public:
         , text(std::move(text))
         , audio(std::move(audio))
         , volume(this->text->Key.Volume)
-    {
-    }
+    {}
 
     bool Begin(int sampleRate) override
     {
@@ -96,7 +95,8 @@ public:
             return true;
         if (!heard) {
             // Still in the leading silence: keep only the lead-in until sound comes.
-            const qint16 *loud = std::find_if(samples, samples + count, [](qint16 s) { return std::abs(int(s)) > SilenceLevel; });
+            const qint16 *loud =
+                std::find_if(samples, samples + count, [](qint16 s) { return std::abs(int(s)) > SilenceLevel; });
             lead.insert(lead.end(), samples, loud);
             const size_t leadIn = size_t(std::max(inputRate, 0)) * LeadInMs / 1000;
             if (lead.size() > leadIn)
@@ -407,7 +407,8 @@ void TSpeechVoice::RunPlayer()
         const quint64 itemGeneration = item->Generation;
         if (pieceIndex >= text->Pieces.size()) {
             // Every piece handed over: the rest plays from the output's buffer.
-            const auto found = std::find_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Serial == currentSerial; });
+            const auto found =
+                std::find_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Serial == currentSerial; });
             if (found != queue.end())
                 queue.erase(found);
             AbandonUnwanted({text});

@@ -16,9 +16,9 @@
 
 #include "audio/IAudioOutput.h"
 #include "speech/ISpeechVoice.h"
-#include "voice/ISynthesizer.h"
 #include "speech/TScriptVoices.h"
 #include "speech/TVoiceToken.h"
+#include "voice/ISynthesizer.h"
 
 // The one speaking voice over every synthesiser family (espeak-ng, Flite, Open JTalk):
 // a first-in, first-out queue of texts, each spoken with the volume, rate and voice set
@@ -111,7 +111,9 @@ private:
     // The samples of one piece, already scaled to the text's volume.
     struct TAudio
     {
-        explicit TAudio(std::atomic<qint64> &held) : Held(held) {}
+        explicit TAudio(std::atomic<qint64> &held)
+            : Held(held)
+        {}
         ~TAudio() { Held -= qint64(Samples.size() * sizeof(qint16)); }
         std::atomic<qint64> &Held;
         int SampleRate = 0;
@@ -161,15 +163,15 @@ private:
 
     void RunFamily(size_t index);
     void RunPlayer();
-    bool FindWork(const QString &family, TWork &work);  // under mutex
-    bool MayRender(const TText &text, size_t piece, bool head) const;  // under mutex
-    TItem *NextItem(TClock::time_point now, TClock::time_point &recheck);  // under mutex
-    bool Wanted(const TText &text) const;  // under mutex
+    bool FindWork(const QString &family, TWork &work);                       // under mutex
+    bool MayRender(const TText &text, size_t piece, bool head) const;        // under mutex
+    TItem *NextItem(TClock::time_point now, TClock::time_point &recheck);    // under mutex
+    bool Wanted(const TText &text) const;                                    // under mutex
     void AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts);  // under mutex
-    std::shared_ptr<TText> TextFor(const TKey &key);  // under mutex
+    std::shared_ptr<TText> TextFor(const TKey &key);                         // under mutex
     bool IsAborted(quint64 itemGeneration) const;
     TKey KeyFor(const QString &text, int volume, int rate) const;  // under mutex
-    void Finish(TAudio &audio);  // under mutex
+    void Finish(TAudio &audio);                                    // under mutex
 
     std::unique_ptr<IAudioOutput> output;
     std::vector<TFamily> families;

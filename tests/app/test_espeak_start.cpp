@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <future>
 
+#include "TUnansweringSoundServer.h"
 #include "app/TEspeakVoice.h"
 #include "audio/TSilentAudioOutput.h"
-#include "TUnansweringSoundServer.h"
 
 // The voice plays espeak-ng's samples through its own output, so starting espeak-ng must
 // not wait on the sound server. A server that takes connections and never answers once
@@ -25,7 +25,8 @@ private slots:
 
         auto recorder = std::make_unique<TSilentAudioOutput>(true);
         TSilentAudioOutput *output = recorder.get();
-        auto created = std::async(std::launch::async, [&recorder] { return TEspeakVoice::Create(std::move(recorder)); });
+        auto created =
+            std::async(std::launch::async, [&recorder] { return TEspeakVoice::Create(std::move(recorder)); });
         // A hung start cannot be cleaned up after: the test process ends here instead.
         if (created.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
             qFatal("espeak-ng did not start within 20 s while the sound server never answered");

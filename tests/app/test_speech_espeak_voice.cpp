@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "app/TEspeakVoice.h"
-#include "synth/espeak/TMecabReading.h"
 #include "audio/TSilentAudioOutput.h"
 #include "speech/TVoiceToken.h"
+#include "synth/espeak/TMecabReading.h"
 
 namespace {
 
@@ -186,10 +186,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(StartVoice());
-    }
+    void init() { QVERIFY(StartVoice()); }
 
     void cleanup()
     {
@@ -267,7 +264,8 @@ private slots:
         const auto espeak = TEspeakSynthesizer::Create();
         QVERIFY(espeak);
         const QString text = QStringLiteral("Five minutes remain before the doors close.");
-        CheckRateStep(rate, [&](int rate) { return SpokenSeconds(*espeak, QStringLiteral("en-us"), text, rate); }, 1.5);
+        CheckRateStep(
+            rate, [&](int rate) { return SpokenSeconds(*espeak, QStringLiteral("en-us"), text, rate); }, 1.5);
     }
 
     // With the Japanese voice and MeCab's readings, numbers in full-width digits are
@@ -278,8 +276,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("withoutNumbers");
         QTest::addColumn<double>("minExtraSeconds");
-        QTest::newRow("one number") << QStringLiteral("残り時間はあと１５分です！") << QStringLiteral("残り時間はあと分です！") << 0.3;
-        QTest::newRow("three numbers") << QStringLiteral("午後１時３０分から第２時限") << QStringLiteral("午後時分から第時限") << 0.8;
+        QTest::newRow("one number") << QStringLiteral("残り時間はあと１５分です！")
+                                    << QStringLiteral("残り時間はあと分です！") << 0.3;
+        QTest::newRow("three numbers") << QStringLiteral("午後１時３０分から第２時限")
+                                       << QStringLiteral("午後時分から第時限") << 0.8;
     }
 
     void japaneseNumbersSpoken()
@@ -289,11 +289,13 @@ private slots:
         QFETCH(double, minExtraSeconds);
         voice.reset();
         TMecabReading mecab;
-        const auto espeak = TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
+        const auto espeak =
+            TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
         QVERIFY(espeak);
         const double with = SpokenSeconds(*espeak, QStringLiteral("ja"), text);
         const double without = SpokenSeconds(*espeak, QStringLiteral("ja"), withoutNumbers);
-        QVERIFY2(without > 0.5 && with > without + minExtraSeconds, qPrintable(QStringLiteral("%1 s against %2 s").arg(with).arg(without)));
+        QVERIFY2(without > 0.5 && with > without + minExtraSeconds,
+                 qPrintable(QStringLiteral("%1 s against %2 s").arg(with).arg(without)));
     }
 
     // A Latin word beside kana is read as a word, and the kana after it as words too, not
@@ -303,9 +305,11 @@ private slots:
     {
         voice.reset();
         TMecabReading mecab;
-        const auto espeak = TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
+        const auto espeak =
+            TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
         QVERIFY(espeak);
-        const double seconds = SpokenSeconds(*espeak, QStringLiteral("ja"), QStringLiteral("CBT方式の試験です。Wi-Fiを切ってください。"));
+        const double seconds =
+            SpokenSeconds(*espeak, QStringLiteral("ja"), QStringLiteral("CBT方式の試験です。Wi-Fiを切ってください。"));
         QVERIFY2(seconds > 2.5 && seconds < 5.5, qPrintable(QString::number(seconds)));
     }
 
@@ -321,7 +325,8 @@ private slots:
         QVERIFY(!voice->IsSpeaking());
         QTest::qWait(300);
         const qint64 end = PlayedEndNs();
-        QVERIFY2(end <= stoppedAt + 50'000'000, qPrintable(QStringLiteral("%1 ms after Stop").arg((end - stoppedAt) / 1e6)));
+        QVERIFY2(end <= stoppedAt + 50'000'000,
+                 qPrintable(QStringLiteral("%1 ms after Stop").arg((end - stoppedAt) / 1e6)));
 
         // The voice still works afterwards, and only the new text plays.
         output->ClearRecording();
@@ -345,8 +350,10 @@ private slots:
         QTest::qWait(300);  // anything still queued in the output would play meanwhile
         const qint64 end = PlayedEndNs();
         QVERIFY2(end > 0, "nothing was played");
-        QVERIFY2(end <= silentAt, qPrintable(QStringLiteral("silent %1 ms before the audio ended").arg((end - silentAt) / 1e6)));
-        QVERIFY2(silentAt - end < 100'000'000, qPrintable(QStringLiteral("silent only %1 ms after the audio ended").arg((silentAt - end) / 1e6)));
+        QVERIFY2(end <= silentAt,
+                 qPrintable(QStringLiteral("silent %1 ms before the audio ended").arg((end - silentAt) / 1e6)));
+        QVERIFY2(silentAt - end < 100'000'000,
+                 qPrintable(QStringLiteral("silent only %1 ms after the audio ended").arg((silentAt - end) / 1e6)));
     }
 
     void badInputIsHarmless_data()
@@ -356,8 +363,10 @@ private slots:
         const QChar nul(0);
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("control characters only") << QStringLiteral("\x01\x02\x1b\x7f\t") << false;
-        QTest::newRow("control characters within") << (QStringLiteral("one") + nul + QStringLiteral("two\x07three\x1b[0m")) << true;
-        QTest::newRow("unpaired high surrogate") << (QStringLiteral("alpha ") + QChar(0xD800) + QStringLiteral(" beta")) << true;
+        QTest::newRow("control characters within")
+            << (QStringLiteral("one") + nul + QStringLiteral("two\x07three\x1b[0m")) << true;
+        QTest::newRow("unpaired high surrogate")
+            << (QStringLiteral("alpha ") + QChar(0xD800) + QStringLiteral(" beta")) << true;
         QTest::newRow("unpaired low surrogate") << (QChar(0xDC00) + QStringLiteral("gamma")) << true;
         QTest::newRow("Japanese") << QStringLiteral("次の電車は東京行きです") << true;
         QTest::newRow("emoji") << QStringLiteral("😀🚆") << true;
@@ -441,12 +450,18 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("afterTheSwitch");
-        QTest::newRow("voice file") << "de" << "lang/gmw/de" << false;
-        QTest::newRow("voice file, by name") << "German" << "lang/gmw/de" << false;
-        QTest::newRow("dictionary") << "fr" << "fr_dict" << false;
-        QTest::newRow("variant file") << "en+f3" << "voices/!v/f3" << false;
-        QTest::newRow("dictionary, after the switch") << "fr" << "fr_dict" << true;
-        QTest::newRow("voice file, after the switch") << "de" << "lang/gmw/de" << true;
+        QTest::newRow("voice file") << "de"
+                                    << "lang/gmw/de" << false;
+        QTest::newRow("voice file, by name") << "German"
+                                             << "lang/gmw/de" << false;
+        QTest::newRow("dictionary") << "fr"
+                                    << "fr_dict" << false;
+        QTest::newRow("variant file") << "en+f3"
+                                      << "voices/!v/f3" << false;
+        QTest::newRow("dictionary, after the switch") << "fr"
+                                                      << "fr_dict" << true;
+        QTest::newRow("voice file, after the switch") << "de"
+                                                      << "lang/gmw/de" << true;
     }
     void vanishedVoiceIsRefused()
     {

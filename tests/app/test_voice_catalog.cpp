@@ -9,14 +9,14 @@
 #include <optional>
 
 #include "app/TEspeakVoice.h"
-#include "synth/espeak/TEspeakVoiceList.h"
-#include "synth/flite/TFliteModule.h"
 #include "app/TInstalledVoices.h"
-#include "speech/TVoiceCatalog.h"
-#include "speech/TVoiceNames.h"
 #include "audio/TSilentAudioOutput.h"
 #include "core/TUiLanguage.h"
+#include "speech/TVoiceCatalog.h"
+#include "speech/TVoiceNames.h"
 #include "speech/TVoiceToken.h"
+#include "synth/espeak/TEspeakVoiceList.h"
+#include "synth/flite/TFliteModule.h"
 
 namespace {
 
@@ -231,25 +231,32 @@ private slots:
         const QString jtalk = TVoiceToken::OpenJTalkFamily, flite = TVoiceToken::FliteFamily,
                       espeak = TVoiceToken::EspeakFamily;
         const TVoiceToken nitech = Token(jtalk, "/usr/share/hts-voice/nitech/nitech_jp_atr503_m001.htsvoice");
-        QTest::newRow("nitech, Japanese") << nitech << "ja" << "Open JTalk – 男性 (日本語)";
-        QTest::newRow("nitech, English") << nitech << "en" << "Open JTalk – male (Japanese)";
-        QTest::newRow("other voice file, words capitalised")
-            << Token(jtalk, "/v/tohoku-f01_neutral.htsvoice") << "en" << "Open JTalk – Tohoku F01 Neutral (Japanese)";
+        QTest::newRow("nitech, Japanese") << nitech << "ja"
+                                          << "Open JTalk – 男性 (日本語)";
+        QTest::newRow("nitech, English") << nitech << "en"
+                                         << "Open JTalk – male (Japanese)";
+        QTest::newRow("other voice file, words capitalised") << Token(jtalk, "/v/tohoku-f01_neutral.htsvoice") << "en"
+                                                             << "Open JTalk – Tohoku F01 Neutral (Japanese)";
         QTest::newRow("other voice file, Japanese") << Token(jtalk, "mei__normal.htsvoice") << "ja"
-                                                     << "Open JTalk – Mei Normal (日本語)";
+                                                    << "Open JTalk – Mei Normal (日本語)";
         const TVoiceToken slt = Token(flite, "slt", "Flite – slt, female (US English)");
-        QTest::newRow("Flite, Japanese") << slt << "ja" << "Flite – slt、女性 (米国英語)";
-        QTest::newRow("Flite, English") << slt << "en" << "Flite – slt, female (US English)";
+        QTest::newRow("Flite, Japanese") << slt << "ja"
+                                         << "Flite – slt、女性 (米国英語)";
+        QTest::newRow("Flite, English") << slt << "en"
+                                        << "Flite – slt, female (US English)";
         QTest::newRow("unknown Flite voice keeps its name") << Token(flite, "xyz", "Flite – xyz") << "ja"
-                                                             << "Flite – xyz";
+                                                            << "Flite – xyz";
         const TVoiceToken american = Token(espeak, "gmw/en-US", "espeak-ng – English (America)");
-        QTest::newRow("espeak-ng, Japanese") << american << "ja" << "espeak-ng – 英語 (アメリカ)";
-        QTest::newRow("espeak-ng, English") << american << "en" << "espeak-ng – English (America)";
-        QTest::newRow("unknown region stays English")
-            << Token(espeak, "x", "espeak-ng – English (Lancashire)") << "ja" << "espeak-ng – 英語 (Lancashire)";
+        QTest::newRow("espeak-ng, Japanese") << american << "ja"
+                                             << "espeak-ng – 英語 (アメリカ)";
+        QTest::newRow("espeak-ng, English") << american << "en"
+                                            << "espeak-ng – English (America)";
+        QTest::newRow("unknown region stays English") << Token(espeak, "x", "espeak-ng – English (Lancashire)") << "ja"
+                                                      << "espeak-ng – 英語 (Lancashire)";
         QTest::newRow("unknown language stays English") << Token(espeak, "x", "espeak-ng – Klingon") << "ja"
-                                                         << "espeak-ng – Klingon";
-        QTest::newRow("without the family's prefix") << Token(espeak, "x", "Japanese") << "ja" << "日本語";
+                                                        << "espeak-ng – Klingon";
+        QTest::newRow("without the family's prefix") << Token(espeak, "x", "Japanese") << "ja"
+                                                     << "日本語";
     }
     void voiceNames()
     {
@@ -267,8 +274,8 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("defaultId");
         const QString nitech = QStringLiteral("/v/nitech_jp_atr503_m001.htsvoice");
-        QTest::newRow("Japanese window") << "ja"
-                                         << QStringList{nitech, "slt", "rms", "ja", "af", "klingon", "de", "en-US", "en"}
+        QTest::newRow("Japanese window") << "ja" << QStringList{nitech,    "slt", "rms",   "ja", "af",
+                                                                "klingon", "de",  "en-US", "en"}
                                          << nitech;
         QTest::newRow("English window") << "en"
                                         << QStringList{nitech, "slt", "rms", "en-US", "en", "af", "de", "ja", "klingon"}
@@ -328,8 +335,8 @@ private slots:
     void fixtureList()
     {
         const QList<TVoiceToken> voices = TEspeakVoiceList::Installed(FixtureData());
-        QCOMPARE(Ids(voices), (QStringList{"gmw/en", "custom", "aa/en-low", "aa/en-b", "gmw/en-US",
-                                           "xx/noname", "xx/dictline"}));
+        QCOMPARE(Ids(voices),
+                 (QStringList{"gmw/en", "custom", "aa/en-low", "aa/en-b", "gmw/en-US", "xx/noname", "xx/dictline"}));
         QCOMPARE(voices.at(0).Description, QStringLiteral("English (Great Britain)"));
         QCOMPARE(voices.at(0).Language, QStringLiteral("809"));
         QCOMPARE(voices.at(4).Description, QStringLiteral("English (America)"));

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "PlayedSamples.h"
+#include "WaveFixture.h"
 #include "audio/TCuePlayer.h"
 #include "audio/TSilentAudioOutput.h"
 #include "audio/TWaveImage.h"
-#include "WaveFixture.h"
 
 using namespace WaveFixture;
 
@@ -43,11 +43,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<QVector<qint16>>("samples");
-        const QByteArray eight = Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", QByteArray("\x00\x80\xff\x81", 4)));
+        const QByteArray eight =
+            Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", QByteArray("\x00\x80\xff\x81", 4)));
         QTest::newRow("8-bit is unsigned") << eight << QVector<qint16>{-32768, 0, 32512, 256};
-        const QByteArray sixteen = Riff(Chunk("fmt ", FmtBody(1, 2, 11025, 16)) + Chunk("data", U16(0x8000) + U16(0x7fff)));
+        const QByteArray sixteen =
+            Riff(Chunk("fmt ", FmtBody(1, 2, 11025, 16)) + Chunk("data", U16(0x8000) + U16(0x7fff)));
         QTest::newRow("16-bit little-endian") << sixteen << QVector<qint16>{-32768, 32767};
-        const QByteArray thirtyTwo = Riff(Chunk("fmt ", FmtBody(1, 1, 48000, 32)) + Chunk("data", U32(0x12345678) + U32(0xfffe0000)));
+        const QByteArray thirtyTwo =
+            Riff(Chunk("fmt ", FmtBody(1, 1, 48000, 32)) + Chunk("data", U32(0x12345678) + U32(0xfffe0000)));
         QTest::newRow("32-bit keeps its upper half") << thirtyTwo << QVector<qint16>{0x1234, -2};
     }
 

@@ -52,7 +52,7 @@ double Peak(const QList<double> &samples, qsizetype begin, qsizetype end)
     return peak;
 }
 
-} // namespace
+}  // namespace
 
 class TestCueSounds : public QObject
 {
@@ -84,9 +84,8 @@ private slots:
         const QByteArray image = ReadAll(path);
         QCOMPARE(image.size(), HeaderBytes + dataBytes);
 
-        const QByteArray expected = QByteArray("RIFF") + U32(36 + dataBytes) + QByteArray("WAVE")
-                                    + QByteArray("fmt ") + U32(16) + FmtBody(1, 2, SampleRate, 16)
-                                    + QByteArray("data") + U32(dataBytes);
+        const QByteArray expected = QByteArray("RIFF") + U32(36 + dataBytes) + QByteArray("WAVE") + QByteArray("fmt ")
+                                    + U32(16) + FmtBody(1, 2, SampleRate, 16) + QByteArray("data") + U32(dataBytes);
         QCOMPARE(image.left(HeaderBytes).toHex(' '), expected.toHex(' '));
     }
 
@@ -153,7 +152,8 @@ private slots:
             const double peak = Peak(left, begin, b == 7 ? frames : begin + block) / body;
             const double line = 1.0 - b / 8.0;
             QVERIFY2(peak < previous, qPrintable(QString("block %1 rises: %2").arg(b).arg(peak)));
-            QVERIFY2(std::abs(peak - line) < 0.08, qPrintable(QString("block %1: %2 vs %3").arg(b).arg(peak).arg(line)));
+            QVERIFY2(std::abs(peak - line) < 0.08,
+                     qPrintable(QString("block %1: %2 vs %3").arg(b).arg(peak).arg(line)));
             previous = peak;
         }
         QVERIFY(Peak(left, frames - 8, frames) < 0.01);

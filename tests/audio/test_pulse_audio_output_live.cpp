@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "TDesktopSession.h"
-#include "audio/TPulseAudioOutput.h"
 #include "TSoundBursts.h"
+#include "audio/TPulseAudioOutput.h"
 
 Q_DECLARE_METATYPE(TDesktopSession::SoundServer)
 
@@ -38,18 +38,17 @@ class TWriter
 public:
     TWriter(IAudioOutput &output, QVector<qint16> sound, int repeats = 1)
         : thread([this, &output, sound, repeats] {
-              for (int r = 0; r < repeats && !abort; ++r) {
-                  qint64 written = 0;
-                  while (written < sound.size() && !abort) {
-                      const qint64 n = output.Write(sound.constData() + written, sound.size() - written);
-                      written += n;
-                      if (n == 0)
-                          QThread::msleep(5);
-                  }
-              }
-          })
-    {
-    }
+            for (int r = 0; r < repeats && !abort; ++r) {
+                qint64 written = 0;
+                while (written < sound.size() && !abort) {
+                    const qint64 n = output.Write(sound.constData() + written, sound.size() - written);
+                    written += n;
+                    if (n == 0)
+                        QThread::msleep(5);
+                }
+            }
+        })
+    {}
     ~TWriter() { thread.join(); }
     void Stop()
     {
@@ -62,7 +61,6 @@ private:
     std::atomic<bool> abort{false};
     std::thread thread;
 };
-
 
 }  // namespace
 
@@ -135,7 +133,8 @@ private slots:
         QStringList ms;
         for (qint64 m : playingMs)
             ms << QString::number(m);
-        const QString report = QStringLiteral("heard: %1; playing for (ms): %2").arg(TSoundBursts::Describe(bursts), ms.join(' '));
+        const QString report =
+            QStringLiteral("heard: %1; playing for (ms): %2").arg(TSoundBursts::Describe(bursts), ms.join(' '));
         qInfo("%s", qPrintable(report));
         QCOMPARE(int(bursts.size()), Sounds);
         for (const TSoundBurst &burst : bursts)
@@ -148,10 +147,7 @@ private slots:
     // with more sound queued behind it, while the other output plays a cue, and by
     // destroying the output itself. Nothing may crash or hang, and afterwards a sound
     // is heard whole.
-    void cutOffAtRandomMomentsThenHeardWhole_data()
-    {
-        soundAfterSoundKeepsItsLengthAndEndsOnTime_data();
-    }
+    void cutOffAtRandomMomentsThenHeardWhole_data() { soundAfterSoundKeepsItsLengthAndEndsOnTime_data(); }
 
     void cutOffAtRandomMomentsThenHeardWhole()
     {
@@ -179,7 +175,7 @@ private slots:
                     cues.Write(cue.constData(), cue.size());  // a cue and speech at once
                 int waitMs = int(random.bounded(ToneMs));
                 if (kind == 0)
-                    waitMs = int(random.bounded(3));                 // at the start
+                    waitMs = int(random.bounded(3));  // at the start
                 else if (kind == 1)
                     waitMs = ToneMs - 15 + int(random.bounded(30));  // at the very end
                 QThread::msleep(waitMs);
@@ -206,10 +202,7 @@ private slots:
 
     // The server goes away while a sound plays and comes back: the sound counts as over
     // in its time, writing never blocks, and the next sound after the return is heard.
-    void serverRestartThenHeardAgain_data()
-    {
-        soundAfterSoundKeepsItsLengthAndEndsOnTime_data();
-    }
+    void serverRestartThenHeardAgain_data() { soundAfterSoundKeepsItsLengthAndEndsOnTime_data(); }
 
     void serverRestartThenHeardAgain()
     {

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "PlayedSamples.h"
+#include "TUnansweringSoundServer.h"
 #include "audio/TPulseAudioOutput.h"
 #include "audio/TSilentAudioOutput.h"
-#include "TUnansweringSoundServer.h"
 
 // The audio outputs: the silent one, which the synthesiser tests use to measure speech,
 // and the sound server's output where no server answers (its tests with a real server

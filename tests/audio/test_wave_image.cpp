@@ -2,8 +2,8 @@
 
 #include <QtTest>
 
-#include "audio/TWaveImage.h"
 #include "WaveFixture.h"
+#include "audio/TWaveImage.h"
 
 using namespace WaveFixture;
 
@@ -26,16 +26,15 @@ private slots:
         QTest::newRow("8-bit mono, odd length, padded") << Pcm(1, 8000, 8, 7) << 1 << 8000 << 8 << 44 << 7;
         QTest::newRow("32-bit, 6 channels") << Pcm(6, 48000, 32, 240) << 6 << 48000 << 32 << 44 << 240;
         QTest::newRow("odd-sized chunk before data")
-            << Riff(fmt16 + Chunk("LIST", "abcde") + Chunk("data", QByteArray(8, 'x'))) << 2 << 44100 << 16
-            << 58 << 8;
-        QTest::newRow("chunk before fmt") << Riff(Chunk("fact", U32(2)) + fmt16 + Chunk("data", QByteArray(8, 'x')))
-                                          << 2 << 44100 << 16 << 56 << 8;
+            << Riff(fmt16 + Chunk("LIST", "abcde") + Chunk("data", QByteArray(8, 'x'))) << 2 << 44100 << 16 << 58 << 8;
+        QTest::newRow("chunk before fmt")
+            << Riff(Chunk("fact", U32(2)) + fmt16 + Chunk("data", QByteArray(8, 'x'))) << 2 << 44100 << 16 << 56 << 8;
         QTest::newRow("18-byte fmt") << Riff(Chunk("fmt ", FmtBody(1, 1, 22050, 16) + U16(0))
                                              + Chunk("data", QByteArray(4, 'x')))
                                      << 1 << 22050 << 16 << 46 << 4;
-        QTest::newRow("extensible PCM")
-            << Riff(Chunk("fmt ", FmtBody(0xFFFE, 2, 48000, 16) + ExtensibleTail(16, 1)) + Chunk("data", QByteArray(8, 'x')))
-            << 2 << 48000 << 16 << 68 << 8;
+        QTest::newRow("extensible PCM") << Riff(Chunk("fmt ", FmtBody(0xFFFE, 2, 48000, 16) + ExtensibleTail(16, 1))
+                                                + Chunk("data", QByteArray(8, 'x')))
+                                        << 2 << 48000 << 16 << 68 << 8;
         QTest::newRow("bytes after the RIFF form") << Pcm(2, 44100, 16, 8) + "trailing" << 2 << 44100 << 16 << 44 << 8;
         QTest::newRow("start cue") << ReadAll(":/cues/cue_start.wav") << 2 << 11025 << 16 << 44 << 16512;
         QTest::newRow("stop cue") << ReadAll(":/cues/cue_stop.wav") << 2 << 11025 << 16 << 44 << 17792;
@@ -62,7 +61,7 @@ private slots:
         const QByteArray fmt = Chunk("fmt ", FmtBody(1, 2, 44100, 16));
         const QByteArray data = Chunk("data", QByteArray(16, 'x'));
         const QByteArray good = Riff(fmt + data);
-        QVERIFY(TWaveImage::Parse(good)); // the cases below each spoil this one image
+        QVERIFY(TWaveImage::Parse(good));  // the cases below each spoil this one image
 
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("garbage") << Garbage(256, 1);
@@ -112,7 +111,7 @@ private slots:
         QFETCH(QByteArray, image);
         QVERIFY(TWaveImage::Parse(image));
         for (qsizetype length = 0; length < image.size(); ++length) {
-            const QByteArray cut = image.left(length); // its own allocation, for ASan
+            const QByteArray cut = image.left(length);  // its own allocation, for ASan
             if (TWaveImage::Parse(cut))
                 QFAIL(qPrintable(QString("accepted the first %1 bytes").arg(length)));
         }

@@ -8,8 +8,7 @@ TTestFeedServer::TTestFeedServer(const QSslCertificate &certificate, const QSslK
     : QTcpServer(parent)
     , FCertificate(certificate)
     , FKey(key)
-{
-}
+{}
 
 bool TTestFeedServer::Start()
 {

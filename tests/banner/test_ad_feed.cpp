@@ -4,8 +4,7 @@
 
 #include "banner/TAdFeed.h"
 
-namespace
-{
+namespace {
 const QString BuiltInServer = QString::fromUtf8(VOXTIDE_BUILT_IN_MAKER_SERVER);
 const QString BuiltInRanking = QString::fromUtf8(VOXTIDE_BUILT_IN_SHOP_RANKING_LINK);
 const QString JaTitle = QStringLiteral("[PR] 今爆売れしてるのは何？楽天市場の売れ筋ランキングをチェックしよう！");
@@ -31,10 +30,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("link");
 
-        QTest::newRow("ja") << "ja" << "/software/ads/voxtide.csv" << JaTitle << BuiltInRanking;
-        QTest::newRow("en") << "en" << "/software/ads/voxtide_en.csv" << EnTitle << BuiltInServer + "/voxtide_en/";
-        QTest::newRow("JA is not ja") << "JA" << "/software/ads/voxtide_en.csv" << EnTitle << BuiltInServer + "/voxtide_en/";
-        QTest::newRow("empty") << "" << "/software/ads/voxtide_en.csv" << EnTitle << BuiltInServer + "/voxtide_en/";
+        QTest::newRow("ja") << "ja"
+                            << "/software/ads/voxtide.csv" << JaTitle << BuiltInRanking;
+        QTest::newRow("en") << "en"
+                            << "/software/ads/voxtide_en.csv" << EnTitle << BuiltInServer + "/voxtide_en/";
+        QTest::newRow("JA is not ja") << "JA"
+                                      << "/software/ads/voxtide_en.csv" << EnTitle << BuiltInServer + "/voxtide_en/";
+        QTest::newRow("empty") << ""
+                               << "/software/ads/voxtide_en.csv" << EnTitle << BuiltInServer + "/voxtide_en/";
     }
     void feedUrlAndBuiltInEntry()
     {
@@ -101,34 +104,42 @@ private slots:
         QTest::newRow("<HTML") << 200 << QByteArray("A,x\n<HTML>") << false << QStringList();
         QTest::newRow("<Html passes") << 200 << QByteArray("<Html>,x") << true << QStringList{"<Html>,x"};
 
-        QTest::newRow("header line is an entry") << 200 << QByteArray("text,link\nA,https://a.test/")
-                                                 << true << QStringList{"text,link", "A,https://a.test/"};
-        QTest::newRow("BOM left out") << 200 << QByteArray("\xEF\xBB\xBF" "A,https://a.test/\n")
+        QTest::newRow("header line is an entry") << 200 << QByteArray("text,link\nA,https://a.test/") << true
+                                                 << QStringList{"text,link", "A,https://a.test/"};
+        QTest::newRow("BOM left out") << 200
+                                      << QByteArray("\xEF\xBB\xBF"
+                                                    "A,https://a.test/\n")
                                       << true << QStringList{"A,https://a.test/"};
-        QTest::newRow("two BOMs: the second stays") << 200 << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A,https://a.test/\n")
-                                                  << true << QStringList{QChar(0xFEFF) + QStringLiteral("A,https://a.test/")};
-        QTest::newRow("BOM later in the body stays") << 200 << QByteArray("A,1\n\xEF\xBB\xBF" "B,2\n")
-                                                     << true << QStringList{"A,1", QChar(0xFEFF) + QStringLiteral("B,2")};
-        QTest::newRow("UTF-8 text") << 200 << QByteArray("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88,https://a.test/")
-                                    << true << QStringList{QStringLiteral("テスト,https://a.test/")};
-        QTest::newRow("Shift_JIS refused") << 200 << QByteArray("\x83\x65\x83\x58\x83\x67,https://a.test/\n")
-                                           << false << QStringList();
+        QTest::newRow("two BOMs: the second stays")
+            << 200
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "A,https://a.test/\n")
+            << true << QStringList{QChar(0xFEFF) + QStringLiteral("A,https://a.test/")};
+        QTest::newRow("BOM later in the body stays")
+            << 200
+            << QByteArray("A,1\n\xEF\xBB\xBF"
+                          "B,2\n")
+            << true << QStringList{"A,1", QChar(0xFEFF) + QStringLiteral("B,2")};
+        QTest::newRow("UTF-8 text") << 200 << QByteArray("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88,https://a.test/") << true
+                                    << QStringList{QStringLiteral("テスト,https://a.test/")};
+        QTest::newRow("Shift_JIS refused")
+            << 200 << QByteArray("\x83\x65\x83\x58\x83\x67,https://a.test/\n") << false << QStringList();
         QTest::newRow("cut UTF-8 sequence at the end") << 200 << QByteArray("A,x\xE3\x83") << false << QStringList();
         QTest::newRow("overlong encoding") << 200 << QByteArray("A,\xC0\xAF") << false << QStringList();
 
-        QTest::newRow("first line without comma") << 200 << QByteArray("Title only\nB,https://b.test/")
-                                                  << false << QStringList();
+        QTest::newRow("first line without comma")
+            << 200 << QByteArray("Title only\nB,https://b.test/") << false << QStringList();
         QTest::newRow("CR breaks: first line is the whole text")
             << 200 << QByteArray("Title only\rB,https://b.test/\r") << true
             << QStringList{"Title only", "B,https://b.test/"};
-        QTest::newRow("mixed breaks") << 200 << QByteArray("A,1\r\nB,2\nC,3\rD,4")
-                                      << true << QStringList{"A,1", "B,2", "C,3", "D,4"};
+        QTest::newRow("mixed breaks") << 200 << QByteArray("A,1\r\nB,2\nC,3\rD,4") << true
+                                      << QStringList{"A,1", "B,2", "C,3", "D,4"};
         QTest::newRow("final LF gives no empty line") << 200 << QByteArray("A,1\n") << true << QStringList{"A,1"};
         QTest::newRow("final CR gives no empty line") << 200 << QByteArray("A,1\r") << true << QStringList{"A,1"};
-        QTest::newRow("blank middle line kept") << 200 << QByteArray("A,1\n\nB,2\n")
-                                                << true << QStringList{"A,1", "", "B,2"};
-        QTest::newRow("blank CR LF middle line kept") << 200 << QByteArray("A,1\r\n\r\nB,2\r\n")
-                                                      << true << QStringList{"A,1", "", "B,2"};
+        QTest::newRow("blank middle line kept")
+            << 200 << QByteArray("A,1\n\nB,2\n") << true << QStringList{"A,1", "", "B,2"};
+        QTest::newRow("blank CR LF middle line kept")
+            << 200 << QByteArray("A,1\r\n\r\nB,2\r\n") << true << QStringList{"A,1", "", "B,2"};
 
         QByteArray oneMiB(MiB, 'x');
         oneMiB[0] = ',';
@@ -155,16 +166,22 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("link");
 
-        QTest::newRow("plain") << "Title,https://a.test/" << true << "Title" << "https://a.test/";
-        QTest::newRow("spaces and tabs trimmed") << " \tNew version \t,\t https://a.test/ \r" << true
-                                                 << "New version" << "https://a.test/";
-        QTest::newRow("commas stay in the link") << "T,https://a.test/?q=1,2,3" << true << "T" << "https://a.test/?q=1,2,3";
-        QTest::newRow("empty title") << ",https://a.test/" << true << "" << "https://a.test/";
-        QTest::newRow("empty link") << "T," << true << "T" << "";
-        QTest::newRow("ideographic space kept") << QStringLiteral("\u3000T,L\u3000") << true
-                                                << QStringLiteral("\u3000T") << QStringLiteral("L\u3000");
-        QTest::newRow("no comma") << "Title only" << false << "" << "";
-        QTest::newRow("empty line") << "" << false << "" << "";
+        QTest::newRow("plain") << "Title,https://a.test/" << true << "Title"
+                               << "https://a.test/";
+        QTest::newRow("spaces and tabs trimmed") << " \tNew version \t,\t https://a.test/ \r" << true << "New version"
+                                                 << "https://a.test/";
+        QTest::newRow("commas stay in the link") << "T,https://a.test/?q=1,2,3" << true << "T"
+                                                 << "https://a.test/?q=1,2,3";
+        QTest::newRow("empty title") << ",https://a.test/" << true << ""
+                                     << "https://a.test/";
+        QTest::newRow("empty link") << "T," << true << "T"
+                                    << "";
+        QTest::newRow("ideographic space kept")
+            << QStringLiteral("\u3000T,L\u3000") << true << QStringLiteral("\u3000T") << QStringLiteral("L\u3000");
+        QTest::newRow("no comma") << "Title only" << false << ""
+                                  << "";
+        QTest::newRow("empty line") << "" << false << ""
+                                    << "";
     }
     void parseLine()
     {
@@ -184,7 +201,8 @@ private slots:
     // The byte order mark must not end up in the first title.
     void bomNotInFirstTitle()
     {
-        const auto lines = TAdFeed::Accept(200, QByteArray("\xEF\xBB\xBF" "First,https://a.test/\r\n"));
+        const auto lines = TAdFeed::Accept(200, QByteArray("\xEF\xBB\xBF"
+                                                           "First,https://a.test/\r\n"));
         QVERIFY(lines);
         const auto item = TAdFeed::ParseLine(lines->first());
         QVERIFY(item);

@@ -9,12 +9,11 @@
 
 #include <memory>
 
+#include "TTestFeedServer.h"
 #include "banner/TAdFeed.h"
 #include "banner/TFeedDownloader.h"
-#include "TTestFeedServer.h"
 
-namespace
-{
+namespace {
 const QByteArray GoodBody("New version,https://a.test/\r\nShop,https://b.test/\r\n");
 const QStringList GoodLines{"New version,https://a.test/", "Shop,https://b.test/"};
 }  // namespace
@@ -38,9 +37,9 @@ private slots:
         FCertFile = FDir.filePath("cert.pem");
         const QString keyFile = FDir.filePath("key.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
-                                  "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-days", "1",
-                                  "-keyout", keyFile, "-out", FCertFile});
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
+                                  "subjectAltName=IP:127.0.0.1,DNS:localhost", "-days", "1", "-keyout", keyFile, "-out",
+                                  FCertFile});
         QVERIFY(openssl.waitForFinished(60000));
         QCOMPARE(openssl.exitCode(), 0);
 
@@ -71,10 +70,7 @@ private slots:
         FPlain->SetRoute("/good", {TTestFeedServer::TMode::Reply, 200, GoodBody, {}});
     }
 
-    void init()
-    {
-        qputenv("VOXTIDE_CA_FILE", FCertFile.toUtf8());
-    }
+    void init() { qputenv("VOXTIDE_CA_FILE", FCertFile.toUtf8()); }
 
     void cleanup()
     {

@@ -25,7 +25,8 @@ inline void CheckRateStep(int rate, const std::function<double(int)> &spokenSeco
     const double slower = spokenSeconds(rate);
     const double faster = spokenSeconds(rate + 1);
     QVERIFY(normal > shortestNormal);
-    const QString lengths = QStringLiteral("%1 s, %2 s at the next rate, %3 s at 0").arg(slower).arg(faster).arg(normal);
+    const QString lengths =
+        QStringLiteral("%1 s, %2 s at the next rate, %3 s at 0").arg(slower).arg(faster).arg(normal);
     QVERIFY2(slower > faster, qPrintable(lengths));
     const double expected = std::pow(2.5, -rate / 10.0);
     QVERIFY2(slower / normal > 0.8 * expected && slower / normal < 1.2 * expected, qPrintable(lengths));

@@ -25,8 +25,7 @@ public:
 
     explicit TFakeSpeechVoice(TRecord &record)
         : record(record)
-    {
-    }
+    {}
     ~TFakeSpeechVoice() override { ++record.Destroyed; }
 
     void SetVolume(quint16 volume) override { record.Calls << QStringLiteral("SetVolume(%1)").arg(volume); }

@@ -82,4 +82,4 @@ inline QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace WaveFixture
+}  // namespace WaveFixture

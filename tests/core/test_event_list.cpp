@@ -3,8 +3,7 @@
 
 #include "core/TEventList.h"
 
-namespace
-{
+namespace {
 TEventItem Values(qint32 time, const QString &text = QString(), bool enabled = true, qint32 volume = 100,
                   qint32 rate = 0)
 {

@@ -1,28 +1,45 @@
 #include <QtTest>
 
 #include "core/ICuePlayer.h"
-#include "core/TCueBank.h"
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
+#include "core/TCueBank.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/TSpeechEngine.h"
 #include "speech/TVoiceToken.h"
 
-namespace
-{
+namespace {
 // Everything the fakes see, in one ordered log.
 using Log = QStringList;
 
 class FakeView : public IPlaybackView
 {
 public:
-    explicit FakeView(Log &log) : log(log) {}
+    explicit FakeView(Log &log)
+        : log(log)
+    {}
     QString LangText(const QString &section, const QString &key) const override { return section + "." + key; }
-    void SetStartCaption(const QString &c) override { caption = c; log << "caption " + c; }
-    void SetClockText(const QString &t) override { clockText = t; log << "clock " + t; }
-    void SetNextText(const QString &t) override { nextText = t; log << "next " + t; }
-    void SetEditingEnabled(bool e) override { editing = e; log << QString("editing %1").arg(e); }
+    void SetStartCaption(const QString &c) override
+    {
+        caption = c;
+        log << "caption " + c;
+    }
+    void SetClockText(const QString &t) override
+    {
+        clockText = t;
+        log << "clock " + t;
+    }
+    void SetNextText(const QString &t) override
+    {
+        nextText = t;
+        log << "next " + t;
+    }
+    void SetEditingEnabled(bool e) override
+    {
+        editing = e;
+        log << QString("editing %1").arg(e);
+    }
     void RefreshGrid() override { log << "refresh"; }
     void RepaintGrid() override { log << "repaint"; }
 
@@ -34,9 +51,19 @@ public:
 class FakeClock : public IPlaybackClock
 {
 public:
-    explicit FakeClock(Log &log) : log(log) {}
-    void Start() override { active = true; log << "clock start"; }
-    void Stop() override { active = false; log << "clock stop"; }
+    explicit FakeClock(Log &log)
+        : log(log)
+    {}
+    void Start() override
+    {
+        active = true;
+        log << "clock start";
+    }
+    void Stop() override
+    {
+        active = false;
+        log << "clock stop";
+    }
     bool IsActive() const override { return active; }
     void SetTickHandler(std::function<void()>) override {}
     Log &log;
@@ -46,7 +73,11 @@ public:
 class FakeVoice : public ISpeechVoice
 {
 public:
-    FakeVoice(Log &log, Log &ahead, bool &speaking) : log(log), ahead(ahead), speaking(speaking) {}
+    FakeVoice(Log &log, Log &ahead, bool &speaking)
+        : log(log)
+        , ahead(ahead)
+        , speaking(speaking)
+    {}
     void SetVolume(quint16 v) override { volume = v; }
     void SetRate(int r) override { rate = r; }
     bool Speak(const QString &text) override
@@ -73,7 +104,9 @@ public:
 class FakeCues : public ICuePlayer
 {
 public:
-    explicit FakeCues(Log &log) : log(log) {}
+    explicit FakeCues(Log &log)
+        : log(log)
+    {}
     void Play(const QByteArray &image) override { log << QString("cue %1").arg(image.size()); }
     Log &log;
 };
@@ -171,8 +204,8 @@ private slots:
         rig.Add(3, "a");
         rig.events.At(0).Fired = true;
         rig.engine.TogglePlayback();
-        const Log expected{"refresh",           "clock 0:00",     "next Time.NextNone", "repaint", "clock start",
-                           "editing 0",         StartCue,         "caption Playback.Pause"};
+        const Log expected{"refresh",   "clock 0:00", "next Time.NextNone",    "repaint", "clock start",
+                           "editing 0", StartCue,     "caption Playback.Pause"};
         QCOMPARE(rig.log, expected);
         QCOMPARE(rig.events.At(0).Text, QString("a"));
         QCOMPARE(rig.events.At(1).Fired, false);
@@ -208,8 +241,8 @@ private slots:
         rig.Start();
         // Sorted by the exchange sort: -5, 0, 1, 1 again, 2.
         QStringList spoken = rig.Tick();
-        QCOMPARE(spoken, (QStringList{"speak minus 100 0", "speak zero 100 0", "speak one 100 -10",
-                                      "speak one again 100 0"}));
+        QCOMPARE(spoken,
+                 (QStringList{"speak minus 100 0", "speak zero 100 0", "speak one 100 -10", "speak one again 100 0"}));
         QCOMPARE(rig.engine.FiringRow(), 1);
         spoken = rig.Tick();
         QCOMPARE(spoken, QStringList{"speak two 100 0"});
@@ -305,8 +338,13 @@ private slots:
         }
         rig.log.clear();
         rig.engine.StopPlayback();
-        Log expected{"clock stop",         "editing 1", "purge", "clock 0:00", "next Time.NextNone",
-                     "repaint",            "caption Playback.Start"};
+        Log expected{"clock stop",
+                     "editing 1",
+                     "purge",
+                     "clock 0:00",
+                     "next Time.NextNone",
+                     "repaint",
+                     "caption Playback.Start"};
         if (state != psStopped)
             expected << StopCue;
         QCOMPARE(rig.log, expected);

@@ -22,22 +22,118 @@ private slots:
         QTest::addColumn<QString>("localeName");
         QTest::addColumn<QString>("code");
 
-        QTest::newRow("LANGUAGE before all") << "ja_JP" << "en_US.UTF-8" << "en_US.UTF-8" << "en_US.UTF-8" << "en_US" << "ja_JP" << "ja";
-        QTest::newRow("LANGUAGE gives its first entry") << "en_GB:ja" << "" << "" << "ja_JP.UTF-8" << "ja_JP" << "en_GB" << "en";
-        QTest::newRow("LANGUAGE empty entries skipped") << "::ja:en" << "" << "" << "en_US.UTF-8" << "en_US" << "ja" << "ja";
-        QTest::newRow("LANGUAGE C passed over") << "C" << "" << "" << "ja_JP.UTF-8" << "en_US" << "ja_JP.UTF-8" << "ja";
-        QTest::newRow("LANGUAGE POSIX passed over") << "POSIX" << "" << "ja_JP" << "en_US.UTF-8" << "en_US" << "ja_JP" << "ja";
-        QTest::newRow("LC_ALL before LC_MESSAGES and LANG") << "" << "ja_JP.UTF-8" << "en_US.UTF-8" << "en_US.UTF-8" << "en_US" << "ja_JP.UTF-8" << "ja";
-        QTest::newRow("LC_ALL English over Japanese") << "" << "en_US.UTF-8" << "ja_JP.UTF-8" << "ja_JP.UTF-8" << "ja_JP" << "en_US.UTF-8" << "en";
-        QTest::newRow("LC_ALL C means English") << "" << "C" << "ja_JP.UTF-8" << "ja_JP.UTF-8" << "ja_JP" << "C" << "en";
-        QTest::newRow("LC_ALL POSIX means English") << "" << "POSIX" << "" << "ja_JP.UTF-8" << "ja_JP" << "POSIX" << "en";
-        QTest::newRow("LC_MESSAGES before LANG") << "" << "" << "ja_JP.eucJP" << "en_US.UTF-8" << "en_US" << "ja_JP.eucJP" << "ja";
-        QTest::newRow("LC_MESSAGES C means English") << "" << "" << "C.UTF-8" << "ja_JP.UTF-8" << "ja_JP" << "C.UTF-8" << "en";
-        QTest::newRow("LANG alone") << "" << "" << "" << "ja_JP.UTF-8" << "en_US" << "ja_JP.UTF-8" << "ja";
-        QTest::newRow("LANG C means English") << "" << "" << "" << "C" << "ja_JP" << "C" << "en";
-        QTest::newRow("none set: the system locale") << "" << "" << "" << "" << "ja_JP" << "ja_JP" << "ja";
-        QTest::newRow("none set: English system locale") << "" << "" << "" << "" << "en_US" << "en_US" << "en";
-        QTest::newRow("other language") << "" << "" << "" << "de_DE.UTF-8" << "ja_JP" << "de_DE.UTF-8" << "en";
+        QTest::newRow("LANGUAGE before all") << "ja_JP"
+                                             << "en_US.UTF-8"
+                                             << "en_US.UTF-8"
+                                             << "en_US.UTF-8"
+                                             << "en_US"
+                                             << "ja_JP"
+                                             << "ja";
+        QTest::newRow("LANGUAGE gives its first entry") << "en_GB:ja"
+                                                        << ""
+                                                        << ""
+                                                        << "ja_JP.UTF-8"
+                                                        << "ja_JP"
+                                                        << "en_GB"
+                                                        << "en";
+        QTest::newRow("LANGUAGE empty entries skipped") << "::ja:en"
+                                                        << ""
+                                                        << ""
+                                                        << "en_US.UTF-8"
+                                                        << "en_US"
+                                                        << "ja"
+                                                        << "ja";
+        QTest::newRow("LANGUAGE C passed over") << "C"
+                                                << ""
+                                                << ""
+                                                << "ja_JP.UTF-8"
+                                                << "en_US"
+                                                << "ja_JP.UTF-8"
+                                                << "ja";
+        QTest::newRow("LANGUAGE POSIX passed over") << "POSIX"
+                                                    << ""
+                                                    << "ja_JP"
+                                                    << "en_US.UTF-8"
+                                                    << "en_US"
+                                                    << "ja_JP"
+                                                    << "ja";
+        QTest::newRow("LC_ALL before LC_MESSAGES and LANG") << ""
+                                                            << "ja_JP.UTF-8"
+                                                            << "en_US.UTF-8"
+                                                            << "en_US.UTF-8"
+                                                            << "en_US"
+                                                            << "ja_JP.UTF-8"
+                                                            << "ja";
+        QTest::newRow("LC_ALL English over Japanese") << ""
+                                                      << "en_US.UTF-8"
+                                                      << "ja_JP.UTF-8"
+                                                      << "ja_JP.UTF-8"
+                                                      << "ja_JP"
+                                                      << "en_US.UTF-8"
+                                                      << "en";
+        QTest::newRow("LC_ALL C means English") << ""
+                                                << "C"
+                                                << "ja_JP.UTF-8"
+                                                << "ja_JP.UTF-8"
+                                                << "ja_JP"
+                                                << "C"
+                                                << "en";
+        QTest::newRow("LC_ALL POSIX means English") << ""
+                                                    << "POSIX"
+                                                    << ""
+                                                    << "ja_JP.UTF-8"
+                                                    << "ja_JP"
+                                                    << "POSIX"
+                                                    << "en";
+        QTest::newRow("LC_MESSAGES before LANG") << ""
+                                                 << ""
+                                                 << "ja_JP.eucJP"
+                                                 << "en_US.UTF-8"
+                                                 << "en_US"
+                                                 << "ja_JP.eucJP"
+                                                 << "ja";
+        QTest::newRow("LC_MESSAGES C means English") << ""
+                                                     << ""
+                                                     << "C.UTF-8"
+                                                     << "ja_JP.UTF-8"
+                                                     << "ja_JP"
+                                                     << "C.UTF-8"
+                                                     << "en";
+        QTest::newRow("LANG alone") << ""
+                                    << ""
+                                    << ""
+                                    << "ja_JP.UTF-8"
+                                    << "en_US"
+                                    << "ja_JP.UTF-8"
+                                    << "ja";
+        QTest::newRow("LANG C means English") << ""
+                                              << ""
+                                              << ""
+                                              << "C"
+                                              << "ja_JP"
+                                              << "C"
+                                              << "en";
+        QTest::newRow("none set: the system locale") << ""
+                                                     << ""
+                                                     << ""
+                                                     << ""
+                                                     << "ja_JP"
+                                                     << "ja_JP"
+                                                     << "ja";
+        QTest::newRow("none set: English system locale") << ""
+                                                         << ""
+                                                         << ""
+                                                         << ""
+                                                         << "en_US"
+                                                         << "en_US"
+                                                         << "en";
+        QTest::newRow("other language") << ""
+                                        << ""
+                                        << ""
+                                        << "de_DE.UTF-8"
+                                        << "ja_JP"
+                                        << "de_DE.UTF-8"
+                                        << "en";
     }
     void localeName()
     {
@@ -61,9 +157,11 @@ private slots:
     {
         QTest::addColumn<QString>("localeName");
         QTest::addColumn<bool>("japanese");
-        for (const char *name : {"ja", "ja_JP", "ja_JP.UTF-8", "ja.UTF-8", "ja_JP.eucJP", "ja_JP@cjknarrow", "ja-JP", "JA_JP"})
+        for (const char *name :
+             {"ja", "ja_JP", "ja_JP.UTF-8", "ja.UTF-8", "ja_JP.eucJP", "ja_JP@cjknarrow", "ja-JP", "JA_JP"})
             QTest::newRow(name) << QString::fromLatin1(name) << true;
-        for (const char *name : {"jam", "jam_JM.UTF-8", "jv_ID", "j", "en_US.UTF-8", "de_DE", "zh_CN.UTF-8", "C", "POSIX", ""})
+        for (const char *name :
+             {"jam", "jam_JM.UTF-8", "jv_ID", "j", "en_US.UTF-8", "de_DE", "zh_CN.UTF-8", "C", "POSIX", ""})
             QTest::newRow(*name ? name : "empty") << QString::fromLatin1(name) << false;
     }
     void isJapanese()

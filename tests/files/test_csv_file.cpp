@@ -6,15 +6,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/resource.h>
 
-#include "files/TCsvFile.h"
 #include "TFileSizeCap.h"
+#include "files/TCsvFile.h"
 
-namespace
-{
+namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
 const QByteArray Header("Enabled,TimeSec,Text,Volume,Rate\r\n");
 
@@ -49,7 +48,12 @@ QStringList Describe(const TCsvFile::TReadResult &r)
 {
     QStringList out;
     for (const auto &e : r.Events)
-        out << QStringLiteral("%1|%2|%3|%4|%5").arg(int(e->Enabled)).arg(e->TimeSec).arg(e->Text).arg(e->Volume).arg(e->Rate);
+        out << QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(int(e->Enabled))
+                   .arg(e->TimeSec)
+                   .arg(e->Text)
+                   .arg(e->Volume)
+                   .arg(e->Rate);
     return out;
 }
 
@@ -100,7 +104,8 @@ private slots:
 void TestCsvFile::emptyListIsBomAndHeader()
 {
     const QByteArray bytes = TCsvFile::Encode(TEventList());
-    QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n"));
+    QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF"
+                               "Enabled,TimeSec,Text,Volume,Rate\r\n"));
     QCOMPARE(bytes.size(), 37);
 }
 
@@ -111,9 +116,9 @@ void TestCsvFile::eventLineFormat()
                         {false, -5, QString(), 0, 2147483647},
                         {true, 0, QStringLiteral("two\nlines"), 100, 0}});
     QCOMPARE(TCsvFile::Encode(list), Bom + Header
-                 + "1,90,\"He said \"\"go\"\", now\",80,-2\r\n"
-                   "0,-5,\"\",0,2147483647\r\n"
-                   "1,0,\"two\nlines\",100,0\r\n");
+                                         + "1,90,\"He said \"\"go\"\", now\",80,-2\r\n"
+                                           "0,-5,\"\",0,2147483647\r\n"
+                                           "1,0,\"two\nlines\",100,0\r\n");
 }
 
 void TestCsvFile::roundTrip_data()
@@ -162,35 +167,63 @@ void TestCsvFile::readLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("event");  // "enabled|time|text|volume|rate", empty when skipped
 
-    QTest::newRow("quoted comma") << "1,10,\"a,b\",50,0" << "1|10|a,b|50|0";
-    QTest::newRow("doubled quotes") << "1,10,\"say \"\"hi\"\"\",50,0" << "1|10|say \"hi\"|50|0";
-    QTest::newRow("inner quotes dropped") << "1,10,x\"y\"z,50,0" << "1|10|xyz|50|0";
-    QTest::newRow("unclosed quote") << "1,10,\"open,50,0" << "";
-    QTest::newRow("four fields") << "1,10,abc,50" << "";
-    QTest::newRow("six fields") << "1,10,abc,50,0,extra" << "1|10|abc|50|0";
-    QTest::newRow("text kept as split") << "1,10, a b ,50,0" << "1|10| a b |50|0";
-    QTest::newRow("all empty") << ",,,," << "1|0||100|0";
-    QTest::newRow("blank line") << " \t \x01" << "";
-    QTest::newRow("enabled not a number") << "yes,10,abc,50,0" << "1|10|abc|50|0";
-    QTest::newRow("bad numbers take defaults") << "0,abc,x,," << "0|0|x|100|0";
-    QTest::newRow("leading space") << "1, 5,x,50,0" << "1|5|x|50|0";
-    QTest::newRow("trailing space") << "1,5 ,x,50,0" << "1|0|x|50|0";
-    QTest::newRow("leading tab") << "1,\t5,x,50,0" << "1|0|x|50|0";
-    QTest::newRow("signs") << "1,+7,x,-3,-0" << "1|7|x|-3|0";
-    QTest::newRow("hex forms") << "1,$1F,x,0x10,X0a" << "1|31|x|16|10";
-    QTest::newRow("hex two's complement") << "1,$FFFFFFFF,x,0XFFFFFFFE,-$10" << "1|-1|x|-2|-16";
-    QTest::newRow("nine hex digits") << "1,$100000000,x,0x000000001,0" << "1|0|x|100|0";
-    QTest::newRow("int32 limits") << "1,2147483647,x,-2147483648,0" << "1|2147483647|x|-2147483648|0";
-    QTest::newRow("overflow") << "1,2147483648,x,-2147483649,99999999999" << "1|0|x|100|0";
-    QTest::newRow("empty prefix") << "1,$,x,0x,-" << "1|0|x|100|0";
+    QTest::newRow("quoted comma") << "1,10,\"a,b\",50,0"
+                                  << "1|10|a,b|50|0";
+    QTest::newRow("doubled quotes") << "1,10,\"say \"\"hi\"\"\",50,0"
+                                    << "1|10|say \"hi\"|50|0";
+    QTest::newRow("inner quotes dropped") << "1,10,x\"y\"z,50,0"
+                                          << "1|10|xyz|50|0";
+    QTest::newRow("unclosed quote") << "1,10,\"open,50,0"
+                                    << "";
+    QTest::newRow("four fields") << "1,10,abc,50"
+                                 << "";
+    QTest::newRow("six fields") << "1,10,abc,50,0,extra"
+                                << "1|10|abc|50|0";
+    QTest::newRow("text kept as split") << "1,10, a b ,50,0"
+                                        << "1|10| a b |50|0";
+    QTest::newRow("all empty") << ",,,,"
+                               << "1|0||100|0";
+    QTest::newRow("blank line") << " \t \x01"
+                                << "";
+    QTest::newRow("enabled not a number") << "yes,10,abc,50,0"
+                                          << "1|10|abc|50|0";
+    QTest::newRow("bad numbers take defaults") << "0,abc,x,,"
+                                               << "0|0|x|100|0";
+    QTest::newRow("leading space") << "1, 5,x,50,0"
+                                   << "1|5|x|50|0";
+    QTest::newRow("trailing space") << "1,5 ,x,50,0"
+                                    << "1|0|x|50|0";
+    QTest::newRow("leading tab") << "1,\t5,x,50,0"
+                                 << "1|0|x|50|0";
+    QTest::newRow("signs") << "1,+7,x,-3,-0"
+                           << "1|7|x|-3|0";
+    QTest::newRow("hex forms") << "1,$1F,x,0x10,X0a"
+                               << "1|31|x|16|10";
+    QTest::newRow("hex two's complement") << "1,$FFFFFFFF,x,0XFFFFFFFE,-$10"
+                                          << "1|-1|x|-2|-16";
+    QTest::newRow("nine hex digits") << "1,$100000000,x,0x000000001,0"
+                                     << "1|0|x|100|0";
+    QTest::newRow("int32 limits") << "1,2147483647,x,-2147483648,0"
+                                  << "1|2147483647|x|-2147483648|0";
+    QTest::newRow("overflow") << "1,2147483648,x,-2147483649,99999999999"
+                              << "1|0|x|100|0";
+    QTest::newRow("empty prefix") << "1,$,x,0x,-"
+                                  << "1|0|x|100|0";
     // Zero written in any valid way is 0, not the field's default.
-    QTest::newRow("zero") << "0,0,x,0,0" << "0|0|x|0|0";
-    QTest::newRow("minus zero") << "-0,0,x,-0,0" << "0|0|x|0|0";
-    QTest::newRow("hex zero") << "$0,0,x,0x0,0" << "0|0|x|0|0";
-    QTest::newRow("padded zeros") << " 0,0,x,00000000000,0" << "0|0|x|0|0";
-    QTest::newRow("eight hex zeros") << "x00000000,0,x,x000000000,0" << "0|0|x|100|0";
-    QTest::newRow("zero with trailing space") << "0 ,0,x,0 ,0" << "1|0|x|100|0";
-    QTest::newRow("zero then junk") << "0a,0,x,a0,0" << "1|0|x|100|0";
+    QTest::newRow("zero") << "0,0,x,0,0"
+                          << "0|0|x|0|0";
+    QTest::newRow("minus zero") << "-0,0,x,-0,0"
+                                << "0|0|x|0|0";
+    QTest::newRow("hex zero") << "$0,0,x,0x0,0"
+                              << "0|0|x|0|0";
+    QTest::newRow("padded zeros") << " 0,0,x,00000000000,0"
+                                  << "0|0|x|0|0";
+    QTest::newRow("eight hex zeros") << "x00000000,0,x,x000000000,0"
+                                     << "0|0|x|100|0";
+    QTest::newRow("zero with trailing space") << "0 ,0,x,0 ,0"
+                                              << "1|0|x|100|0";
+    QTest::newRow("zero then junk") << "0a,0,x,a0,0"
+                                    << "1|0|x|100|0";
 }
 
 void TestCsvFile::readLine()
@@ -244,9 +277,10 @@ void TestCsvFile::fileStructure_data()
     QTest::newRow("header without line end") << Bom + "Enabled,TimeSec,Text,Volume,Rate" << TooFew << QStringList();
     QTest::newRow("header and blank line") << Bom + Header + "\r\n" << Loaded << QStringList();
     QTest::newRow("last line without line end") << Bom + Header + "1,2,x,3,4" << Loaded << QStringList{"1|2|x|3|4"};
-    QTest::newRow("blank lines between") << Bom + Header + "\r\n1,2,x,3,4\r\n\r\n   \r\n0,5,y,6,7\r\n\r\n" << Loaded
-                                         << QStringList{"1|2|x|3|4", "0|5|y|6|7"};
-    QTest::newRow("no header loses first event") << Bom + "1,2,x,3,4\r\n0,5,y,6,7\r\n" << Loaded << QStringList{"0|5|y|6|7"};
+    QTest::newRow("blank lines between") << Bom + Header + "\r\n1,2,x,3,4\r\n\r\n   \r\n0,5,y,6,7\r\n\r\n"
+                                         << Loaded << QStringList{"1|2|x|3|4", "0|5|y|6|7"};
+    QTest::newRow("no header loses first event") << Bom + "1,2,x,3,4\r\n0,5,y,6,7\r\n"
+                                                 << Loaded << QStringList{"0|5|y|6|7"};
     QTest::newRow("header not checked") << QByteArray("whatever\n1,2,x,3,4") << Loaded << QStringList{"1|2|x|3|4"};
 }
 
@@ -263,7 +297,8 @@ void TestCsvFile::fileStructure()
 
 void TestCsvFile::lineEndsAndBomDoNotMatter()
 {
-    const QByteArray body = "Enabled,TimeSec,Text,Volume,Rate\r\n1,10,\"first, one\",50,0\r\n\r\n0,20,second,60,-1\r\n1,30,third,70,1\r\n";
+    const QByteArray body =
+        "Enabled,TimeSec,Text,Volume,Rate\r\n1,10,\"first, one\",50,0\r\n\r\n0,20,second,60,-1\r\n1,30,third,70,1\r\n";
     const QStringList expected{"1|10|first, one|50|0", "0|20|second|60|-1", "1|30|third|70|1"};
     QCOMPARE(Describe(TCsvFile::Decode(Bom + body)), expected);
 
@@ -284,10 +319,9 @@ void TestCsvFile::lineEndsAndBomDoNotMatter()
 void TestCsvFile::shiftJisFileIsDecoded()
 {
     // Kanji, kana, half-width katakana and the circled digit of code page 932.
-    const QString text = QString::fromUtf8(
-        "Enabled,TimeSec,Text,Volume,Rate\r\n"
-        "1,60,\"開始まであと１分です\",80,0\r\n"
-        "0,120,ｶﾀｶﾅ①番,100,-3\r\n");
+    const QString text = QString::fromUtf8("Enabled,TimeSec,Text,Volume,Rate\r\n"
+                                           "1,60,\"開始まであと１分です\",80,0\r\n"
+                                           "0,120,ｶﾀｶﾅ①番,100,-3\r\n");
     QStringEncoder encoder("Shift_JIS");
     QVERIFY(encoder.isValid());
     const QByteArray sjis = encoder.encode(text);
@@ -409,7 +443,8 @@ void TestCsvFile::failedSaveKeepsOldFile()
     // What failed and why, as the system tells it (a short write leaves Qt's text empty).
     QCOMPARE(error, QStringLiteral("Writing the new file failed: ") + qt_error_string(EFBIG));
     QCOMPARE(ReadBytes(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"events.csv"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"events.csv"});
 
     // Without the cap the same save goes through.
     QVERIFY(TCsvFile::Write(path, list, &error));

@@ -58,8 +58,7 @@ private slots:
         QTest::addColumn<bool>("verdict");
         QTest::addColumn<QStringList>("calls");
         auto calls = [](int volume, int rate, const QString &text) {
-            return QStringList{QStringLiteral("SetVolume(%1)").arg(volume),
-                               QStringLiteral("SetRate(%1)").arg(rate),
+            return QStringList{QStringLiteral("SetVolume(%1)").arg(volume), QStringLiteral("SetRate(%1)").arg(rate),
                                QStringLiteral("Speak(%1)").arg(text)};
         };
         QTest::newRow("volume below 0") << "a" << -5 << 0 << true << calls(0, 0, "a");

@@ -135,7 +135,8 @@ private slots:
         QTest::newRow("Japanese without Open JTalk: espeak-ng Japanese")
             << u"試験を始めます。"_qs << EspeakEn << false << QStringList{u"試験を始めます。|jpx/ja"_qs};
         QTest::newRow("Latin inside Japanese stays with the Japanese voice")
-            << u"CBT方式の試験です。"_qs << OpenJTalk << true << QStringList{u"CBT方式の試験です。|/voices/m001.htsvoice"_qs};
+            << u"CBT方式の試験です。"_qs << OpenJTalk << true
+            << QStringList{u"CBT方式の試験です。|/voices/m001.htsvoice"_qs};
         QTest::newRow("English with Open JTalk chosen: Flite")
             << "Five minutes left." << OpenJTalk << true << QStringList{"Five minutes left.|slt"};
         QTest::newRow("English with a German voice: the chosen voice reads Latin")

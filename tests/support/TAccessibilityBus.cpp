@@ -6,15 +6,16 @@
 
 #include "TDesktopSession.h"
 
-namespace
-{
+namespace {
 constexpr int BusStartMs = 30000;  // a loaded machine running sanitised tests in parallel
 // Where Debian's at-spi2-core keeps its daemons; they are not on the PATH.
 const QString BusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const QString Registry = QStringLiteral("/usr/libexec/at-spi2-registryd");
 }  // namespace
 
-TAccessibilityBus::TAccessibilityBus(const TDesktopSession &desktop) : desktop(desktop) {}
+TAccessibilityBus::TAccessibilityBus(const TDesktopSession &desktop)
+    : desktop(desktop)
+{}
 
 TAccessibilityBus::~TAccessibilityBus()
 {
@@ -121,7 +122,8 @@ bool TAccessibilityBus::Start(QString *error)
             QString reply;
             if (!Ask({"--session", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"}, &reply))
                 return false;
-            const QRegularExpressionMatch address = QRegularExpression(QStringLiteral("string \"([^\"]+)\"")).match(reply);
+            const QRegularExpressionMatch address =
+                QRegularExpression(QStringLiteral("string \"([^\"]+)\"")).match(reply);
             accessibilityAddress = address.captured(1);
             return !accessibilityAddress.isEmpty();
         },

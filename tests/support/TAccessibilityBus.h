@@ -45,7 +45,7 @@ private:
     const TDesktopSession &desktop;
     QTemporaryDir folder;  // the session bus's socket, logs, the buses' home
     QString sessionAddress;
-    QProcess sessionBus;   // dbus-daemon --session
-    QProcess launcher;     // at-spi-bus-launcher, and below it the accessibility bus
-    QProcess registry;     // at-spi2-registryd
+    QProcess sessionBus;  // dbus-daemon --session
+    QProcess launcher;    // at-spi-bus-launcher, and below it the accessibility bus
+    QProcess registry;    // at-spi2-registryd
 };

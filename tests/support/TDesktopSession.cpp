@@ -14,8 +14,7 @@
 #include <csignal>
 #include <signal.h>
 
-namespace
-{
+namespace {
 constexpr int ServerStartMs = 30000;  // a loaded machine running sanitised tests in parallel
 const char *const SinkName = "voxtide_null";
 
@@ -108,8 +107,8 @@ bool TDesktopSession::Start(QString *error)
         DiesWithParent(xserver);
         xserver.setStandardOutputFile(LogPath("xvfb"), QIODevice::Append);
         xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
-        xserver.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24",
-                                               "-nolisten", "tcp"});
+        xserver.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         if (!xserver.waitForStarted())
             continue;
         display = QStringLiteral(":%1").arg(number);
@@ -176,9 +175,10 @@ bool TDesktopSession::StartAudio(QString *error, SoundServer server)
 
 bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
 {
-    const QStringList tools = server == SoundServer::PulseAudio
-                                  ? QStringList{"pulseaudio", "pactl", "parec"}
-                                  : QStringList{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
+    const QStringList tools =
+        server == SoundServer::PulseAudio
+            ? QStringList{"pulseaudio", "pactl", "parec"}
+            : QStringList{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
     for (const QString &tool : tools) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(tool);
@@ -192,13 +192,13 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
     if (server == SoundServer::PulseAudio) {
         pulseSocket = runtime.filePath(QStringLiteral("pulse-native"));
         // No default script, no modules but the socket and the null sink, never idle out.
-        StartLogged(audioServer, QStringLiteral("pulseaudio"),
-                    {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                     "--disallow-module-loading", "--use-pid-file=no", "--log-target=stderr",
-                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
-                     QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
-                         .arg(QLatin1String(SinkName))},
-                    env, LogPath("pulseaudio"));
+        StartLogged(
+            audioServer, QStringLiteral("pulseaudio"),
+            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--disallow-module-loading",
+             "--use-pid-file=no", "--log-target=stderr",
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+             QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2").arg(QLatin1String(SinkName))},
+            env, LogPath("pulseaudio"));
     } else {
         // PipeWire as a desktop runs it: the graph, its session manager and the PulseAudio
         // front, which listens in the runtime folder. The null sink is made through that front.
@@ -209,7 +209,8 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
         QFile::remove(bus);  // left by the server that ran before a restart
         StartLogged(audioBus, QStringLiteral("dbus-daemon"),
                     {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, env, LogPath("dbus"));
-        if (!WaitUntil([&] { return QFileInfo::exists(bus) || audioBus.state() == QProcess::NotRunning; }, ServerStartMs)) {
+        if (!WaitUntil([&] { return QFileInfo::exists(bus) || audioBus.state() == QProcess::NotRunning; },
+                       ServerStartMs)) {
             *error = QStringLiteral("dbus-daemon did not come up\n") + Logs();
             return false;
         }
@@ -235,19 +236,21 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
                || (server == SoundServer::PipeWire
                    && (audioFront.state() == QProcess::NotRunning || audioSession.state() == QProcess::NotRunning));
     };
-    const bool answering = WaitUntil(
-        [&] { return serverDown() || Tool(QStringLiteral("pactl"), {"info"}); }, ServerStartMs);
+    const bool answering =
+        WaitUntil([&] { return serverDown() || Tool(QStringLiteral("pactl"), {"info"}); }, ServerStartMs);
     if (answering && !serverDown() && server == SoundServer::PipeWire)
-        Tool(QStringLiteral("pactl"), {"load-module", "module-null-sink",
-                                       QStringLiteral("sink_name=%1").arg(QLatin1String(SinkName))});
-    const bool ready = answering && WaitUntil(
-        [&] {
-            if (serverDown())
-                return true;
-            QString sinks;
-            return Tool(QStringLiteral("pactl"), {"list", "short", "sinks"}, &sinks) && sinks.contains(QLatin1String(SinkName));
-        },
-        ServerStartMs);
+        Tool(QStringLiteral("pactl"),
+             {"load-module", "module-null-sink", QStringLiteral("sink_name=%1").arg(QLatin1String(SinkName))});
+    const bool ready = answering
+                       && WaitUntil(
+                           [&] {
+                               if (serverDown())
+                                   return true;
+                               QString sinks;
+                               return Tool(QStringLiteral("pactl"), {"list", "short", "sinks"}, &sinks)
+                                      && sinks.contains(QLatin1String(SinkName));
+                           },
+                           ServerStartMs);
     if (!ready || serverDown()) {
         *error = QStringLiteral("the sound server did not come up\n") + Logs();
         return false;

@@ -18,7 +18,7 @@
 class TDesktopSession
 {
 public:
-    static constexpr int ToolMs = 10000;     // an X tool that takes longer has hung
+    static constexpr int ToolMs = 10000;      // an X tool that takes longer has hung
     static constexpr int RecordRate = 16000;  // recordings are mono, signed 16 bit, this rate
 
     TDesktopSession();
@@ -28,7 +28,11 @@ public:
 
     // Starts the display and the window manager; on failure says why in *error.
     bool Start(QString *error);
-    enum class SoundServer { PulseAudio, PipeWire };
+    enum class SoundServer
+    {
+        PulseAudio,
+        PipeWire
+    };
     // Starts the sound server with the null sink as its default output: PulseAudio, or
     // PipeWire with its PulseAudio front as Debian's desktops run it.
     bool StartAudio(QString *error, SoundServer server = SoundServer::PulseAudio);

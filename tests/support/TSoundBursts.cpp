@@ -62,6 +62,7 @@ QString TSoundBursts::Describe(const std::vector<TSoundBurst> &bursts, double or
 {
     QStringList parts;
     for (const TSoundBurst &burst : bursts)
-        parts << QStringLiteral("%1..%2 s").arg(burst.onsetSec - origin, 0, 'f', 2).arg(burst.endSec - origin, 0, 'f', 2);
+        parts
+            << QStringLiteral("%1..%2 s").arg(burst.onsetSec - origin, 0, 'f', 2).arg(burst.endSec - origin, 0, 'f', 2);
     return parts.join(QStringLiteral(", "));
 }

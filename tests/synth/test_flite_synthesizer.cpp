@@ -19,7 +19,9 @@ QString LongText()
 {
     QStringList sentences;
     for (int i = 1; i <= 10; ++i)
-        sentences << QStringLiteral("Announcement number %1: please proceed to gate twelve, where the flight is now boarding.").arg(i);
+        sentences << QStringLiteral(
+                         "Announcement number %1: please proceed to gate twelve, where the flight is now boarding.")
+                         .arg(i);
     return sentences.join(u' ');
 }
 
@@ -28,9 +30,17 @@ QString LongText()
 class TRecordingSink final : public ISampleSink
 {
 public:
-    enum class TStop { Never, RefuseBegin, RefuseWrite, Cancel };
+    enum class TStop
+    {
+        Never,
+        RefuseBegin,
+        RefuseWrite,
+        Cancel
+    };
 
-    explicit TRecordingSink(TStop stop = TStop::Never, qint64 stopAfter = 0) : stop(stop), stopAfter(stopAfter)
+    explicit TRecordingSink(TStop stop = TStop::Never, qint64 stopAfter = 0)
+        : stop(stop)
+        , stopAfter(stopAfter)
     {
         clock.start();
     }
@@ -58,10 +68,7 @@ public:
         return true;
     }
 
-    bool Cancelled() const override
-    {
-        return stop == TStop::Cancel && Samples.size() >= stopAfter;
-    }
+    bool Cancelled() const override { return stop == TStop::Cancel && Samples.size() >= stopAfter; }
 
     qint64 ElapsedNs() const { return clock.nsecsElapsed(); }
     double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0; }
@@ -179,8 +186,10 @@ private slots:
         QVERIFY(flite.Render({voice, LongText(), 0}, sink));
         const qint64 totalNs = sink.ElapsedNs();
         QVERIFY(sink.Seconds() > 30);
-        QVERIFY2(sink.FirstWriteNs >= 0 && sink.FirstWriteNs < totalNs / 4,
-                 qPrintable(QStringLiteral("first write after %1 ms of %2 ms").arg(sink.FirstWriteNs / 1e6).arg(totalNs / 1e6)));
+        QVERIFY2(
+            sink.FirstWriteNs >= 0 && sink.FirstWriteNs < totalNs / 4,
+            qPrintable(
+                QStringLiteral("first write after %1 ms of %2 ms").arg(sink.FirstWriteNs / 1e6).arg(totalNs / 1e6)));
     }
 
     void rateChangesLengthForThatTextOnly_data()
@@ -214,11 +223,14 @@ private slots:
     void rateSpansTheSameRange()
     {
         QFETCH(int, rate);
-        CheckRateStep(rate, [](int rate) {
-            TFliteSynthesizer flite;
-            TRecordingSink sink;
-            return flite.Render({QStringLiteral("slt"), Sentence, rate}, sink) ? sink.SpokenSeconds() : 0;
-        }, 1.5);
+        CheckRateStep(
+            rate,
+            [](int rate) {
+                TFliteSynthesizer flite;
+                TRecordingSink sink;
+                return flite.Render({QStringLiteral("slt"), Sentence, rate}, sink) ? sink.SpokenSeconds() : 0;
+            },
+            1.5);
     }
 
     void sinkThatSaysStopEndsRendering_data()
@@ -278,12 +290,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readAs");  // a text that must give the same samples; empty: no comparison
         QTest::addColumn<bool>("silent");
-        QTest::newRow("empty") << "" << "" << true;
-        QTest::newRow("spaces only") << "   " << "" << true;
-        QTest::newRow("NUL does not end the text") << QStringLiteral("one two%1three").arg(QChar(0)) << "one two three" << false;
-        QTest::newRow("control characters are spaces") << "one\x01two\x1bthree\ttwo\x7f" "one" << "one two three two one" << false;
-        QTest::newRow("tags are read as text") << "<break time=\"5s\"/>ten minutes" << "" << false;
-        QTest::newRow("non-ASCII letters") << QStringLiteral("Caf\u00e9 \u2013 \u6b8b\u308a\u4e94\u5206 ten minutes") << "" << false;
+        QTest::newRow("empty") << ""
+                               << "" << true;
+        QTest::newRow("spaces only") << "   "
+                                     << "" << true;
+        QTest::newRow("NUL does not end the text")
+            << QStringLiteral("one two%1three").arg(QChar(0)) << "one two three" << false;
+        QTest::newRow("control characters are spaces") << "one\x01two\x1bthree\ttwo\x7f"
+                                                          "one"
+                                                       << "one two three two one" << false;
+        QTest::newRow("tags are read as text") << "<break time=\"5s\"/>ten minutes"
+                                               << "" << false;
+        QTest::newRow("non-ASCII letters")
+            << QStringLiteral("Caf\u00e9 \u2013 \u6b8b\u308a\u4e94\u5206 ten minutes") << "" << false;
     }
 
     void unusualTexts()

@@ -26,25 +26,37 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reading");
 
-        QTest::newRow("kanji and a counter") << QStringLiteral("残り五分です。") << QStringLiteral("ノコリゴフンデス。");
-        QTest::newRow("particle は said ワ") << QStringLiteral("次はプレゼンテーションです") << QStringLiteral("ツギワプレゼンテーションデス");
-        QTest::newRow("particle へ said エ") << QStringLiteral("会議室へ移動してください。") << QStringLiteral("カイギシツエイドーシテクダサイ。");
-        QTest::newRow("particle を said オ") << QStringLiteral("試験を開始します。") << QStringLiteral("シケンオカイシシマス。");
-        QTest::newRow("long vowels as said") << QStringLiteral("東京駅へどうぞ") << QStringLiteral("トーキョーエキエドーゾ");
-        QTest::newRow("long vowels of an adjective") << QStringLiteral("通路は格好いい") << QStringLiteral("ツーロワカッコーイー");
-        QTest::newRow("ASCII digits spaced") << QStringLiteral("休憩は15分です") << QStringLiteral("キューケイワ 15 フンデス");
-        QTest::newRow("full-width digits folded and spaced") << QStringLiteral("残り時間はあと１５分です！")
-                                                             << QStringLiteral("ノコリジカンワアト 15 フンデス!");
-        QTest::newRow("full-width digits, three numbers") << QStringLiteral("午後１時３０分から第２時限")
-                                                          << QStringLiteral("ゴゴ 1 ジ 30 フンカラダイ 2 ジゲン");
-        QTest::newRow("Latin words spaced, punctuation not") << QStringLiteral("CBT方式の試験です。Wi-Fiを切ってください。")
-                                                             << QStringLiteral("CBT ホーシキノシケンデス。Wi-Fi オキッテクダサイ。");
+        QTest::newRow("kanji and a counter")
+            << QStringLiteral("残り五分です。") << QStringLiteral("ノコリゴフンデス。");
+        QTest::newRow("particle は said ワ")
+            << QStringLiteral("次はプレゼンテーションです") << QStringLiteral("ツギワプレゼンテーションデス");
+        QTest::newRow("particle へ said エ")
+            << QStringLiteral("会議室へ移動してください。") << QStringLiteral("カイギシツエイドーシテクダサイ。");
+        QTest::newRow("particle を said オ")
+            << QStringLiteral("試験を開始します。") << QStringLiteral("シケンオカイシシマス。");
+        QTest::newRow("long vowels as said")
+            << QStringLiteral("東京駅へどうぞ") << QStringLiteral("トーキョーエキエドーゾ");
+        QTest::newRow("long vowels of an adjective")
+            << QStringLiteral("通路は格好いい") << QStringLiteral("ツーロワカッコーイー");
+        QTest::newRow("ASCII digits spaced")
+            << QStringLiteral("休憩は15分です") << QStringLiteral("キューケイワ 15 フンデス");
+        QTest::newRow("full-width digits folded and spaced")
+            << QStringLiteral("残り時間はあと１５分です！") << QStringLiteral("ノコリジカンワアト 15 フンデス!");
+        QTest::newRow("full-width digits, three numbers")
+            << QStringLiteral("午後１時３０分から第２時限") << QStringLiteral("ゴゴ 1 ジ 30 フンカラダイ 2 ジゲン");
+        QTest::newRow("Latin words spaced, punctuation not")
+            << QStringLiteral("CBT方式の試験です。Wi-Fiを切ってください。")
+            << QStringLiteral("CBT ホーシキノシケンデス。Wi-Fi オキッテクダサイ。");
         QTest::newRow("Latin word and !") << QStringLiteral("準備ができたらStartを押してください！")
                                           << QStringLiteral("ジュンビガデキタラ Start オオシテクダサイ!");
-        QTest::newRow("full-width Latin folded") << QStringLiteral("ＷｉＦｉは使えません？") << QStringLiteral("WiFi ワツカエマセン?");
-        QTest::newRow("half-width katakana folded") << QStringLiteral("ｺｰﾋｰを3杯") << QStringLiteral("コーヒーオ 3 ハイ");
-        QTest::newRow("spaces between words kept, none added") << QStringLiteral(" 残り  5 分、") << QStringLiteral(" ノコリ  5 フン、");
-        QTest::newRow("katakana mixed with Latin read") << QStringLiteral("Tシャツを着て") << QStringLiteral("ティーシャツオキテ");
+        QTest::newRow("full-width Latin folded")
+            << QStringLiteral("ＷｉＦｉは使えません？") << QStringLiteral("WiFi ワツカエマセン?");
+        QTest::newRow("half-width katakana folded")
+            << QStringLiteral("ｺｰﾋｰを3杯") << QStringLiteral("コーヒーオ 3 ハイ");
+        QTest::newRow("spaces between words kept, none added")
+            << QStringLiteral(" 残り  5 分、") << QStringLiteral(" ノコリ  5 フン、");
+        QTest::newRow("katakana mixed with Latin read")
+            << QStringLiteral("Tシャツを着て") << QStringLiteral("ティーシャツオキテ");
         QTest::newRow("word without a reading kept") << QStringLiteral("ゔぁの時間") << QStringLiteral("ゔぁノジカン");
         QTest::newRow("only Latin") << QStringLiteral("Break time, 10 min.") << QStringLiteral("Break time, 10 min.");
         QTest::newRow("empty") << QString() << QString();
@@ -74,7 +86,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MeCab: no dictionary in ")));
         QCOMPARE(mecab.Reading(QStringLiteral("残り五分です。")), QStringLiteral("残り五分です。"));
         QVERIFY(!mecab.Load());
-        QCOMPARE(mecab.Reading(QStringLiteral("試験を開始します。")), QStringLiteral("試験を開始します。"));  // no second warning
+        QCOMPARE(mecab.Reading(QStringLiteral("試験を開始します。")),
+                 QStringLiteral("試験を開始します。"));  // no second warning
         // Still folded and spaced, so that espeak-ng hears the number.
         QCOMPARE(mecab.Reading(QStringLiteral("残り１５分！")), QStringLiteral("残り 15 分!"));
     }
@@ -98,7 +111,8 @@ private slots:
         std::vector<QString> readings(4);
         std::vector<std::thread> threads;
         for (size_t i = 0; i < readings.size(); ++i)
-            threads.emplace_back([&mecab, &readings, i] { readings[i] = mecab.Reading(QStringLiteral("残り五分です。")); });
+            threads.emplace_back(
+                [&mecab, &readings, i] { readings[i] = mecab.Reading(QStringLiteral("残り五分です。")); });
         for (auto &thread : threads)
             thread.join();
         for (const QString &reading : readings)

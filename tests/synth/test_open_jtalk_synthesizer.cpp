@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "synth/openjtalk/TOpenJTalkSynthesizer.h"
 #include "WaveFixture.h"
+#include "synth/openjtalk/TOpenJTalkSynthesizer.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ bool Running(qint64 pid)
     return at < line.size() && line[at] != 'Z' && line[at] != 'X';
 }
 
-} // namespace
+}  // namespace
 
 // The real open_jtalk with the installed voice, and shell-script stand-ins for it that
 // crash, hang, or write a prepared WAVE, to see what Render makes of each.
@@ -137,7 +137,8 @@ private:
         }
     };
 
-    static std::unique_ptr<TStandIn> MakeStandIn(const QByteArray &body, int timeoutMs = 10000, int perCharacterMs = 100)
+    static std::unique_ptr<TStandIn> MakeStandIn(const QByteArray &body, int timeoutMs = 10000,
+                                                 int perCharacterMs = 100)
     {
         auto standIn = std::make_unique<TStandIn>();
         const QString here = standIn->Folder.path();
@@ -178,7 +179,8 @@ private:
 
     QStringList LeftoverFolders() const
     {
-        return QDir(tempRoot.path()).entryList({QStringLiteral("voxtide-openjtalk-*")}, QDir::AllEntries | QDir::Hidden);
+        return QDir(tempRoot.path())
+            .entryList({QStringLiteral("voxtide-openjtalk-*")}, QDir::AllEntries | QDir::Hidden);
     }
 
     bool RenderReal(const QString &text, int rate, TRecordingSink &sink)
@@ -193,9 +195,10 @@ private:
     {
         if (!spokenAtRate.contains(rate)) {
             TRecordingSink sink;
-            spokenAtRate[rate] = RenderReal(QStringLiteral("次の試験は、午後一時から第二会議室で始まります。"), rate, sink)
-                                     ? sink.SpokenSeconds()
-                                     : 0;
+            spokenAtRate[rate] =
+                RenderReal(QStringLiteral("次の試験は、午後一時から第二会議室で始まります。"), rate, sink)
+                    ? sink.SpokenSeconds()
+                    : 0;
         }
         return spokenAtRate[rate];
     }
@@ -218,10 +221,11 @@ private slots:
     void installedVoiceListed()
     {
         const QList<TVoiceToken> voices = TOpenJTalkSynthesizer::Voices();
-        const auto voice = std::find_if(voices.begin(), voices.end(),
-                                        [this](const TVoiceToken &v) { return v.Id == realVoice; });
+        const auto voice =
+            std::find_if(voices.begin(), voices.end(), [this](const TVoiceToken &v) { return v.Id == realVoice; });
         QVERIFY(voice != voices.end());
-        QCOMPARE(voice->Id, QStringLiteral("/usr/share/hts-voice/nitech-jp-atr503-m001/nitech_jp_atr503_m001.htsvoice"));
+        QCOMPARE(voice->Id,
+                 QStringLiteral("/usr/share/hts-voice/nitech-jp-atr503-m001/nitech_jp_atr503_m001.htsvoice"));
         QCOMPARE(voice->Description, QStringLiteral("Open JTalk – male (Japanese)"));
         QCOMPARE(voice->Language, QStringLiteral("411"));
         QCOMPARE(voice->Family, TVoiceToken::OpenJTalkFamily);
@@ -243,9 +247,11 @@ private slots:
         QVERIFY2(sink.Seconds() >= 0.7 && sink.Seconds() <= 3.0, qPrintable(QString::number(sink.Seconds())));
         QVERIFY(sink.Peak() > 3000);
         // The program's leading silence is cut: the speech starts with the samples.
-        const auto onset = std::find_if(sink.Samples.begin(), sink.Samples.end(), [](qint16 s) { return std::abs(s) > 64; });
+        const auto onset =
+            std::find_if(sink.Samples.begin(), sink.Samples.end(), [](qint16 s) { return std::abs(s) > 64; });
         QVERIFY(onset != sink.Samples.end());
-        QVERIFY2(onset - sink.Samples.begin() <= 48000 * 15 / 1000, qPrintable(QString::number(onset - sink.Samples.begin())));
+        QVERIFY2(onset - sink.Samples.begin() <= 48000 * 15 / 1000,
+                 qPrintable(QString::number(onset - sink.Samples.begin())));
     }
 
     // Each step of the rate is a different speed, and the whole range spans about the
@@ -256,7 +262,8 @@ private slots:
     void rateSpansTheSameRange()
     {
         QFETCH(int, rate);
-        CheckRateStep(rate, [this](int rate) { return SpokenSeconds(rate); }, 2.0);
+        CheckRateStep(
+            rate, [this](int rate) { return SpokenSeconds(rate); }, 2.0);
     }
 
     // The rate becomes the frame period, from the voice's own; a voice file that names
@@ -271,12 +278,12 @@ private slots:
         QTest::newRow("10, 2.5 times as fast") << debian << 10 << QStringList{"-p", "96"};
         QTest::newRow("-10, 2.5 times as slow") << debian << -10 << QStringList{"-p", "600"};
         QTest::newRow("beyond the range, clamped") << debian << -25 << QStringList{"-p", "600"};
-        QTest::newRow("16 kHz voice with its own period") << QByteArray("[GLOBAL]\r\nFRAME_PERIOD:80\r\n") << 5
-                                                          << QStringList{"-p", "51"};
-        QTest::newRow("no period: speed factor") << QByteArray("[GLOBAL]\nSAMPLING_FREQUENCY:48000\n") << 10
-                                                 << QStringList{"-r", "2.500"};
-        QTest::newRow("unreadable period: speed factor") << QByteArray("FRAME_PERIOD:0\n") << -10
-                                                         << QStringList{"-r", "0.400"};
+        QTest::newRow("16 kHz voice with its own period")
+            << QByteArray("[GLOBAL]\r\nFRAME_PERIOD:80\r\n") << 5 << QStringList{"-p", "51"};
+        QTest::newRow("no period: speed factor")
+            << QByteArray("[GLOBAL]\nSAMPLING_FREQUENCY:48000\n") << 10 << QStringList{"-r", "2.500"};
+        QTest::newRow("unreadable period: speed factor")
+            << QByteArray("FRAME_PERIOD:0\n") << -10 << QStringList{"-r", "0.400"};
     }
 
     void rateArguments()
@@ -308,9 +315,9 @@ private slots:
 
         const QStringList args = standIn->Read(QStringLiteral("args.txt")).split(QLatin1Char('\n'));
         QCOMPARE(args.size(), 9);  // eight arguments and the last line's end
-        QCOMPARE(args.mid(0, 7), (QStringList{QStringLiteral("-x"), standIn->Setup.Dictionary, QStringLiteral("-m"),
-                                              standIn->Voice, QStringLiteral("-p"), QStringLiteral("96"),
-                                              QStringLiteral("-ow")}));
+        QCOMPARE(args.mid(0, 7),
+                 (QStringList{QStringLiteral("-x"), standIn->Setup.Dictionary, QStringLiteral("-m"), standIn->Voice,
+                              QStringLiteral("-p"), QStringLiteral("96"), QStringLiteral("-ow")}));
         const QString output = args[7];
         QVERIFY(output.startsWith(tempRoot.path() + QStringLiteral("/voxtide-openjtalk-")));
         QVERIFY(!QFile::exists(output));
@@ -371,7 +378,8 @@ private slots:
         TOpenJTalkSynthesizer synthesizer(standIn->Setup);
         TRecordingSink sink;
         if (!rendered)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Open JTalk: .* wrote no 16-bit mono WAVE")));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Open JTalk: .* wrote no 16-bit mono WAVE")));
         QCOMPARE(RenderOnWorker(synthesizer, {standIn->Voice, QStringLiteral("残り五分です。"), 0}, sink), rendered);
         QCOMPARE(sink.SampleRate, sampleRate);
         if (rendered) {
@@ -429,7 +437,8 @@ private slots:
         TOpenJTalkSynthesizer synthesizer(setup);
         QCOMPARE(synthesizer.CanSpeak(voice), canSpeak);
         const int descriptors = OpenDescriptors();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Open JTalk: .*") + QRegularExpression::escape(warning)));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Open JTalk: .*") + QRegularExpression::escape(warning)));
         TRecordingSink sink;
         QElapsedTimer clock;
         clock.start();
@@ -458,7 +467,8 @@ private slots:
         auto standIn = MakeStandIn("sleep 60 & echo $! >> \"$here/pids.txt\"; wait", 500, 50);
         QVERIFY(standIn);
         TOpenJTalkSynthesizer synthesizer(standIn->Setup);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Open JTalk: .* took longer than %1 ms").arg(limitMs)));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Open JTalk: .* took longer than %1 ms").arg(limitMs)));
         TRecordingSink sink;
         QElapsedTimer clock;
         clock.start();
@@ -526,13 +536,14 @@ private slots:
         QVERIFY(standIn);
         QTemporaryDir first, second;
         QVERIFY(QDir(first.path()).mkpath(QStringLiteral("deep/er")));
-        for (const QString &name : {QStringLiteral("b_voice.htsvoice"), QStringLiteral("deep/er/a-voice_2.htsvoice"),
-                                    QStringLiteral("readme.txt"), QStringLiteral("old.htsvoice.bak"),
-                                    QStringLiteral("deep/htsvoice")})
+        for (const QString &name :
+             {QStringLiteral("b_voice.htsvoice"), QStringLiteral("deep/er/a-voice_2.htsvoice"),
+              QStringLiteral("readme.txt"), QStringLiteral("old.htsvoice.bak"), QStringLiteral("deep/htsvoice")})
             QVERIFY(WriteFile(first.filePath(name), "voice"));
         QVERIFY(QDir(first.path()).mkdir(QStringLiteral("folder.htsvoice")));
         QVERIFY(WriteFile(second.filePath(QStringLiteral("c.htsvoice")), "voice"));
-        QVERIFY(QFile::link(first.filePath(QStringLiteral("b_voice.htsvoice")), second.filePath(QStringLiteral("link.htsvoice"))));
+        QVERIFY(QFile::link(first.filePath(QStringLiteral("b_voice.htsvoice")),
+                            second.filePath(QStringLiteral("link.htsvoice"))));
 
         TOpenJTalkSynthesizer::TSetup setup = standIn->Setup;
         setup.VoiceFolders = {first.path(), standIn->File(QStringLiteral("missing")), second.path()};

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtWidgets>
 #include <QTimer>
 #include <QWidget>
+#include <QtWidgets>
 
 #include <memory>
 

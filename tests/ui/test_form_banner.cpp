@@ -5,16 +5,15 @@
 #include "FormFixture.h"
 #include "banner/TAdFeed.h"
 
-namespace
-{
+namespace {
 // Hands out a fixed feed, or fails.
 class FakeDownloader : public IFeedDownloader
 {
 public:
     explicit FakeDownloader(std::optional<QStringList> lines, QString *requested)
-        : lines(std::move(lines)), requested(requested)
-    {
-    }
+        : lines(std::move(lines))
+        , requested(requested)
+    {}
     std::optional<QStringList> Download(const QString &url) override
     {
         *requested = url;

@@ -14,8 +14,7 @@
 #include "FormFixture.h"
 #include "core/TDriftFreeTimer.h"
 
-namespace
-{
+namespace {
 int Px(int v)
 {
     return TForm1::Px(v);
@@ -96,8 +95,14 @@ private slots:
         const QRect grid = f->StringGridEvents->geometry();
         const QRect inside = f->GroupBoxEventList->contentsRect();
         QVERIFY2(inside.contains(grid), qPrintable(QStringLiteral("grid %1,%2 %3x%4 in %5,%6 %7x%8")
-                                                       .arg(grid.x()).arg(grid.y()).arg(grid.width()).arg(grid.height())
-                                                       .arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height())));
+                                                       .arg(grid.x())
+                                                       .arg(grid.y())
+                                                       .arg(grid.width())
+                                                       .arg(grid.height())
+                                                       .arg(inside.x())
+                                                       .arg(inside.y())
+                                                       .arg(inside.width())
+                                                       .arg(inside.height())));
         QCOMPARE(grid.left(), Px(4));
         QCOMPARE(grid.width(), Px(877));
         QCOMPARE(grid.top(), std::max(Px(22), inside.top()));
@@ -107,10 +112,10 @@ private slots:
     void tabOrderFollowsTheDesign()
     {
         FormFixture f;
-        const QStringList expected{"StringGridEvents", "ButtonUp",     "ButtonDown",  "CheckBoxEnabled",
-                                   "EditTime",         "EditText",     "ButtonSpeak", "SpinEditVolume",
-                                   "SpinEditRate",     "ButtonAdd",    "ButtonApply", "ButtonDelete",
-                                   "ButtonStart",      "ButtonStop",   "ComboBoxVoice", "RichEditAdsText"};
+        const QStringList expected{"StringGridEvents", "ButtonUp",   "ButtonDown",    "CheckBoxEnabled",
+                                   "EditTime",         "EditText",   "ButtonSpeak",   "SpinEditVolume",
+                                   "SpinEditRate",     "ButtonAdd",  "ButtonApply",   "ButtonDelete",
+                                   "ButtonStart",      "ButtonStop", "ComboBoxVoice", "RichEditAdsText"};
         QStringList seen;
         QWidget *w = f->StringGridEvents;
         for (int guard = 0; guard < 500 && seen.size() < expected.size(); ++guard) {

@@ -12,8 +12,7 @@
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
 
-namespace
-{
+namespace {
 // The centre of a grid cell, in the grid's viewport.
 QPoint CellCentre(TForm1 *form, int column, int row)
 {
@@ -246,12 +245,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("125") << "125" << "(2:05)";
-        QTest::newRow("3600") << "3600" << "(60:00)";
-        QTest::newRow("empty") << "" << "(0:00)";
-        QTest::newRow("negative") << "-5" << "(0:-05)";
-        QTest::newRow("hex") << "$5A" << "(1:30)";
-        QTest::newRow("letters") << "abc" << "(0:00)";
+        QTest::newRow("125") << "125"
+                             << "(2:05)";
+        QTest::newRow("3600") << "3600"
+                              << "(60:00)";
+        QTest::newRow("empty") << ""
+                               << "(0:00)";
+        QTest::newRow("negative") << "-5"
+                                  << "(0:-05)";
+        QTest::newRow("hex") << "$5A"
+                             << "(1:30)";
+        QTest::newRow("letters") << "abc"
+                                 << "(0:00)";
     }
     void timeLabelFollowsTheField()
     {
@@ -300,11 +305,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("volume");
         QTest::addColumn<int>("rate");
-        QTest::newRow("volume above the range") << "SpinEditVolume" << "150" << 150 << 0;
-        QTest::newRow("volume below the range") << "SpinEditVolume" << "-5" << -5 << 0;
-        QTest::newRow("volume in range") << "SpinEditVolume" << "40" << 40 << 0;
-        QTest::newRow("rate below the range") << "SpinEditRate" << "-30" << 100 << -30;
-        QTest::newRow("rate above the range") << "SpinEditRate" << "+11" << 100 << 11;
+        QTest::newRow("volume above the range") << "SpinEditVolume"
+                                                << "150" << 150 << 0;
+        QTest::newRow("volume below the range") << "SpinEditVolume"
+                                                << "-5" << -5 << 0;
+        QTest::newRow("volume in range") << "SpinEditVolume"
+                                         << "40" << 40 << 0;
+        QTest::newRow("rate below the range") << "SpinEditRate"
+                                              << "-30" << 100 << -30;
+        QTest::newRow("rate above the range") << "SpinEditRate"
+                                              << "+11" << 100 << 11;
     }
     void enterAddsTheSpinFieldsAsTyped()
     {
@@ -335,12 +345,17 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("shown");
         QTest::newRow("stored at the top, typed 40, Up") << "SpinEditVolume" << 100 << "40" << int(Qt::Key_Up) << "41";
-        QTest::newRow("stored at the top, typed 40, Down") << "SpinEditVolume" << 100 << "40" << int(Qt::Key_Down) << "39";
-        QTest::newRow("stored at the bottom, typed 40, Down") << "SpinEditVolume" << 0 << "40" << int(Qt::Key_Down) << "39";
-        QTest::newRow("typed 150, Down: into the range") << "SpinEditVolume" << 50 << "150" << int(Qt::Key_Down) << "100";
-        QTest::newRow("typed 150, Up: nothing to step to") << "SpinEditVolume" << 50 << "150" << int(Qt::Key_Up) << "150";
+        QTest::newRow("stored at the top, typed 40, Down")
+            << "SpinEditVolume" << 100 << "40" << int(Qt::Key_Down) << "39";
+        QTest::newRow("stored at the bottom, typed 40, Down")
+            << "SpinEditVolume" << 0 << "40" << int(Qt::Key_Down) << "39";
+        QTest::newRow("typed 150, Down: into the range")
+            << "SpinEditVolume" << 50 << "150" << int(Qt::Key_Down) << "100";
+        QTest::newRow("typed 150, Up: nothing to step to")
+            << "SpinEditVolume" << 50 << "150" << int(Qt::Key_Up) << "150";
         QTest::newRow("typed the top, Up") << "SpinEditVolume" << 50 << "100" << int(Qt::Key_Up) << "100";
-        QTest::newRow("rate stored at the bottom, typed 5, Up") << "SpinEditRate" << -10 << "5" << int(Qt::Key_Up) << "6";
+        QTest::newRow("rate stored at the bottom, typed 5, Up")
+            << "SpinEditRate" << -10 << "5" << int(Qt::Key_Up) << "6";
         QTest::newRow("rate typed -30, Up: into the range") << "SpinEditRate" << 0 << "-30" << int(Qt::Key_Up) << "-10";
         QTest::newRow("rate emptied, Up: from the minimum") << "SpinEditRate" << 3 << "" << int(Qt::Key_Up) << "-9";
     }

@@ -7,8 +7,7 @@
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 
-namespace
-{
+namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
 const QByteArray Header("Enabled,TimeSec,Text,Volume,Rate\r\n");
 
@@ -45,13 +44,12 @@ private slots:
     void defaultFileRoundTrip()
     {
         auto folder = std::make_shared<ProgramFolder>();
-        WriteFile(folder->DefaultFile(),
-                  "header\n"
-                  "1,10,\"say \"\"hi\"\", now\",80,-2\n"
-                  "\n"
-                  "0, 5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r"
-                  "1,7,short\n"
-                  "1,$1E,x\"y\"z,50,0,extra\r\n");
+        WriteFile(folder->DefaultFile(), "header\n"
+                                         "1,10,\"say \"\"hi\"\", now\",80,-2\n"
+                                         "\n"
+                                         "0, 5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r"
+                                         "1,7,short\n"
+                                         "1,$1E,x\"y\"z,50,0,extra\r\n");
         {
             FormFixture f({}, true, folder);
             QCOMPARE(f->Events()->Count(), 3);
@@ -191,7 +189,8 @@ private slots:
         QTest::newRow("header only") << Header << false;
         QTest::newRow("garbage") << QByteArray("a\r\n\xFF\xFE\x80\r\n") << true;
         QTest::newRow("UTF-8 with one Latin-1 byte")
-            << Header + "1,3,\"" + QStringLiteral("Grüße aus Köln").toUtf8() + "\xE9\",10,2\r\n" << true;
+            << Header + "1,3,\"" + QStringLiteral("Grüße aus Köln").toUtf8() + "\xE9\",10,2\r\n"
+            << true;
     }
     void importOfABadFileLeavesTheList()
     {

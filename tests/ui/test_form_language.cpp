@@ -3,8 +3,7 @@
 #include "FormFixture.h"
 #include "core/TEventList.h"
 
-namespace
-{
+namespace {
 // The 27 caption targets, each read from the window.
 QStringList Captions(TForm1 *f)
 {
@@ -126,7 +125,10 @@ private slots:
         QCOMPARE(title, QString("Fatal Error"));
         QVERIFY2((boxCentre - screenCentre).manhattanLength() <= 4,
                  qPrintable(QStringLiteral("box centred at %1,%2, screen at %3,%4")
-                                .arg(boxCentre.x()).arg(boxCentre.y()).arg(screenCentre.x()).arg(screenCentre.y())));
+                                .arg(boxCentre.x())
+                                .arg(boxCentre.y())
+                                .arg(screenCentre.x())
+                                .arg(screenCentre.y())));
         QVERIFY(!f->StartedUp());
         QCOMPARE(f->GetLangText("Playback", "Start"), QString("[NO_LANG]"));
         f->close();

@@ -7,8 +7,8 @@
 #include "FormFixture.h"
 #include "banner/TAdFeed.h"
 #include "core/TEventList.h"
-#include "speech/TSpeechEngine.h"
 #include "core/TPlaybackEngine.h"
+#include "speech/TSpeechEngine.h"
 #include "ui/TSystemCheck.h"
 
 class TestFormPlayback : public QObject

@@ -4,8 +4,7 @@
 #include "FormFixture.h"
 #include "core/TEventTableModel.h"
 
-namespace
-{
+namespace {
 TVoiceToken Voice(const QString &id, const QString &language)
 {
     return TVoiceToken{id, "Voice " + id, language};

@@ -4,14 +4,13 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "ui/TEventGridDelegate.h"
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
 #include "core/TPlaybackEngine.h"
+#include "ui/TEventGridDelegate.h"
 #include "ui/TStringGrid.h"
 
-namespace
-{
+namespace {
 QRect CellRect(TForm1 *form, int column, int row)
 {
     QTableView *grid = form->StringGridEvents;
@@ -72,7 +71,10 @@ private:
     class TEngine : public QPaintEngine
     {
     public:
-        explicit TEngine(QStringList &runs) : QPaintEngine(AllFeatures), runs(runs) {}
+        explicit TEngine(QStringList &runs)
+            : QPaintEngine(AllFeatures)
+            , runs(runs)
+        {}
         bool begin(QPaintDevice *) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState &) override {}

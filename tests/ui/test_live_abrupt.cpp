@@ -21,15 +21,16 @@
 
 Q_DECLARE_METATYPE(TDesktopSession::SoundServer)
 
-namespace
-{
+namespace {
 constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
-const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+const QByteArray Header = "\xEF\xBB\xBF"
+                          "Enabled,TimeSec,Text,Volume,Rate\r\n";
 const QByteArray LongText =
     "Attention please. This is a long announcement that keeps going, so that it can be cut off at "
     "any moment, in the middle of a word or between two sentences, again and again.";
 // Two long announcements, the second queued behind the first, and a short one later.
-const QByteArray List = Header + "1,1,\"" + LongText + "\",100,0\r\n1,2,\"" + LongText + "\",80,3\r\n1,9,\"nine\",100,0\r\n";
+const QByteArray List =
+    Header + "1,1,\"" + LongText + "\",100,0\r\n1,2,\"" + LongText + "\",80,3\r\n1,9,\"nine\",100,0\r\n";
 
 }  // namespace
 
@@ -68,10 +69,7 @@ class TestLiveAbrupt : public QObject
         QVERIFY(menuBar > 0);
     }
 
-    bool Click(QPoint at, int button = 1)
-    {
-        return desktop->Click(window, at.x(), menuBar + at.y(), button);
-    }
+    bool Click(QPoint at, int button = 1) { return desktop->Click(window, at.x(), menuBar + at.y(), button); }
 
     void VerifyAlive(const char *when)
     {

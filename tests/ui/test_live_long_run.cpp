@@ -27,8 +27,7 @@
 #error "VOXTIDE_POLL_CLIENT must name the polling client script"
 #endif
 
-namespace
-{
+namespace {
 constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
 constexpr int EverySec = 2;
 constexpr int Announcements = 60;  // at 2 s, 4 s, ... 120 s
@@ -39,7 +38,8 @@ const QString Python = QStringLiteral("/usr/bin/python3");
 
 QByteArray LongList()
 {
-    QByteArray list = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+    QByteArray list = "\xEF\xBB\xBF"
+                      "Enabled,TimeSec,Text,Volume,Rate\r\n";
     for (int n = 1; n <= Announcements; ++n)
         list += "1," + QByteArray::number(n * EverySec) + ",\"" + QByteArray::number(n * EverySec) + "\",100,0\r\n";
     return list;
@@ -178,7 +178,8 @@ private slots:
               qint64(reads.size()), distinct.size(), latest, qint64(clientOutput.count("\nevent\t")),
               qint64(clientOutput.count("\nlost\t")));
         QVERIFY2(reads.size() >= 5 * LastSec, qPrintable(Failure("the client read the clock too seldom")));
-        QVERIFY2(int(distinct.size()) >= LastSec * 9 / 10, qPrintable(Failure("the clock the client read did not run")));
+        QVERIFY2(int(distinct.size()) >= LastSec * 9 / 10,
+                 qPrintable(Failure("the clock the client read did not run")));
         QVERIFY2(latest >= LastSec - 1, qPrintable(Failure("the client did not read the clock to the end of the run")));
 
         // Heard: the rising start cue, an announcement starting about 2 s, 4 s, ... after it

@@ -3,9 +3,9 @@
 // and heard, and the Language menu switches the captions of the live window.
 
 #include <QDir>
-#include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,28 +22,28 @@
 #error "VOXTIDE_PROGRAM must name the built program"
 #endif
 
-namespace
-{
+namespace {
 const QString MainWindowTitle = TWindowLayout::TitlePattern();
 constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
 constexpr int ClientHeight = TWindowLayout::ClientHeight;
 constexpr QPoint StartButtonCentre = TWindowLayout::StartButtonCentre;
 constexpr QRect PlaybackGroup = TWindowLayout::PlaybackGroup;
 
-const QByteArray Header = "\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n";
+const QByteArray Header = "\xEF\xBB\xBF"
+                          "Enabled,TimeSec,Text,Volume,Rate\r\n";
 
 // An exam instruction of 300 characters: twelve sentences, some of them long.
-const QString LongInstruction = QStringLiteral(
-    "これから期末試験を始めます。机の上には筆記用具と受験票だけを置き、それ以外の物はすべてかばんの中にしまってください。"
-    "携帯電話やスマートウォッチなどの電子機器は、必ず電源を切ってからかばんに入れてください。"
-    "問題用紙と解答用紙が配られても、合図があるまでは開かないでください。"
-    "解答用紙には、まず受験番号と氏名をはっきりと記入してください。"
-    "試験時間は六十分です。開始から三十分が過ぎるまでは退室できません。"
-    "気分が悪くなった場合や、トイレに行きたい場合は、静かに手を挙げて監督者に知らせてください。"
-    "不正行為が認められた場合は、その時点で試験を終了し、すべての科目を無効とします。"
-    "終了の合図があったら、直ちに筆記用具を置き、解答用紙を裏返してください。"
-    "それでは、始めてください。");
-
+const QString LongInstruction =
+    QStringLiteral("これから期末試験を始めます。机の上には筆記用具と受験票だけを置き、それ以外の物はすべてかばんの中に"
+                   "しまってください。"
+                   "携帯電話やスマートウォッチなどの電子機器は、必ず電源を切ってからかばんに入れてください。"
+                   "問題用紙と解答用紙が配られても、合図があるまでは開かないでください。"
+                   "解答用紙には、まず受験番号と氏名をはっきりと記入してください。"
+                   "試験時間は六十分です。開始から三十分が過ぎるまでは退室できません。"
+                   "気分が悪くなった場合や、トイレに行きたい場合は、静かに手を挙げて監督者に知らせてください。"
+                   "不正行為が認められた場合は、その時点で試験を終了し、すべての科目を無効とします。"
+                   "終了の合図があったら、直ちに筆記用具を置き、解答用紙を裏返してください。"
+                   "それでは、始めてください。");
 
 // The span of speech open_jtalk makes for a text on its own, in seconds: from its first
 // to its last sample above the level the recordings count as sound.
@@ -194,7 +194,8 @@ private slots:
                          .arg(burst.endSec, 0, 'f', 3)
                          .arg(TSoundBursts::ToneDirection(recording, rate, burst));
         qInfo("recorded %.2f s: %s", double(recording.size()) / rate, qPrintable(heard));
-        QVERIFY2(bursts.size() == 4, qPrintable(QStringLiteral("expected cue, two announcements, cue; heard ") + heard));
+        QVERIFY2(bursts.size() == 4,
+                 qPrintable(QStringLiteral("expected cue, two announcements, cue; heard ") + heard));
 
         const TSoundBurst &startCue = bursts[0];
         const TSoundBurst &first = bursts[1];
@@ -296,7 +297,8 @@ private slots:
     // 0 s is heard at the first tick.
     void aJapaneseRowOnAnEnglishDesktopIsHeard()
     {
-        const QString window = StartProgram(Header + "1,0,\"残り五分です。\",100,0\r\n1,3,\"One more minute.\",100,0\r\n");
+        const QString window =
+            StartProgram(Header + "1,0,\"残り五分です。\",100,0\r\n1,3,\"One more minute.\",100,0\r\n");
         QVERIFY2(!window.isEmpty(), program->readAll().constData());
         QString heard;
         const std::vector<TSoundBurst> bursts = PlayAndHear(window, 6, &heard);
@@ -319,7 +321,8 @@ private slots:
         QVERIFY2(bursts.size() >= 2 && bursts[1].onsetSec < 1.15, qPrintable(heard));
         const double peak = TProcessMemory::PeakMb(program->processId());
         qInfo("peak memory while speaking: %.0f MB", peak);
-        QVERIFY2(peak > 0 && peak < 600, qPrintable(QString::number(peak)));  // sanitised build: about twice a release's
+        QVERIFY2(peak > 0 && peak < 600,
+                 qPrintable(QString::number(peak)));  // sanitised build: about twice a release's
         QElapsedTimer closing;
         closing.start();
         QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+F4")));

@@ -6,11 +6,11 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,18 +19,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/TApplication.h"
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
-#include "ui/TSingleInstance.h"
 #include "TWindowLayout.h"
+#include "ui/TApplication.h"
+#include "ui/TSingleInstance.h"
 
 #ifndef VOXTIDE_PROGRAM
 #error "VOXTIDE_PROGRAM must name the built program"
 #endif
 
-namespace
-{
+namespace {
 // xdotool matches titles as case-insensitive extended regular expressions.
 const QString MainWindowTitle = TWindowLayout::TitlePattern();
 const QString WarningTitle = QStringLiteral("^Single Instance Warning$");
@@ -49,8 +48,7 @@ struct InstalledCopy : TInstalledCopy
 {
     explicit InstalledCopy(bool withLanguages)
         : TInstalledCopy(QStringLiteral(VOXTIDE_PROGRAM), withLanguages ? QStringLiteral(VOXTIDE_LANG_DIR) : QString())
-    {
-    }
+    {}
 };
 
 class TestProcessEntry : public QObject
@@ -85,8 +83,8 @@ private:
     // How a program ended, for a failure message; cleanup() prints its output.
     static QByteArray Describe(const QProcess &process)
     {
-        return "state " + QByteArray::number(process.state()) + ", exit status " + QByteArray::number(process.exitStatus()) + ", code "
-               + QByteArray::number(process.exitCode());
+        return "state " + QByteArray::number(process.state()) + ", exit status "
+               + QByteArray::number(process.exitStatus()) + ", code " + QByteArray::number(process.exitCode());
     }
 
 private slots:
@@ -215,7 +213,8 @@ private slots:
         QVERIFY(PressKeys(Windows(MainWindowTitle).value(0), QStringLiteral("alt+F4")));
         QVERIFY2(program.waitForFinished(AppearMs), "closing the window did not end the program");
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(copy.ReadDefault(), QByteArray("\xEF\xBB\xBF" "Enabled,TimeSec,Text,Volume,Rate\r\n"
+        QCOMPARE(copy.ReadDefault(), QByteArray("\xEF\xBB\xBF"
+                                                "Enabled,TimeSec,Text,Volume,Rate\r\n"
                                                 "1,10,\"say \"\"hi\"\", now\",80,-2\r\n"
                                                 "0,5,\"\xE4\xBA\x94\",250,-30\r\n"));
     }
@@ -244,7 +243,8 @@ private slots:
         QVERIFY2(WaitForWindow(QStringLiteral("^Fatal Error$")), Describe(program).constData());
         QVERIFY(PressKeys(Windows(QStringLiteral("^Fatal Error$")).value(0), QStringLiteral("Return")));
         QVERIFY2(program.waitForFinished(AppearMs), "the program did not end after the error box");
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, Describe(program).constData());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 Describe(program).constData());
         QCOMPARE(copy.ReadDefault(), QByteArray("kept as it is"));
     }
 

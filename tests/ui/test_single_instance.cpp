@@ -12,8 +12,7 @@
 using TAcquire = TSingleInstance::TAcquire;
 Q_DECLARE_METATYPE(TSingleInstance::TAcquire)
 
-namespace
-{
+namespace {
 bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

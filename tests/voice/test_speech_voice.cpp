@@ -29,7 +29,11 @@ public:
         QStringList Rendered;  // "voice:text"
         int Cancelled = 0;     // renders that ended because the sink said so
     };
-    TStandIn(TLog &log, int delayMs, qint16 level) : log(log), delayMs(delayMs), level(level) {}
+    TStandIn(TLog &log, int delayMs, qint16 level)
+        : log(log)
+        , delayMs(delayMs)
+        , level(level)
+    {}
 
     bool CanSpeak(const QString &voice) override { return voice.startsWith(QLatin1String("good")); }
 
@@ -191,15 +195,16 @@ private slots:
         QVERIFY(rig.voice->SetVoice({"good-1", "", "", "slow"}));
         QTRY_COMPARE(rig.voice->AheadReady(), 1);
 
-        rig.voice->Speak("aaaa");                 // rendered on demand, slowly
-        rig.voice->Speak("bb");                   // ready in memory, but queued behind
+        rig.voice->Speak("aaaa");  // rendered on demand, slowly
+        rig.voice->Speak("bb");    // ready in memory, but queued behind
         QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
-        rig.voice->Speak("this will fail");       // skipped
-        rig.voice->Speak("c");                    // the other family
+        rig.voice->Speak("this will fail");  // skipped
+        rig.voice->Speak("c");               // the other family
         QVERIFY(rig.voice->IsSpeaking());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
         const auto played = rig.output->Played();
-        QCOMPARE(PlayedSampleCount(played), qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
+        QCOMPARE(PlayedSampleCount(played),
+                 qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
         QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));
         QCOMPARE(played.first().Samples.size() >= Rate / 20 * 4, true);  // "aaaa" first
 
@@ -284,8 +289,8 @@ private slots:
     void scriptChoosesTheFamily()
     {
         TRig rig(TVoiceToken::OpenJTalkFamily, TVoiceToken::FliteFamily);
-        rig.voice->SetCatalog({{"good-jp", "", "411", TVoiceToken::OpenJTalkFamily},
-                               {"good-en", "", "409", TVoiceToken::FliteFamily}});
+        rig.voice->SetCatalog(
+            {{"good-jp", "", "411", TVoiceToken::OpenJTalkFamily}, {"good-en", "", "409", TVoiceToken::FliteFamily}});
         QVERIFY(rig.voice->SetVoice({"good-en", "", "", TVoiceToken::FliteFamily}));
         rig.voice->Speak(u"試験を始めます。Good luck."_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);

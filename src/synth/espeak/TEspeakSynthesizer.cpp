@@ -67,7 +67,6 @@ constexpr int MinimumWordsPerMinute = espeakRATE_MINIMUM;
 // The pause between words (espeakWORDGAP) at rates -10 and -9; none above.
 constexpr int SlowestWordGaps[] = {3, 1};
 
-
 bool IsNonCharacter(char32_t codePoint)
 {
     return (codePoint & 0xFFFE) == 0xFFFE || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF);
@@ -302,5 +301,6 @@ bool TEspeakSynthesizer::VoiceFilesPresent(const QByteArray &id) const
         dictionary = language;
     if (!dictionary.isEmpty() && !QFileInfo(data.filePath(QString::fromUtf8(dictionary + "_dict"))).isFile())
         return false;
-    return plus < 0 || QFileInfo(data.filePath(QStringLiteral("voices/!v/") + QString::fromUtf8(id.mid(plus + 1)))).isFile();
+    return plus < 0
+           || QFileInfo(data.filePath(QStringLiteral("voices/!v/") + QString::fromUtf8(id.mid(plus + 1)))).isFile();
 }

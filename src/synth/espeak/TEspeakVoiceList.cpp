@@ -28,31 +28,23 @@ struct TLanguageId
 };
 
 constexpr TLanguageId LanguageIdTable[] = {
-    {"af", "436"},     {"am", "45e"},     {"ar", "401"},     {"as", "44d"},
-    {"az", "42c"},     {"ba", "46d"},     {"be", "423"},     {"bg", "402"},
-    {"bn", "445"},     {"bs", "141a"},    {"ca", "403"},     {"chr", "45c"},
-    {"cmn", "804"},    {"cs", "405"},     {"cy", "452"},     {"da", "406"},
-    {"de", "407"},     {"el", "408"},     {"en", "809"},     {"en-gb", "809"},
-    {"en-us", "409"},  {"es", "c0a"},     {"es-es", "c0a"},  {"es-419", "580a"},
-    {"es-mx", "80a"},  {"et", "425"},     {"eu", "42d"},     {"fa", "429"},
-    {"fi", "40b"},     {"fr", "40c"},     {"fr-be", "80c"},  {"fr-ch", "100c"},
-    {"ga", "83c"},     {"gd", "491"},     {"gn", "474"},     {"gu", "447"},
-    {"haw", "475"},    {"he", "40d"},     {"hi", "439"},     {"hr", "41a"},
-    {"hu", "40e"},     {"hy", "42b"},     {"id", "421"},     {"is", "40f"},
-    {"it", "410"},     {"ja", "411"},     {"ka", "437"},     {"kk", "43f"},
-    {"kl", "46f"},     {"kn", "44b"},     {"ko", "412"},     {"kok", "457"},
-    {"ky", "440"},     {"lb", "46e"},     {"lt", "427"},     {"lv", "426"},
-    {"mi", "481"},     {"mk", "42f"},     {"ml", "44c"},     {"mr", "44e"},
-    {"ms", "43e"},     {"mt", "43a"},     {"my", "455"},     {"nb", "414"},
-    {"ne", "461"},     {"nl", "413"},     {"no", "414"},     {"om", "472"},
-    {"or", "448"},     {"pa", "446"},     {"pl", "415"},     {"pt", "816"},
-    {"pt-br", "416"},  {"qu", "46b"},     {"quc", "486"},    {"ro", "418"},
-    {"ru", "419"},     {"sd", "859"},     {"si", "45b"},     {"sk", "41b"},
-    {"sl", "424"},     {"smj", "143b"},   {"sq", "41c"},     {"sr", "281a"},
-    {"sv", "41d"},     {"sw", "441"},     {"ta", "449"},     {"te", "44a"},
-    {"th", "41e"},     {"tk", "442"},     {"tn", "432"},     {"tr", "41f"},
-    {"tt", "444"},     {"ug", "480"},     {"uk", "422"},     {"ur", "420"},
-    {"uz", "443"},     {"vi", "42a"},     {"yue", "c04"},    {"zh", "804"},
+    {"af", "436"},    {"am", "45e"},     {"ar", "401"},    {"as", "44d"},   {"az", "42c"},    {"ba", "46d"},
+    {"be", "423"},    {"bg", "402"},     {"bn", "445"},    {"bs", "141a"},  {"ca", "403"},    {"chr", "45c"},
+    {"cmn", "804"},   {"cs", "405"},     {"cy", "452"},    {"da", "406"},   {"de", "407"},    {"el", "408"},
+    {"en", "809"},    {"en-gb", "809"},  {"en-us", "409"}, {"es", "c0a"},   {"es-es", "c0a"}, {"es-419", "580a"},
+    {"es-mx", "80a"}, {"et", "425"},     {"eu", "42d"},    {"fa", "429"},   {"fi", "40b"},    {"fr", "40c"},
+    {"fr-be", "80c"}, {"fr-ch", "100c"}, {"ga", "83c"},    {"gd", "491"},   {"gn", "474"},    {"gu", "447"},
+    {"haw", "475"},   {"he", "40d"},     {"hi", "439"},    {"hr", "41a"},   {"hu", "40e"},    {"hy", "42b"},
+    {"id", "421"},    {"is", "40f"},     {"it", "410"},    {"ja", "411"},   {"ka", "437"},    {"kk", "43f"},
+    {"kl", "46f"},    {"kn", "44b"},     {"ko", "412"},    {"kok", "457"},  {"ky", "440"},    {"lb", "46e"},
+    {"lt", "427"},    {"lv", "426"},     {"mi", "481"},    {"mk", "42f"},   {"ml", "44c"},    {"mr", "44e"},
+    {"ms", "43e"},    {"mt", "43a"},     {"my", "455"},    {"nb", "414"},   {"ne", "461"},    {"nl", "413"},
+    {"no", "414"},    {"om", "472"},     {"or", "448"},    {"pa", "446"},   {"pl", "415"},    {"pt", "816"},
+    {"pt-br", "416"}, {"qu", "46b"},     {"quc", "486"},   {"ro", "418"},   {"ru", "419"},    {"sd", "859"},
+    {"si", "45b"},    {"sk", "41b"},     {"sl", "424"},    {"smj", "143b"}, {"sq", "41c"},    {"sr", "281a"},
+    {"sv", "41d"},    {"sw", "441"},     {"ta", "449"},    {"te", "44a"},   {"th", "41e"},    {"tk", "442"},
+    {"tn", "432"},    {"tr", "41f"},     {"tt", "444"},    {"ug", "480"},   {"uk", "422"},    {"ur", "420"},
+    {"uz", "443"},    {"vi", "42a"},     {"yue", "c04"},   {"zh", "804"},
 };
 
 QString LanguageId(QString tag)
@@ -132,8 +124,7 @@ QString InstalledDataFolder()
         candidates << libraryFolder + QStringLiteral("/espeak-ng-data")
                    << QDir::cleanPath(libraryFolder + QStringLiteral("/../share/espeak-ng-data"));
     }
-    candidates << QStringLiteral("/usr/share/espeak-ng-data")
-               << QStringLiteral("/usr/local/share/espeak-ng-data");
+    candidates << QStringLiteral("/usr/share/espeak-ng-data") << QStringLiteral("/usr/local/share/espeak-ng-data");
     for (const QString &candidate : candidates) {
         if (IsDir(candidate))
             return candidate;
@@ -216,8 +207,7 @@ bool ReadVoiceFile(const QString &path, const QByteArray &identifier, TVoiceFile
 void ReadVoiceFolder(const QString &root, const QString &folder, QList<TVoiceFile> &voices)
 {
     const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir()) {
             ReadVoiceFolder(root, entry.filePath(), voices);

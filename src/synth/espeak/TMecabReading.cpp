@@ -56,7 +56,8 @@ QString Spaced(const QString &text)
         if (i > 0) {
             const char32_t before = codePoints[i - 1];
             const char32_t after = codePoints[i];
-            if ((IsLatinOrDigit(before) && IsJapaneseScript(after)) || (IsJapaneseScript(before) && IsLatinOrDigit(after)))
+            if ((IsLatinOrDigit(before) && IsJapaneseScript(after))
+                || (IsJapaneseScript(before) && IsLatinOrDigit(after)))
                 spaced << uint(' ');
         }
         spaced << codePoints[i];
@@ -80,7 +81,7 @@ QString Pronunciation(const char *feature)
     return QString::fromUtf8(said);
 }
 
-} // namespace
+}  // namespace
 
 struct TMecabReading::TMecab
 {
@@ -101,7 +102,9 @@ QString TMecabReading::DefaultDictionary()
     return QStringLiteral("/var/lib/mecab/dic/ipadic-utf8");
 }
 
-TMecabReading::TMecabReading(const QString &dictionaryFolder) : dictionaryFolder(dictionaryFolder) {}
+TMecabReading::TMecabReading(const QString &dictionaryFolder)
+    : dictionaryFolder(dictionaryFolder)
+{}
 
 TMecabReading::~TMecabReading() = default;
 

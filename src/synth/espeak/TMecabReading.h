@@ -9,7 +9,7 @@ namespace MeCab {
 class Model;
 class Tagger;
 class Lattice;
-}
+}  // namespace MeCab
 
 // Japanese text as espeak-ng's Japanese voice can read it. The text is first folded to
 // its compatibility forms (NFKC): full-width digits and Latin letters become plain ones

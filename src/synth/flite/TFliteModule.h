@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "voice/ISynthesizer.h"
 #include "speech/TVoiceToken.h"
+#include "voice/ISynthesizer.h"
 
 // The Flite synthesiser family lives in a plugin module beside the program
 // (voxtide-flite.so), loaded on first use: Flite's voices are large libraries, and

@@ -119,8 +119,7 @@ bool SynthesiseGuarded(const char *text, cst_voice *voice)
         return false;
     }
     cst_errjmp = &onError;
-    cst_tokenstream *tokens = ts_open_string(text,
-                                             flite_get_param_string(voice->features, "text_whitespace", nullptr),
+    cst_tokenstream *tokens = ts_open_string(text, flite_get_param_string(voice->features, "text_whitespace", nullptr),
                                              flite_get_param_string(voice->features, "text_singlecharsymbols", nullptr),
                                              flite_get_param_string(voice->features, "text_prepunctuation", nullptr),
                                              flite_get_param_string(voice->features, "text_postpunctuation", nullptr));
@@ -198,8 +197,7 @@ bool TFliteSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     info->asc = StreamChunk;
     info->userdata = &stream;
     flite_feat_set(voice->features, "streaming_info", audio_streaming_info_val(info));
-    flite_feat_set_float(voice->features, "duration_stretch",
-                         float(slot.OwnStretch * DurationStretch(request.Rate)));
+    flite_feat_set_float(voice->features, "duration_stretch", float(slot.OwnStretch * DurationStretch(request.Rate)));
 
     const bool synthesised = SynthesiseGuarded(text.constData(), voice);
 

@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "voice/ISynthesizer.h"
 #include "speech/TVoiceToken.h"
+#include "voice/ISynthesizer.h"
 
 // The Flite synthesiser family: the US English voices built into libflite (slt, rms,
 // awb, kal16 and kal), synthesised in this process and streamed to the sink chunk by

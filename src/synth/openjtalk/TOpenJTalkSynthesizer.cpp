@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int PollMs = 20;                  // how often a running synthesis checks Cancelled
-constexpr qsizetype ChunkSamples = 4800;    // samples per Write: 0.1 s at 48 kHz
-constexpr int ReapMs = 5000;                // the longest wait for a killed program to be gone
+constexpr int PollMs = 20;                // how often a running synthesis checks Cancelled
+constexpr qsizetype ChunkSamples = 4800;  // samples per Write: 0.1 s at 48 kHz
+constexpr int ReapMs = 5000;              // the longest wait for a killed program to be gone
 
 bool ProgramThere(const QString &program)
 {
@@ -49,7 +49,8 @@ QString Sanitised(const QString &text)
     QString clean = text;
     for (QChar &c : clean) {
         const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
             c = QLatin1Char(' ');
     }
     return clean;
@@ -83,7 +84,9 @@ std::optional<TPcm> ReadWave(const QByteArray &image)
 {
     const auto u16 = [&image](qsizetype at) { return qFromLittleEndian<quint16>(image.constData() + at); };
     const auto u32 = [&image](qsizetype at) { return qFromLittleEndian<quint32>(image.constData() + at); };
-    const auto tag = [&image](qsizetype at, const char *name) { return std::memcmp(image.constData() + at, name, 4) == 0; };
+    const auto tag = [&image](qsizetype at, const char *name) {
+        return std::memcmp(image.constData() + at, name, 4) == 0;
+    };
 
     if (image.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE"))
         return std::nullopt;
@@ -144,7 +147,7 @@ void KillGroup(QProcess &process)
     process.waitForFinished(ReapMs);
 }
 
-} // namespace
+}  // namespace
 
 QString TOpenJTalkSetup::DefaultProgram()
 {
@@ -225,13 +228,15 @@ int TOpenJTalkSynthesizer::FramePeriod(const QString &voiceFile, int rate)
     return std::max(1, int(std::lround(period * Stretch(rate))));
 }
 
-TOpenJTalkSynthesizer::TOpenJTalkSynthesizer(const TSetup &setup) : setup(setup) {}
+TOpenJTalkSynthesizer::TOpenJTalkSynthesizer(const TSetup &setup)
+    : setup(setup)
+{}
 
 bool TOpenJTalkSynthesizer::CanSpeak(const QString &voice)
 {
     const QFileInfo file(voice);
     return file.isAbsolute() && file.isFile() && file.isReadable() && ProgramThere(setup.Program)
-        && DictionaryThere(setup.Dictionary);
+           && DictionaryThere(setup.Dictionary);
 }
 
 bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
@@ -261,9 +266,9 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     QProcess process;
     process.setProgram(setup.Program);
     const int period = FramePeriod(request.Voice, request.Rate);
-    const QStringList rate = period > 0
-                                 ? QStringList{QStringLiteral("-p"), QString::number(period)}
-                                 : QStringList{QStringLiteral("-r"), QString::number(1.0 / Stretch(request.Rate), 'f', 3)};
+    const QStringList rate =
+        period > 0 ? QStringList{QStringLiteral("-p"), QString::number(period)}
+                   : QStringList{QStringLiteral("-r"), QString::number(1.0 / Stretch(request.Rate), 'f', 3)};
     process.setArguments(QStringList{QStringLiteral("-x"), setup.Dictionary, QStringLiteral("-m"), request.Voice} + rate
                          + QStringList{QStringLiteral("-ow"), output});
     process.setStandardInputFile(input.fileName());
@@ -273,7 +278,8 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted()) {
-        qWarning("Open JTalk: cannot start %s: %s", qUtf8Printable(setup.Program), qUtf8Printable(process.errorString()));
+        qWarning("Open JTalk: cannot start %s: %s", qUtf8Printable(setup.Program),
+                 qUtf8Printable(process.errorString()));
         return false;
     }
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "voice/ISynthesizer.h"
 #include "speech/TVoiceToken.h"
+#include "voice/ISynthesizer.h"
 
 // Where Open JTalk's program, its dictionary and the voices are; the defaults are those
 // of the installed packages and the user's own voice folder. Tests point them elsewhere.
