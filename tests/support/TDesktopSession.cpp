@@ -81,13 +81,32 @@ QString TDesktopSession::Logs() const
     return logs;
 }
 
+QStringList TDesktopSession::DesktopTools()
+{
+    return {"Xvfb", "openbox", "xdotool", "xprop", "xwd"};
+}
+
+QStringList TDesktopSession::AudioTools(SoundServer server)
+{
+    return server == SoundServer::PulseAudio
+               ? QStringList{"pulseaudio", "pactl", "parec"}
+               : QStringList{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
+}
+
+QString TDesktopSession::Missing(const QStringList &tools)
+{
+    for (const QString &tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool;
+    }
+    return QString();
+}
+
 bool TDesktopSession::Start(QString *error)
 {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwd"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool));
-            return false;
-        }
+    if (const QString tool = Missing(DesktopTools()); !tool.isEmpty()) {
+        *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(tool);
+        return false;
     }
     if (!folder.isValid() || !runtime.isValid() || !config.isValid()) {
         *error = QStringLiteral("no temporary folder");
@@ -175,15 +194,9 @@ bool TDesktopSession::StartAudio(QString *error, SoundServer server)
 
 bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
 {
-    const QStringList tools =
-        server == SoundServer::PulseAudio
-            ? QStringList{"pulseaudio", "pactl", "parec"}
-            : QStringList{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
-    for (const QString &tool : tools) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(tool);
-            return false;
-        }
+    if (const QString tool = Missing(AudioTools(server)); !tool.isEmpty()) {
+        *error = QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(tool);
+        return false;
     }
     soundServer = server;
     QProcessEnvironment env = Environment();

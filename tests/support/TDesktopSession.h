@@ -73,6 +73,12 @@ public:
     // The last lines the servers printed, for failure messages.
     QString Logs() const;
 
+    // The programs Start and StartAudio need; Missing names the first of them that is not
+    // installed, or is empty.
+    static QStringList DesktopTools();
+    static QStringList AudioTools(SoundServer server);
+    static QString Missing(const QStringList &tools);
+
     // Helpers for the programs a test starts itself.
     static void DiesWithParent(QProcess &process);
     static void End(QProcess &process);

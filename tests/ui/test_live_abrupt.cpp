@@ -10,8 +10,9 @@
 
 #include <memory>
 
+#include "RequireTool.h"
 #include "TDesktopSession.h"
-#include "TInstalledCopy.h"
+#include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
 
@@ -22,7 +23,7 @@
 Q_DECLARE_METATYPE(TDesktopSession::SoundServer)
 
 namespace {
-constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
+constexpr int AppearMs = TRunningProgram::AppearMs;
 const QByteArray Header = "\xEF\xBB\xBF"
                           "Enabled,TimeSec,Text,Volume,Rate\r\n";
 const QByteArray LongText =
@@ -39,10 +40,8 @@ class TestLiveAbrupt : public QObject
     Q_OBJECT
 
     std::unique_ptr<TDesktopSession> desktop;
-    std::unique_ptr<TInstalledCopy> copy;
-    std::unique_ptr<QProcess> program;
+    std::unique_ptr<TRunningProgram> program;
     QString window;
-    int menuBar = 0;
 
     void StartDesktop(TDesktopSession::SoundServer server)
     {
@@ -54,41 +53,37 @@ class TestLiveAbrupt : public QObject
 
     void StartProgram()
     {
-        if (!copy) {
-            copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
-            copy->WriteDefault(List);
+        // The same copy, list and all, from one start to the next.
+        if (!program) {
+            program = std::make_unique<TRunningProgram>(*desktop, QStringLiteral(VOXTIDE_PROGRAM),
+                                                        QStringLiteral(VOXTIDE_LANG_DIR));
+            program->Copy().WriteDefault(List);
         }
-        program = std::make_unique<QProcess>();
-        desktop->Launch(*program, copy->program, TWindowLayout::English());
-        window = desktop->WaitForWindow(TWindowLayout::TitlePattern(), AppearMs);
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
-        QTest::qWait(500);  // the window settles on the screen
-        const QImage shown = desktop->Grab(window);
-        QVERIFY(!shown.isNull());
-        menuBar = shown.height() - TWindowLayout::ClientHeight;
-        QVERIFY(menuBar > 0);
+        QString error;
+        QVERIFY2(program->Start(TWindowLayout::English(), &error), qPrintable(error));
+        window = program->Window();
     }
 
-    bool Click(QPoint at, int button = 1) { return desktop->Click(window, at.x(), menuBar + at.y(), button); }
+    bool Click(QPoint at, int button = 1) { return program->Click(at, button); }
 
     void VerifyAlive(const char *when)
     {
-        QVERIFY2(program->state() == QProcess::Running,
+        QVERIFY2(program->Process().state() == QProcess::Running,
                  qPrintable(QStringLiteral("the program died %1 (exit %2):\n%3")
                                 .arg(QLatin1String(when))
-                                .arg(program->exitCode())
-                                .arg(QString::fromLocal8Bit(program->readAll().right(4000)))));
+                                .arg(program->Process().exitCode())
+                                .arg(program->Output())));
     }
 
     void CloseAndVerifyExit()
     {
         QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY(program->waitForFinished(AppearMs));
-        QVERIFY2(program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0,
-                 qPrintable(QString::fromLocal8Bit(program->readAll().right(4000))));
+        QVERIFY(program->Process().waitForFinished(AppearMs));
+        QVERIFY2(program->Process().exitStatus() == QProcess::NormalExit && program->Process().exitCode() == 0,
+                 qPrintable(program->Output()));
         // The list survives: the close wrote it back whole.
-        QVERIFY(copy->ReadDefault().contains(LongText));
-        QVERIFY(copy->ReadDefault().contains("nine"));
+        QVERIFY(program->Copy().ReadDefault().contains(LongText));
+        QVERIFY(program->Copy().ReadDefault().contains("nine"));
     }
 
     // Starts a run and checks from a recording that the first announcement is heard
@@ -119,13 +114,11 @@ private slots:
     void cleanup()
     {
         if (program) {
-            TDesktopSession::End(*program);
+            program->End();
             if (QTest::currentTestFailed())
-                qWarning("program output:\n%s\n%s", program->readAll().right(4000).constData(),
-                         qPrintable(desktop->Logs()));
+                qWarning("program output:\n%s\n%s", qPrintable(program->Output()), qPrintable(desktop->Logs()));
         }
         program.reset();
-        copy.reset();
         desktop.reset();
     }
 
@@ -137,6 +130,8 @@ private slots:
     void cutOffAgainAndAgain()
     {
         QFETCH(TDesktopSession::SoundServer, server);
+        VOXTIDE_REQUIRE_TOOL(
+            TDesktopSession::Missing(TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(server)));
         StartDesktop(server);
         StartProgram();
         QRandomGenerator random(1216);
@@ -169,9 +164,9 @@ private slots:
         QTest::qWait(1500);
         VerifyAlive("after Delete All");
         QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY(program->waitForFinished(AppearMs));
-        QCOMPARE(program->exitCode(), 0);
-        QVERIFY2(!copy->ReadDefault().contains(LongText), "Delete All did not reach the list");
+        QVERIFY(program->Process().waitForFinished(AppearMs));
+        QCOMPARE(program->Process().exitCode(), 0);
+        QVERIFY2(!program->Copy().ReadDefault().contains(LongText), "Delete All did not reach the list");
     }
 
     // The sound server goes away in the middle of a run and comes back: the run goes on
@@ -181,6 +176,8 @@ private slots:
     void soundServerRestartsDuringARun()
     {
         QFETCH(TDesktopSession::SoundServer, server);
+        VOXTIDE_REQUIRE_TOOL(
+            TDesktopSession::Missing(TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(server)));
         StartDesktop(server);
         StartProgram();
         QString error;

@@ -14,9 +14,10 @@
 #include <memory>
 #include <set>
 
+#include "RequireTool.h"
 #include "TAccessibilityBus.h"
 #include "TDesktopSession.h"
-#include "TInstalledCopy.h"
+#include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
 
@@ -28,7 +29,7 @@
 #endif
 
 namespace {
-constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
+constexpr int AppearMs = TRunningProgram::AppearMs;
 constexpr int EverySec = 2;
 constexpr int Announcements = 60;  // at 2 s, 4 s, ... 120 s
 constexpr int LastSec = EverySec * Announcements;
@@ -76,8 +77,7 @@ class TestLiveLongRun : public QObject
 
     std::unique_ptr<TDesktopSession> desktop;
     std::unique_ptr<TAccessibilityBus> buses;
-    std::unique_ptr<TInstalledCopy> copy;
-    std::unique_ptr<QProcess> program;
+    std::unique_ptr<TRunningProgram> program;
     std::unique_ptr<QProcess> client;
     QByteArray clientOutput;
 
@@ -86,9 +86,9 @@ class TestLiveLongRun : public QObject
         clientOutput += client ? client->readAll() : QByteArray();
         return QStringLiteral("%1\nprogram (state %2, exit %3):\n%4\nclient (state %5):\n%6")
             .arg(QLatin1String(what))
-            .arg(program->state())
-            .arg(program->exitCode())
-            .arg(QString::fromLocal8Bit(program->readAll().right(4000)))
+            .arg(program->Process().state())
+            .arg(program->Process().exitCode())
+            .arg(program->Output())
             .arg(client ? client->state() : QProcess::NotRunning)
             .arg(QString::fromUtf8(clientOutput.right(2000)));
     }
@@ -99,13 +99,12 @@ private slots:
         if (client)
             TDesktopSession::End(*client);
         if (program) {
-            TDesktopSession::End(*program);
+            program->End();
             if (QTest::currentTestFailed())
                 qWarning("%s%s", qPrintable(desktop->Logs()), qPrintable(buses->Logs()));
         }
         client.reset();
         program.reset();
-        copy.reset();
         buses.reset();
         desktop.reset();
     }
@@ -116,6 +115,8 @@ private slots:
     // program with exit code 0.
     void aLongRunWhileAClientPollsTheWindow()
     {
+        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(
+            TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
         desktop = std::make_unique<TDesktopSession>();
         QString error;
         QVERIFY2(desktop->Start(&error), qPrintable(error));
@@ -124,21 +125,15 @@ private slots:
         QVERIFY2(buses->Start(&error), qPrintable(error));
         QVERIFY2(QFileInfo(Python).isExecutable(), "python3 is missing: run scripts/install-deps.sh");
 
-        copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
-        copy->WriteDefault(LongList());
-        program = std::make_unique<QProcess>();
+        program = std::make_unique<TRunningProgram>(*desktop, QStringLiteral(VOXTIDE_PROGRAM),
+                                                    QStringLiteral(VOXTIDE_LANG_DIR));
+        program->Copy().WriteDefault(LongList());
         QProcessEnvironment env = TWindowLayout::English();
         const QProcessEnvironment onTheBuses = buses->ProgramEnvironment();
         for (const QString &key : onTheBuses.keys())
             env.insert(key, onTheBuses.value(key));
-        desktop->Launch(*program, copy->program, env);
-        const QString window = desktop->WaitForWindow(TWindowLayout::TitlePattern(), AppearMs);
-        QVERIFY2(!window.isEmpty(), qPrintable(Failure("the window did not appear")));
-        QTest::qWait(500);  // the window settles on the screen
-        const QImage shown = desktop->Grab(window);
-        QVERIFY(!shown.isNull());
-        const int menuBar = shown.height() - TWindowLayout::ClientHeight;
-        QVERIFY(menuBar > 0);
+        QVERIFY2(program->Start(env, &error), qPrintable(error));
+        const QString window = program->Window();
 
         // The client finds the program on the accessibility bus and reads the clock at rest.
         client = std::make_unique<QProcess>();
@@ -154,13 +149,12 @@ private slots:
         clientOutput.clear();
 
         QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
-        QVERIFY(desktop->Click(window, TWindowLayout::StartButtonCentre.x(),
-                               menuBar + TWindowLayout::StartButtonCentre.y()));
+        QVERIFY(program->Click(TWindowLayout::StartButtonCentre));
         // The last announcement, then the stop cue a second or so later.
         for (int second = 0; second < LastSec + 5; ++second) {
             QTest::qWait(1000);
             clientOutput += client->readAll();
-            QVERIFY2(program->state() == QProcess::Running,
+            QVERIFY2(program->Process().state() == QProcess::Running,
                      qPrintable(Failure(qPrintable(QStringLiteral("the program died %1 s into the run").arg(second)))));
             QVERIFY2(client->state() == QProcess::Running, qPrintable(Failure("the client ended")));
         }
@@ -215,11 +209,12 @@ private slots:
 
         // Closed while the client still polls.
         QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY2(program->waitForFinished(AppearMs), qPrintable(Failure("the program did not end after the close")));
-        QVERIFY2(program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0,
+        QVERIFY2(program->Process().waitForFinished(AppearMs),
+                 qPrintable(Failure("the program did not end after the close")));
+        QVERIFY2(program->Process().exitStatus() == QProcess::NormalExit && program->Process().exitCode() == 0,
                  qPrintable(Failure("the close did not end the program cleanly")));
         // A sanitiser that was told to carry on after a report leaves only its words behind.
-        const QByteArray output = program->readAll();
+        const QByteArray output = program->Process().readAll();
         QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error:"), output.right(4000).constData());
     }
 };

@@ -12,9 +12,10 @@
 
 #include <memory>
 
+#include "RequireTool.h"
 #include "TDesktopSession.h"
-#include "TInstalledCopy.h"
 #include "TProcessMemory.h"
+#include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 const QString MainWindowTitle = TWindowLayout::TitlePattern();
-constexpr int AppearMs = 30000;  // the sanitised program under a loaded ctest -j
+constexpr int AppearMs = TRunningProgram::AppearMs;
 constexpr int ClientHeight = TWindowLayout::ClientHeight;
 constexpr QPoint StartButtonCentre = TWindowLayout::StartButtonCentre;
 constexpr QRect PlaybackGroup = TWindowLayout::PlaybackGroup;
@@ -85,47 +86,28 @@ class TestLiveRun : public QObject
     Q_OBJECT
 
     TDesktopSession desktop;
-    std::unique_ptr<TInstalledCopy> copy;
-    std::unique_ptr<QProcess> program;
+    std::unique_ptr<TRunningProgram> program;
+    QString startError;  // why the latest StartProgram found no window
 
-    // Starts the installed copy (in English unless told otherwise) and returns its main window.
+    // Starts a fresh copy (in English unless told otherwise) with the default file and
+    // returns its main window, settled; empty when it did not come.
     QString StartProgram(const QByteArray &defaultFile, const QProcessEnvironment &language = TWindowLayout::English())
     {
-        copy = std::make_unique<TInstalledCopy>(QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
-        copy->WriteDefault(defaultFile);
-        program = std::make_unique<QProcess>();
-        desktop.Launch(*program, copy->program, language);
-        return desktop.WaitForWindow(MainWindowTitle, AppearMs);
-    }
-
-    // The window as shown once its drawing has settled: two grabs in a row alike.
-    QImage SettledGrab(const QString &window)
-    {
-        QImage last = desktop.Grab(window);
-        QImage now;
-        TDesktopSession::WaitUntil(
-            [&] {
-                QTest::qWait(300);
-                now = desktop.Grab(window);
-                const bool same = !now.isNull() && now == last;
-                last = now;
-                return same;
-            },
-            10000);
-        return now;
+        program = std::make_unique<TRunningProgram>(desktop, QStringLiteral(VOXTIDE_PROGRAM),
+                                                    QStringLiteral(VOXTIDE_LANG_DIR));
+        program->Copy().WriteDefault(defaultFile);
+        return program->Start(language, &startError) ? program->Window() : QString();
     }
 
     // Starts a list, presses Start and returns what was recorded over the following
     // seconds, as bursts with their onsets counted from the start cue's.
-    std::vector<TSoundBurst> PlayAndHear(const QString &window, int seconds, QString *heard)
+    std::vector<TSoundBurst> PlayAndHear(int seconds, QString *heard)
     {
-        const QImage shown = SettledGrab(window);
-        const int menuBar = shown.height() - ClientHeight;
         QString error;
-        if (shown.isNull() || menuBar <= 0 || !desktop.StartRecording(&error))
+        if (!desktop.StartRecording(&error))
             return {};
         QTest::qWait(300);
-        desktop.Click(window, StartButtonCentre.x(), menuBar + StartButtonCentre.y());
+        program->Click(StartButtonCentre);
         QTest::qWait(seconds * 1000);
         const std::vector<qint16> recording = desktop.StopRecording();
         std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
@@ -142,13 +124,15 @@ class TestLiveRun : public QObject
     // Closes the window as the user does; true when the program then ended with code 0.
     bool CloseProgram(const QString &window)
     {
-        return desktop.PressKeys(window, QStringLiteral("alt+F4")) && program->waitForFinished(AppearMs)
-               && program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0;
+        return desktop.PressKeys(window, QStringLiteral("alt+F4")) && program->Process().waitForFinished(AppearMs)
+               && program->Process().exitStatus() == QProcess::NormalExit && program->Process().exitCode() == 0;
     }
 
 private slots:
     void initTestCase()
     {
+        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(
+            TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
         QString error;
         QVERIFY2(desktop.Start(&error), qPrintable(error));
         QVERIFY2(desktop.StartAudio(&error), qPrintable(error));
@@ -157,13 +141,11 @@ private slots:
     void cleanup()
     {
         if (program) {
-            TDesktopSession::End(*program);
+            program->End();
             if (QTest::currentTestFailed())
-                qWarning("program output:\n%s\n%s", program->readAll().right(4000).constData(),
-                         qPrintable(desktop.Logs()));
+                qWarning("program output:\n%s\n%s", qPrintable(program->Output()), qPrintable(desktop.Logs()));
         }
         program.reset();
-        copy.reset();
     }
 
     // Events at 1 s and 3 s, Start pressed: the recording holds the rising start cue, the
@@ -172,16 +154,11 @@ private slots:
     void aPlayedListIsHeardOnTime()
     {
         const QString window = StartProgram(Header + "1,1,\"one\",100,0\r\n1,3,\"three\",100,0\r\n");
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
-        const QImage shown = SettledGrab(window);
-        QVERIFY(!shown.isNull());
-        const int menuBar = shown.height() - ClientHeight;
-        QVERIFY(menuBar > 0);
-
+        QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString error;
         QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
         QTest::qWait(300);
-        QVERIFY(desktop.Click(window, StartButtonCentre.x(), menuBar + StartButtonCentre.y()));
+        QVERIFY(program->Click(StartButtonCentre));
         QTest::qWait(7000);
         const std::vector<qint16> recording = desktop.StopRecording();
         const int rate = TDesktopSession::RecordRate;
@@ -225,15 +202,11 @@ private slots:
     void japaneseIsReadNotSpelt()
     {
         const QString window = StartProgram(Header + "1,1,\"残り五分です。\",100,0\r\n", TWindowLayout::Japanese());
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
-        const QImage shown = SettledGrab(window);
-        QVERIFY(!shown.isNull());
-        const int menuBar = shown.height() - ClientHeight;
-
+        QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString error;
         QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
         QTest::qWait(300);
-        QVERIFY(desktop.Click(window, StartButtonCentre.x(), menuBar + StartButtonCentre.y()));
+        QVERIFY(program->Click(StartButtonCentre));
         QTest::qWait(5000);
         const std::vector<qint16> recording = desktop.StopRecording();
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
@@ -251,17 +224,17 @@ private slots:
     void theLanguageMenuSwitchesTheLiveWindow()
     {
         const QString window = StartProgram(Header);
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
-        const QImage english = SettledGrab(window);
+        QVERIFY2(!window.isEmpty(), qPrintable(startError));
+        const QImage english = program->SettledGrab();
         QVERIFY(!english.isNull());
         const int menuBar = english.height() - ClientHeight;
         const QRect menuStrip(0, 0, english.width(), menuBar);
         const QRect playback = PlaybackGroup.translated(0, menuBar);
 
         QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l j")));
-        const QImage japanese = SettledGrab(window);
+        const QImage japanese = program->SettledGrab();
         QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l e")));
-        const QImage back = SettledGrab(window);
+        const QImage back = program->SettledGrab();
         QVERIFY(!japanese.isNull() && !back.isNull());
 
         for (const QRect &area : {menuStrip, playback}) {
@@ -276,13 +249,14 @@ private slots:
     // its last as long as open_jtalk makes it alone (within 10%), starting on its second.
     void aLongJapaneseInstructionIsHeardWhole()
     {
+        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing({QStringLiteral("open_jtalk")}));
         const double alone = OpenJTalkAloneSec(LongInstruction);
         QVERIFY(alone > 20);
         const QString window =
             StartProgram(Header + "1,1,\"" + LongInstruction.toUtf8() + "\",100,0\r\n", TWindowLayout::Japanese());
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString heard;
-        const std::vector<TSoundBurst> bursts = PlayAndHear(window, int(alone) + 8, &heard);
+        const std::vector<TSoundBurst> bursts = PlayAndHear(int(alone) + 8, &heard);
         QVERIFY2(bursts.size() >= 3, qPrintable(heard));  // the cue, the instruction, the stop cue
         const double onset = bursts[1].onsetSec;
         const double end = bursts[bursts.size() - 2].endSec;
@@ -299,9 +273,9 @@ private slots:
     {
         const QString window =
             StartProgram(Header + "1,0,\"残り五分です。\",100,0\r\n1,3,\"One more minute.\",100,0\r\n");
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString heard;
-        const std::vector<TSoundBurst> bursts = PlayAndHear(window, 6, &heard);
+        const std::vector<TSoundBurst> bursts = PlayAndHear(6, &heard);
         QVERIFY2(bursts.size() >= 3, qPrintable(heard));  // cue, Japanese, English (the stop cue may join it)
         QVERIFY2(bursts[1].onsetSec > 0.85 && bursts[1].onsetSec < 1.15, qPrintable(heard));
         QVERIFY2(bursts[1].LengthSec() > 0.6 && bursts[1].LengthSec() < 1.8, qPrintable(heard));
@@ -315,27 +289,24 @@ private slots:
     {
         const QByteArray huge = QByteArray("word ").repeated(20000);
         const QString window = StartProgram(Header + "1,1,\"" + huge + "\",100,0\r\n");
-        QVERIFY2(!window.isEmpty(), program->readAll().constData());
+        QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString heard;
-        const std::vector<TSoundBurst> bursts = PlayAndHear(window, 4, &heard);
+        const std::vector<TSoundBurst> bursts = PlayAndHear(4, &heard);
         QVERIFY2(bursts.size() >= 2 && bursts[1].onsetSec < 1.15, qPrintable(heard));
-        const double peak = TProcessMemory::PeakMb(program->processId());
+        const double peak = TProcessMemory::PeakMb(program->Process().processId());
         qInfo("peak memory while speaking: %.0f MB", peak);
         QVERIFY2(peak > 0 && peak < 600,
                  qPrintable(QString::number(peak)));  // sanitised build: about twice a release's
         QElapsedTimer closing;
         closing.start();
         QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY(program->waitForFinished(AppearMs));
+        QVERIFY(program->Process().waitForFinished(AppearMs));
         qInfo("the process ended %lld ms after the close", closing.elapsed());
-        QCOMPARE(program->exitCode(), 0);
+        QCOMPARE(program->Process().exitCode(), 0);
         QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
 
-        program = std::make_unique<QProcess>();
-        desktop.Launch(*program, copy->program, TWindowLayout::English());
-        const QString again = desktop.WaitForWindow(MainWindowTitle, AppearMs);
-        QVERIFY2(!again.isEmpty(), program->readAll().constData());
-        QVERIFY(CloseProgram(again));
+        QVERIFY2(program->Start(TWindowLayout::English(), &startError), qPrintable(startError));
+        QVERIFY(CloseProgram(program->Window()));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "RequireTool.h"
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
 #include "TWindowLayout.h"
@@ -90,6 +91,7 @@ private:
 private slots:
     void initTestCase()
     {
+        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(TDesktopSession::DesktopTools()));
         QString error;
         QVERIFY2(desktop.Start(&error), qPrintable(error));
     }
