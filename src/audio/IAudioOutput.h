@@ -3,23 +3,28 @@
 #include <QtGlobal>
 
 // Where sound goes: signed 16-bit PCM at one sample rate, mono for speech, interleaved
-// frames when there is more than one channel. The synthesis thread writes into it; any
-// thread may discard, or ask whether it is still playing. Every call is thread-safe and
-// none of them waits for the sound.
+// frames when there is more than one channel.
+//
+// Threads: one thread writes (the speaking voice's player thread, or the window's thread
+// for the cue player), and it alone opens the output; any thread may discard, or ask
+// whether it is still playing. Every call is thread-safe, and none blocks: none waits
+// for the sound to play, for a device or for a sound server.
 class IAudioOutput
 {
 public:
     virtual ~IAudioOutput() = default;
 
-    // Prepares the output for samples at this rate and channel count. False when it
-    // cannot play them.
+    // The writer's thread. Prepares the output for samples at this rate and channel
+    // count. False when it cannot play them. Never blocks: a connection the output needs
+    // is begun here, not waited for.
     virtual bool Open(int sampleRate, int channels = 1) = 0;
-    // Queues up to count samples behind the ones already queued and returns how many it
-    // took, possibly none, and never part of a frame: the queue is short (a fraction of a
-    // second), so the writer waits a little and offers the rest again. Never blocks.
+    // The writer's thread. Queues up to count samples behind the ones already queued and
+    // returns how many it took, possibly none, and never part of a frame: the queue is
+    // short (a fraction of a second), so the writer waits a little and offers the rest
+    // again. Never blocks.
     virtual qint64 Write(const qint16 *samples, qint64 count) = 0;
-    // Drops every sample not yet played, at once.
+    // Any thread. Drops every sample not yet played, at once. Never blocks.
     virtual void Discard() = 0;
-    // True while samples that were written have not all been played.
+    // Any thread. True while samples that were written have not all been played. Never blocks.
     virtual bool IsPlaying() = 0;
 };

@@ -1,7 +1,5 @@
 #include "TCuePlayer.h"
 
-#include <QtEndian>
-
 #include <optional>
 
 #include "audio/TWaveImage.h"
@@ -30,7 +28,7 @@ void TCuePlayer::Play(const QByteArray &wavImage)
     const std::optional<TWaveImage> wave = TWaveImage::Parse(wavImage);
     if (!wave || !output || !output->Open(wave->SampleRate(), wave->Channels()))
         return;
-    pending = SamplesOf(*wave, wavImage);
+    pending = wave->Samples(wavImage);
     Feed();
 }
 
@@ -60,27 +58,4 @@ void TCuePlayer::Feed()
     feeder.stop();
     pending.clear();
     fed = 0;
-}
-
-QVector<qint16> TCuePlayer::SamplesOf(const TWaveImage &wave, const QByteArray &image)
-{
-    const int bytes = wave.BitsPerSample() / 8;
-    const qsizetype count = wave.DataSize() / bytes;
-    const auto *data = reinterpret_cast<const uchar *>(image.constData() + wave.DataOffset());
-    QVector<qint16> samples(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const uchar *at = data + i * bytes;
-        switch (bytes) {
-        case 1:
-            samples[i] = qint16((int(at[0]) - 128) * 256);
-            break;
-        case 2:
-            samples[i] = qFromLittleEndian<qint16>(at);
-            break;
-        default:
-            samples[i] = qint16(qFromLittleEndian<qint32>(at) >> 16);
-            break;
-        }
-    }
-    return samples;
 }

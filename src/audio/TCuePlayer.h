@@ -10,8 +10,6 @@
 #include "audio/IAudioOutput.h"
 #include "core/ICuePlayer.h"
 
-class TWaveImage;
-
 // Plays the sound cues through an audio output of their own. Each Play cuts off
 // whatever cue is still sounding, then hands the new image's samples to the output and
 // returns at once; what the output's short buffer cannot take yet is fed in by a timer
@@ -31,10 +29,6 @@ public:
     void Stop();
     // True from a successful Play until the cue has been played out or cut off.
     bool IsPlaying() const;
-
-    // The image's samples as signed 16-bit values, frames interleaved: 8-bit samples are
-    // unsigned and move up, 32-bit ones keep their upper half.
-    static QVector<qint16> SamplesOf(const TWaveImage &wave, const QByteArray &image);
 
 private:
     void Feed();

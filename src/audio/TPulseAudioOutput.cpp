@@ -33,6 +33,12 @@ private:
     pa_threaded_mainloop *loop;
 };
 
+// libpulse's clock in microseconds, as the play clock counts it: in nanoseconds.
+qint64 Ns(std::uint64_t us)
+{
+    return qint64(us) * 1000;
+}
+
 // Time from since to now; none when since was taken a moment after now, on another thread.
 std::uint64_t Elapsed(std::uint64_t since, std::uint64_t now)
 {
@@ -77,6 +83,7 @@ bool TPulseAudioOutput::Open(int rate, int channelCount)
     TLoopLock lock(loop);
     sampleRate = rate;
     channels = channelCount;
+    playClock.SetFormat(rate, channelCount);
     // Begins connecting now rather than at the first sound, which should not wait for it.
     EnsureStream(pa_rtclock_now());
     return true;
@@ -94,19 +101,24 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
         return 0;
     const std::uint64_t now = pa_rtclock_now();
     switch (EnsureStream(now)) {
-    case TLink::Ready:
-        break;
-    case TLink::Pending:
+    case TStreamStatus::Ready:
+        return WriteToServer(samples, count, now);
+    case TStreamStatus::Connecting:
         // A server normally answers within milliseconds: until then the caller comes
         // back, as with a full buffer. One that keeps it waiting longer is not waited
         // for, so the sound keeps its time, silently, while the server may still answer.
-        if (Elapsed(linkingSinceUs, now) < HoldBackUs)
+        if (Elapsed(connectingSinceUs, now) < HoldBackUs)
             return 0;
         return WriteSilently(count, now);
-    case TLink::Down:
-        return WriteSilently(count, now);
+    case TStreamStatus::Absent:
+        break;
     }
+    return WriteSilently(count, now);
+}
 
+// Hands as many whole frames as the server's buffer has room for to the ready stream.
+qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now)
+{
     if (corked) {
         // Before anything else: a corked stream whose buffer is full takes nothing more.
         Forget(pa_stream_cork(stream, 0, nullptr, nullptr));
@@ -128,8 +140,8 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
     // Plays at once instead of waiting until the server's buffer is full: the end of a
     // sound, or a short one, would otherwise wait for samples that never come.
     Forget(pa_stream_trigger(stream, nullptr, nullptr));
-    Played(n, now);
-    pa_context_rttime_restart(context, idleEvent, endUs + CorkAfterUs);
+    playClock.Add(n, Ns(now));
+    pa_context_rttime_restart(context, idleEvent, std::uint64_t(playClock.EndNs() / 1000) + CorkAfterUs);
     return n;
 }
 
@@ -138,15 +150,13 @@ void TPulseAudioOutput::Discard()
     TLoopLock lock(loop);
     if (StreamReady())
         Forget(pa_stream_flush(stream, nullptr, nullptr));
-    endUs = 0;
+    playClock.Clear();
 }
 
 bool TPulseAudioOutput::IsPlaying()
 {
     TLoopLock lock(loop);
-    if (endUs == 0)
-        return false;
-    return pa_rtclock_now() < endUs + DeviceLatencyUs();
+    return playClock.IsPlaying(Ns(pa_rtclock_now()), Ns(DeviceLatencyUs()));
 }
 
 bool TPulseAudioOutput::StreamReady() const
@@ -161,64 +171,87 @@ bool TPulseAudioOutput::IsConnected()
 }
 
 // Makes sure a ready stream of the current format exists, connecting to the server when
-// needed, without waiting for it: Pending while the server has yet to answer, Down when
-// there is none, it failed a moment ago, or it did not answer in time.
-TPulseAudioOutput::TLink TPulseAudioOutput::EnsureStream(std::uint64_t now)
+// needed, without waiting for it: Connecting while the server has yet to answer, Absent
+// when there is none, it failed a moment ago, or it did not answer in time.
+TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t now)
 {
-    if (broken) {
-        if (linked)
-            qWarning(
-                "TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
-        else if (failedAtUs == 0)
-            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
-        Fail(now);
-    }
-    if (stream) {
-        const pa_sample_spec *format = pa_stream_get_sample_spec(stream);
-        if (int(format->rate) != sampleRate || int(format->channels) != channels)
-            DropStream();
-    }
-    if (StreamReady()) {
-        if (!idleEvent) {
-            idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
-            if (!idleEvent) {
-                Fail(now);
-                return TLink::Down;
-            }
-            corked = false;
-            linked = true;
-            failedAtUs = 0;
-        }
-        return TLink::Ready;
-    }
-    if (!context) {
-        if (failedAtUs != 0 && now - failedAtUs < RetryUs)
-            return TLink::Down;
-        linkingSinceUs = now;
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Voxtide");
-        if (context) {
-            pa_context_set_state_callback(context, OnContextState, this);
-            if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-                broken = true;
-        }
-        if (!context || broken) {
-            if (failedAtUs == 0)
-                qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
-            Fail(now);
-            return TLink::Down;
-        }
-    }
+    if (broken)
+        ReplaceFailedConnection(now);
+    DropStreamOfOtherFormat();
+    if (StreamReady())
+        return PrepareReadyStream(now) ? TStreamStatus::Ready : TStreamStatus::Absent;
+    if (!context && !BeginConnecting(now))
+        return TStreamStatus::Absent;
     if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY && !StartStream(now)) {
         Fail(now);
-        return TLink::Down;
+        return TStreamStatus::Absent;
     }
-    if (Elapsed(linkingSinceUs, now) > ConnectTimeoutUs) {
+    if (Elapsed(connectingSinceUs, now) > ConnectTimeoutUs) {
         if (failedAtUs == 0)
             qWarning("TPulseAudioOutput: the sound server does not answer; sound is played silently");
         Fail(now);
-        return TLink::Down;
+        return TStreamStatus::Absent;
     }
-    return TLink::Pending;
+    return TStreamStatus::Connecting;
+}
+
+// A callback found the server or the stream failed: says so once, and drops both.
+void TPulseAudioOutput::ReplaceFailedConnection(std::uint64_t now)
+{
+    if (streamWasReady)
+        qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+    else if (failedAtUs == 0)
+        qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+    Fail(now);
+}
+
+// A stream made for another format is replaced before the next sound.
+void TPulseAudioOutput::DropStreamOfOtherFormat()
+{
+    if (!stream)
+        return;
+    const pa_sample_spec *format = pa_stream_get_sample_spec(stream);
+    if (int(format->rate) != sampleRate || int(format->channels) != channels)
+        DropStream();
+}
+
+// The first time a stream is found ready: its idle timer is made, and the connection
+// counts as made. False when the timer cannot be made.
+bool TPulseAudioOutput::PrepareReadyStream(std::uint64_t now)
+{
+    if (idleEvent)
+        return true;
+    idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
+    if (!idleEvent) {
+        Fail(now);
+        return false;
+    }
+    corked = false;
+    streamWasReady = true;
+    failedAtUs = 0;
+    return true;
+}
+
+// Begins a connection to the server, at most once every RetryUs after a failure. False
+// when none could be begun.
+bool TPulseAudioOutput::BeginConnecting(std::uint64_t now)
+{
+    if (failedAtUs != 0 && now - failedAtUs < RetryUs)
+        return false;
+    connectingSinceUs = now;
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Voxtide");
+    if (context) {
+        pa_context_set_state_callback(context, OnContextState, this);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            broken = true;
+    }
+    if (!context || broken) {
+        if (failedAtUs == 0)
+            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+        Fail(now);
+        return false;
+    }
+    return true;
 }
 
 // Begins a playback stream of the current format on the ready context. The stream
@@ -234,7 +267,7 @@ bool TPulseAudioOutput::StartStream(std::uint64_t now)
     stream = pa_stream_new(context, streamName.constData(), &sampleFormat, nullptr);
     if (!stream)
         return false;
-    linkingSinceUs = now;
+    connectingSinceUs = now;
     pa_stream_set_state_callback(stream, OnStreamState, this);
 
     pa_buffer_attr attr;
@@ -280,7 +313,7 @@ void TPulseAudioOutput::Disconnect()
         context = nullptr;
     }
     broken = false;
-    linked = false;
+    streamWasReady = false;
 }
 
 // The server or the stream failed: both are dropped, and the next connection is tried
@@ -294,26 +327,15 @@ void TPulseAudioOutput::Fail(std::uint64_t now)
 // The silent stand-in: takes what would fit into the buffer, by the clock.
 qint64 TPulseAudioOutput::WriteSilently(qint64 count, std::uint64_t now)
 {
-    const std::uint64_t queuedUs = endUs > now ? endUs - now : 0;
-    const std::uint64_t bufferUs = std::uint64_t(bufferMs) * 1000;
-    if (queuedUs >= bufferUs)
+    const qint64 queuedNs = playClock.QueuedNs(Ns(now));
+    const qint64 bufferNs = qint64(bufferMs) * 1'000'000;
+    if (queuedNs >= bufferNs)
         return 0;
-    qint64 room = qint64((bufferUs - queuedUs) * std::uint64_t(sampleRate) / 1'000'000) * channels;
+    const qint64 room = (bufferNs - queuedNs) * sampleRate / 1'000'000'000 * channels;
     // Both are whole frames: count from Write, room by its making.
     const qint64 n = std::min(count, std::max<qint64>(room, channels));
-    Played(n, now);
+    playClock.Add(n, Ns(now));
     return n;
-}
-
-// Counts n written samples into the moment the sound ends.
-void TPulseAudioOutput::Played(qint64 n, std::uint64_t now)
-{
-    endUs = std::max(endUs, now) + DurationUs(n);
-}
-
-std::uint64_t TPulseAudioOutput::DurationUs(qint64 count) const
-{
-    return std::uint64_t(count / channels) * 1'000'000 / std::uint64_t(sampleRate);
 }
 
 // How long the device takes to sound what the server hands it.
@@ -358,7 +380,7 @@ void TPulseAudioOutput::OnIdle(pa_mainloop_api *, pa_time_event *, const struct 
     if (!output->stream || output->broken || output->corked)
         return;
     const std::uint64_t now = pa_rtclock_now();
-    if (now + 1000 < output->endUs + CorkAfterUs)
+    if (Ns(now + 1000) < output->playClock.EndNs() + Ns(CorkAfterUs))
         return;
     const pa_timing_info *timing = pa_stream_get_timing_info(output->stream);
     const bool drained = timing && !timing->write_index_corrupt && !timing->read_index_corrupt

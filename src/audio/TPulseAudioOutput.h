@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/IAudioOutput.h"
+#include "audio/TPlayClock.h"
 
 struct pa_context;
 struct pa_stream;
@@ -17,11 +18,14 @@ struct pa_mainloop_api;
 //
 // Threads and lifetimes: the output owns one libpulse threaded main loop for its whole
 // life. The context and its one playback stream are created, used and freed only with
-// that loop's lock held, by whichever thread calls in; libpulse calls back only on the
-// loop's own thread, also with the lock held, and only into this object, which outlives
-// the loop. Nothing is ever freed from inside one of its own callbacks: a callback only
-// records that the server or the stream failed (the next call from outside replaces
-// them), or begins the stream once the server has answered.
+// that loop's lock held, by whichever thread calls in (the speech player, or the window
+// for the cue player and for Discard); every public call is thread-safe and holds the
+// lock only for its own bookkeeping and libpulse's non-blocking calls, so none waits for
+// the server or for the sound. libpulse calls back only on the loop's own thread, also
+// with the lock held, and only into this object, which outlives the loop. Nothing is
+// ever freed from inside one of its own callbacks: a callback only records that the
+// server or the stream failed (the next call from outside replaces them), or begins the
+// stream once the server has answered.
 //
 // One long-lived stream serves every sound of the output. Write hands samples straight
 // to the server, which holds bufferMs of them (short, BufferMs, for a low latency; long
@@ -74,21 +78,24 @@ private:
     static constexpr std::uint64_t CorkAfterUs = 500'000;
 
     // Everything below runs with the loop's lock held.
-    enum class TLink
+    enum class TStreamStatus
     {
-        Ready,
-        Pending,
-        Down
+        Ready,       // a stream of the current format takes samples
+        Connecting,  // the server has yet to answer, or the stream to become ready
+        Absent       // no server, one that failed a moment ago, or one that did not answer in time
     };
-    TLink EnsureStream(std::uint64_t now);
+    TStreamStatus EnsureStream(std::uint64_t now);
+    void ReplaceFailedConnection(std::uint64_t now);
+    void DropStreamOfOtherFormat();
+    bool PrepareReadyStream(std::uint64_t now);
+    bool BeginConnecting(std::uint64_t now);
     bool StreamReady() const;
     bool StartStream(std::uint64_t now);
+    qint64 WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now);
     void DropStream();
     void Disconnect();
     void Fail(std::uint64_t now);
     qint64 WriteSilently(qint64 count, std::uint64_t now);
-    void Played(qint64 count, std::uint64_t now);
-    std::uint64_t DurationUs(qint64 count) const;
     std::uint64_t DeviceLatencyUs() const;
 
     static void OnContextState(pa_context *context, void *self);
@@ -103,12 +110,12 @@ private:
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
     pa_time_event *idleEvent = nullptr;
-    bool broken = false;  // the context or the stream failed; replace them on the next call
-    bool linked = false;  // the stream of this connection has been ready
+    bool broken = false;          // the context or the stream failed; replace them on the next call
+    bool streamWasReady = false;  // the stream of this connection has been ready
     bool corked = false;
     int sampleRate = 0;
     int channels = 1;
-    std::uint64_t failedAtUs = 0;      // when the last connection failed, 0 for never
-    std::uint64_t linkingSinceUs = 0;  // when the connection being made was begun
-    std::uint64_t endUs = 0;           // when the last written sample will have been played
+    std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never
+    std::uint64_t connectingSinceUs = 0;  // when the connection being made was begun
+    TPlayClock playClock;                 // when the written samples play, on libpulse's clock
 };

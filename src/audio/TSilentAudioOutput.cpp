@@ -42,7 +42,8 @@ bool TSilentAudioOutput::Open(int rate, int channelCount)
     sampleRate = rate;
     channels = channelCount;
     capacity = qint64(rate) * bufferMs / 1000 * channels;
-    queueEndNs = clock.nsecsElapsed();
+    playClock.SetFormat(rate, channelCount);
+    playClock.Clear();
     recordEndNs = -1;
     return true;
 }
@@ -55,25 +56,22 @@ qint64 TSilentAudioOutput::Write(const qint16 *samples, qint64 count)
     if (sampleRate <= 0)
         return 0;
     const qint64 now = clock.nsecsElapsed();
-    if (queueEndNs < now)
-        queueEndNs = now;  // the queue ran dry: these samples start playing right now
-    const qint64 waiting = ((queueEndNs - now) * sampleRate + NsPerSecond - 1) / NsPerSecond * channels;
-    qint64 accepted = std::min(count, capacity - waiting);
+    qint64 accepted = std::min(count, capacity - playClock.QueuedSamples(now));
     accepted -= accepted % channels;
     if (accepted <= 0)
         return 0;
+    const qint64 startNs = playClock.Add(accepted, now);
     if (record) {
-        if (recordEndNs == queueEndNs && !recording.isEmpty()) {
+        if (recordEndNs == startNs && !recording.isEmpty()) {
             QVector<qint16> &last = recording.last().Samples;
             const qsizetype old = last.size();
             last.resize(old + accepted);
             std::copy_n(samples, accepted, last.begin() + old);
         } else {
-            recording.append({queueEndNs, QVector<qint16>(samples, samples + accepted)});
+            recording.append({startNs, QVector<qint16>(samples, samples + accepted)});
         }
     }
-    queueEndNs += DurationNs(accepted);
-    recordEndNs = queueEndNs;
+    recordEndNs = playClock.EndNs();
     return accepted;
 }
 
@@ -83,14 +81,14 @@ void TSilentAudioOutput::Discard()
     const qint64 now = clock.nsecsElapsed();
     if (record)
         ClipAt(recording, now, sampleRate, channels);
-    queueEndNs = std::min(queueEndNs, now);
+    playClock.Clear();
     recordEndNs = -1;
 }
 
 bool TSilentAudioOutput::IsPlaying()
 {
     std::unique_lock lock(mutex);
-    return clock.nsecsElapsed() < queueEndNs;
+    return playClock.IsPlaying(clock.nsecsElapsed());
 }
 
 int TSilentAudioOutput::SampleRate() const
@@ -117,9 +115,4 @@ void TSilentAudioOutput::ClearRecording()
     std::unique_lock lock(mutex);
     recording.clear();
     recordEndNs = -1;
-}
-
-qint64 TSilentAudioOutput::DurationNs(qint64 sampleCount) const
-{
-    return sampleCount / channels * NsPerSecond / sampleRate;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "audio/IAudioOutput.h"
+#include "audio/TPlayClock.h"
 
 // An audio output without a device: it "plays" the samples by the clock, in real time,
 // and makes no sound. Where no sound card exists (continuous integration, servers)
@@ -16,6 +17,9 @@
 // In recording mode it also keeps every sample it played together with the moment it
 // played it, so tests can examine the rendered speech. Samples dropped by Discard
 // before their time never count as played.
+//
+// Threads: every call is thread-safe (one mutex, held only for bookkeeping) and none
+// blocks; the recording is read on any thread.
 class TSilentAudioOutput final : public IAudioOutput
 {
 public:
@@ -42,8 +46,6 @@ public:
     void ClearRecording();
 
 private:
-    qint64 DurationNs(qint64 sampleCount) const;
-
     const bool record;
     const int bufferMs;
     QElapsedTimer clock;
@@ -51,7 +53,7 @@ private:
     int sampleRate = 0;
     int channels = 1;
     qint64 capacity = 0;            // samples that may wait to be played
-    qint64 queueEndNs = 0;          // the moment the last written sample finishes playing
+    TPlayClock playClock;           // when the written samples play, on this output's clock
     QList<TPlayedChunk> recording;  // including samples still waiting to be played
     qint64 recordEndNs = -1;        // where the last recorded chunk ends, -1 after a gap
 };

@@ -93,3 +93,26 @@ std::optional<TWaveImage> TWaveImage::Parse(const QByteArray &image)
         return std::nullopt;
     return wave;
 }
+
+QVector<qint16> TWaveImage::Samples(const QByteArray &image) const
+{
+    const int bytes = bitsPerSample / 8;
+    const qsizetype count = dataSize / bytes;
+    const auto *data = reinterpret_cast<const uchar *>(image.constData() + dataOffset);
+    QVector<qint16> samples(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const uchar *at = data + i * bytes;
+        switch (bytes) {
+        case 1:
+            samples[i] = qint16((int(at[0]) - 128) * 256);
+            break;
+        case 2:
+            samples[i] = qFromLittleEndian<qint16>(at);
+            break;
+        default:
+            samples[i] = qint16(qFromLittleEndian<qint32>(at) >> 16);
+            break;
+        }
+    }
+    return samples;
+}

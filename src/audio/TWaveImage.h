@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 #include <QtGlobal>
 
 #include <optional>
@@ -9,6 +10,8 @@
 // bytes are. Parse accepts only images that can be played as they are: integer PCM of
 // 8, 16 or 32 bits, at least one channel, a non-zero rate, consistent block alignment,
 // and a data chunk of one or more whole frames that lies completely inside the image.
+// The one reader of WAVE images in the program: the cue files and what Open JTalk's
+// program writes alike. Holds only the layout, so any thread may use its own copy.
 class TWaveImage
 {
 public:
@@ -27,6 +30,10 @@ public:
     qsizetype DataOffset() const { return dataOffset; }
     qsizetype DataSize() const { return dataSize; }
     qsizetype FrameCount() const { return dataSize / BytesPerFrame(); }
+
+    // The samples of image (the one Parse read) as signed 16-bit values, frames
+    // interleaved: 8-bit samples are unsigned and move up, 32-bit ones keep their upper half.
+    QVector<qint16> Samples(const QByteArray &image) const;
 
 private:
     TWaveImage() = default;

@@ -8,12 +8,13 @@
 
 #include "PlayedSamples.h"
 #include "TUnansweringSoundServer.h"
+#include "audio/TPlayClock.h"
 #include "audio/TPulseAudioOutput.h"
 #include "audio/TSilentAudioOutput.h"
 
-// The audio outputs: the silent one, which the synthesiser tests use to measure speech,
-// and the sound server's output where no server answers (its tests with a real server
-// are in test_pulse_audio_output_live).
+// The audio outputs: the play clock both keep time with, the silent one, which the
+// synthesiser tests use to measure speech, and the sound server's output where no server
+// answers (its tests with a real server are in test_pulse_audio_output_live).
 class TestAudioOutput : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,31 @@ private:
     }
 
 private slots:
+    // On a clock the test sets: a write plays after what is still queued, or from the
+    // moment it is written when the output ran dry; a discard leaves nothing playing.
+    void playClockFollowsTheWrites()
+    {
+        constexpr qint64 Ms = 1'000'000;
+        TPlayClock clock;
+        clock.SetFormat(48000, 2);
+        QVERIFY(!clock.IsPlaying(0));
+        QCOMPARE(clock.Add(9600, 100 * Ms), 100 * Ms);  // 100 ms of stereo, from now
+        QCOMPARE(clock.EndNs(), 200 * Ms);
+        QCOMPARE(clock.Add(960, 150 * Ms), 200 * Ms);  // behind what is queued
+        QCOMPARE(clock.EndNs(), 210 * Ms);
+        QCOMPARE(clock.QueuedNs(160 * Ms), 50 * Ms);
+        QCOMPARE(clock.QueuedSamples(160 * Ms), qint64(4800));
+        QCOMPARE(clock.QueuedSamples(210 * Ms - 1), qint64(2));  // a frame under way counts whole
+        QVERIFY(clock.IsPlaying(210 * Ms - 1));
+        QVERIFY(!clock.IsPlaying(210 * Ms));
+        QVERIFY(clock.IsPlaying(215 * Ms, 10 * Ms));   // the device still sounds it
+        QCOMPARE(clock.Add(960, 300 * Ms), 300 * Ms);  // ran dry: from now
+        clock.Clear();
+        QVERIFY(!clock.IsPlaying(300 * Ms, 10 * Ms));
+        QCOMPARE(clock.QueuedNs(300 * Ms), qint64(0));
+        QCOMPARE(clock.Add(960, 305 * Ms), 305 * Ms);
+    }
+
     void silentOutputTakesNoMoreThanItsBuffer()
     {
         TSilentAudioOutput output(false, 100);

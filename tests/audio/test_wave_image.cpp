@@ -1,4 +1,5 @@
-// Parsing WAVE images: what layouts are found, and which images are turned away.
+// Parsing WAVE images: what layouts are found, the samples read from them, and which
+// images are turned away.
 
 #include <QtTest>
 
@@ -52,6 +53,30 @@ private slots:
         QTEST(int(wave->DataSize()), "dataSize");
         QCOMPARE(wave->BytesPerFrame(), wave->Channels() * wave->BitsPerSample() / 8);
         QCOMPARE(wave->FrameCount() * wave->BytesPerFrame(), wave->DataSize());
+    }
+
+    // Samples come out as signed 16-bit values, whatever their size in the image.
+    void samples_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QVector<qint16>>("samples");
+        const QByteArray eight =
+            Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8)) + Chunk("data", QByteArray("\x00\x80\xff\x81", 4)));
+        QTest::newRow("8-bit is unsigned") << eight << QVector<qint16>{-32768, 0, 32512, 256};
+        const QByteArray sixteen =
+            Riff(Chunk("fmt ", FmtBody(1, 2, 11025, 16)) + Chunk("data", U16(0x8000) + U16(0x7fff)));
+        QTest::newRow("16-bit little-endian") << sixteen << QVector<qint16>{-32768, 32767};
+        const QByteArray thirtyTwo =
+            Riff(Chunk("fmt ", FmtBody(1, 1, 48000, 32)) + Chunk("data", U32(0x12345678) + U32(0xfffe0000)));
+        QTest::newRow("32-bit keeps its upper half") << thirtyTwo << QVector<qint16>{0x1234, -2};
+    }
+
+    void samples()
+    {
+        QFETCH(QByteArray, image);
+        const std::optional<TWaveImage> wave = TWaveImage::Parse(image);
+        QVERIFY(wave);
+        QTEST(wave->Samples(image), "samples");
     }
 
     void rejects_data()

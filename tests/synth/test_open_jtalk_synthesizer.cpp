@@ -246,12 +246,6 @@ private slots:
         qInfo("rendered %.2f s of speech in %lld ms, %d writes, peak %d", sink.Seconds(), ms, sink.Writes, sink.Peak());
         QVERIFY2(sink.Seconds() >= 0.7 && sink.Seconds() <= 3.0, qPrintable(QString::number(sink.Seconds())));
         QVERIFY(sink.Peak() > 3000);
-        // The program's leading silence is cut: the speech starts with the samples.
-        const auto onset =
-            std::find_if(sink.Samples.begin(), sink.Samples.end(), [](qint16 s) { return std::abs(s) > 64; });
-        QVERIFY(onset != sink.Samples.end());
-        QVERIFY2(onset - sink.Samples.begin() <= 48000 * 15 / 1000,
-                 qPrintable(QString::number(onset - sink.Samples.begin())));
     }
 
     // Each step of the rate is a different speed, and the whole range spans about the

@@ -11,18 +11,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtDebug>
-#include <QtEndian>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <vector>
 
+#include "audio/TWaveImage.h"
 #include "speech/TVoiceNames.h"
 
 namespace {
@@ -54,67 +51,6 @@ QString Sanitised(const QString &text)
             c = QLatin1Char(' ');
     }
     return clean;
-}
-
-// Where the samples of a WAVE image are. Only what open_jtalk writes is accepted: integer
-// PCM, one channel, 16 bits, a rate, and a data chunk inside the image after the format.
-struct TPcm
-{
-    int SampleRate = 0;
-    qsizetype Offset = 0;  // of the first sample, in bytes
-    qsizetype Count = 0;   // samples
-};
-
-// open_jtalk starts every text with about 0.4 s of silence, which would make every
-// announcement start that much late. The samples before the first one above
-// SilenceLevel are skipped, but for a short lead-in that keeps the onset whole.
-constexpr int SilenceLevel = 64;
-constexpr int LeadInMs = 10;
-
-qsizetype LeadingSilence(const QByteArray &image, const TPcm &pcm)
-{
-    for (qsizetype i = 0; i < pcm.Count; ++i) {
-        if (std::abs(int(qFromLittleEndian<qint16>(image.constData() + pcm.Offset + i * 2))) > SilenceLevel)
-            return std::max<qsizetype>(0, i - qsizetype(pcm.SampleRate) * LeadInMs / 1000);
-    }
-    return pcm.Count;
-}
-
-std::optional<TPcm> ReadWave(const QByteArray &image)
-{
-    const auto u16 = [&image](qsizetype at) { return qFromLittleEndian<quint16>(image.constData() + at); };
-    const auto u32 = [&image](qsizetype at) { return qFromLittleEndian<quint32>(image.constData() + at); };
-    const auto tag = [&image](qsizetype at, const char *name) {
-        return std::memcmp(image.constData() + at, name, 4) == 0;
-    };
-
-    if (image.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE"))
-        return std::nullopt;
-    std::optional<TPcm> pcm;
-    bool haveFormat = false;
-    for (qsizetype at = 12; at + 8 <= image.size();) {
-        const qsizetype body = at + 8;
-        const qsizetype size = u32(at + 4);
-        if (size > image.size() - body)
-            return std::nullopt;
-        if (tag(at, "fmt ")) {
-            if (size < 16 || u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16)
-                return std::nullopt;
-            const quint32 rate = u32(body + 4);
-            if (rate == 0 || rate > 1'000'000)
-                return std::nullopt;
-            pcm = TPcm{int(rate), 0, 0};
-            haveFormat = true;
-        } else if (tag(at, "data")) {
-            if (!haveFormat)
-                return std::nullopt;
-            pcm->Offset = body;
-            pcm->Count = size / 2;
-            return pcm;
-        }
-        at = body + size + (size & 1);  // chunks are padded to even length
-    }
-    return std::nullopt;
 }
 
 // The voice's English name; the window names it again in its own language.
@@ -307,22 +243,23 @@ bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
         return false;
     }
 
-    QFile wave(output);
-    const QByteArray image = wave.open(QIODevice::ReadOnly) ? wave.readAll() : QByteArray();
-    const std::optional<TPcm> pcm = ReadWave(image);
-    if (!pcm) {
+    QFile file(output);
+    const QByteArray image = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const std::optional<TWaveImage> wave = TWaveImage::Parse(image);
+    if (!wave || wave->Channels() != 1 || wave->BitsPerSample() != 16) {
         qWarning("Open JTalk: synthesis with %s wrote no 16-bit mono WAVE (%lld bytes)", qUtf8Printable(voiceName),
                  qlonglong(image.size()));
         return false;
     }
 
-    if (!sink.Begin(pcm->SampleRate))
+    // The program's leading silence (about 0.4 s) goes to the sink as it is: the voice
+    // cuts every family's leading silence in one place.
+    if (!sink.Begin(wave->SampleRate()))
         return true;
-    std::vector<qint16> chunk(size_t(std::min(ChunkSamples, pcm->Count)));
-    for (qsizetype done = LeadingSilence(image, *pcm); done < pcm->Count;) {
-        const qsizetype count = std::min(ChunkSamples, pcm->Count - done);
-        qFromLittleEndian<qint16>(image.constData() + pcm->Offset + done * 2, count, chunk.data());
-        if (sink.Cancelled() || !sink.Write(chunk.data(), count))
+    const QVector<qint16> samples = wave->Samples(image);
+    for (qsizetype done = 0; done < samples.size();) {
+        const qsizetype count = std::min(ChunkSamples, samples.size() - done);
+        if (sink.Cancelled() || !sink.Write(samples.constData() + done, count))
             return true;
         done += count;
     }

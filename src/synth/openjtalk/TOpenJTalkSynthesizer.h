@@ -35,10 +35,11 @@ struct TOpenJTalkSetup
 // `open_jtalk -x DICT -m VOICE -p PERIOD -ow OUTPUT`, the text on its standard input from
 // a file in a private temporary folder, never on the command line. The program writes a
 // WAVE file (48 kHz mono 16-bit with the Debian voice) into that folder, which Render
-// reads and hands to the sink in chunks. The program runs in a process group of its own;
-// when the synthesis outlasts its time limit (by default 3 s and 0.1 s per character of
-// the text) or the sink is cancelled, the whole group is killed and reaped before Render
-// returns, so no process, file or descriptor outlives the call.
+// reads (TWaveImage) and hands to the sink in chunks, the program's leading silence
+// included: the voice cuts it, as for every family. The program runs in a process group
+// of its own; when the synthesis outlasts its time limit (by default 3 s and 0.1 s per
+// character of the text) or the sink is cancelled, the whole group is killed and reaped
+// before Render returns, so no process, file or descriptor outlives the call.
 //
 // The rate sets the frame period instead of open_jtalk's own speed factor (-r). The
 // speed factor lengthens each state of the voice's model by its variance, so the

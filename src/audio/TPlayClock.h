@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtGlobal>
+
+// When the sound written to an output has played, by the clock: each write plays for its
+// samples' duration, from where the sound before it ends, or from the moment it is written
+// when the output had run dry. The silent output keeps all its time with it; the libpulse
+// output keeps IsPlaying with it, and its silent stand-in while no sound server answers.
+//
+// Times are nanoseconds of a monotonic clock that the owner reads and passes in; this
+// class reads no clock itself. It holds no lock: the output that owns it calls it under
+// its own. No call blocks.
+class TPlayClock
+{
+public:
+    // The format of the samples counted from now on: rate > 0, channels >= 1. What was
+    // counted before keeps its end.
+    void SetFormat(int sampleRate, int channels);
+    // Counts count samples (whole frames) written at nowNs into the end of the sound, and
+    // returns the moment they begin to play.
+    qint64 Add(qint64 count, qint64 nowNs);
+    // Forgets the sound that has not played yet: nothing is playing any more.
+    void Clear() { endNs = 0; }
+
+    // The moment the last sample written has played; 0 when nothing was written since Clear.
+    qint64 EndNs() const { return endNs; }
+    // True at nowNs while written sound has yet to play, or has ended less than lingerNs
+    // before (the device's own latency, for an output that plays through one).
+    bool IsPlaying(qint64 nowNs, qint64 lingerNs = 0) const { return endNs != 0 && nowNs < endNs + lingerNs; }
+    // How long the written sound still plays at nowNs.
+    qint64 QueuedNs(qint64 nowNs) const { return endNs > nowNs ? endNs - nowNs : 0; }
+    // The samples still to play at nowNs, in whole frames; a frame under way counts whole.
+    qint64 QueuedSamples(qint64 nowNs) const;
+    // How long count samples play.
+    qint64 DurationNs(qint64 count) const;
+
+private:
+    int sampleRate = 1;
+    int channels = 1;
+    qint64 endNs = 0;
+};
