@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
+
+#include "synth/espeak/TEspeakVoiceFile.h"
 
 // espeak-ng 1.51 opens an audio device through libpcaudio whenever its output is set up,
 // even in synchronous mode, where it only hands its samples to the callback: it connects
@@ -272,33 +275,21 @@ bool TEspeakSynthesizer::IsKnownVoice(const QByteArray &id) const
 }
 
 // Whether the files espeak-ng reads to load the voice are still in the data folder: the
-// voice file (under lang/ or voices/), the dictionary it names and the variant file.
-// espeak-ng takes the dictionary from a "dictionary" line, or else from the first
-// "language" line, up to its first "-" ("language en-us" reads en_dict).
+// voice file (under lang/ or voices/), the dictionary it names (TEspeakVoiceFile reads
+// which) and the variant file.
 bool TEspeakSynthesizer::VoiceFilesPresent(const QByteArray &id) const
 {
     const qsizetype plus = id.indexOf('+');
     const QString identifier = QString::fromUtf8(voiceIdentifiers.value((plus < 0 ? id : id.left(plus)).toLower()));
     const QDir data(dataFolder);
-    QFile voiceFile(data.filePath(QStringLiteral("lang/") + identifier));
-    if (!QFileInfo(voiceFile).isFile())
-        voiceFile.setFileName(data.filePath(QStringLiteral("voices/") + identifier));
-    if (!QFileInfo(voiceFile).isFile() || !voiceFile.open(QIODevice::ReadOnly))
+    QString voicePath = data.filePath(QStringLiteral("lang/") + identifier);
+    if (!QFileInfo(voicePath).isFile())
+        voicePath = data.filePath(QStringLiteral("voices/") + identifier);
+    const std::optional<TEspeakVoiceFile> voiceFile =
+        QFileInfo(voicePath).isFile() ? TEspeakVoiceFile::Read(voicePath) : std::nullopt;
+    if (!voiceFile)
         return false;
-
-    QByteArray language;
-    QByteArray dictionary;
-    while (!voiceFile.atEnd()) {
-        const QList<QByteArray> words = voiceFile.readLine().simplified().split(' ');
-        if (words.size() < 2)
-            continue;
-        if (words[0] == "language" && language.isEmpty())
-            language = words[1].left(words[1].indexOf('-') < 0 ? words[1].size() : words[1].indexOf('-'));
-        else if (words[0] == "dictionary")
-            dictionary = words[1];
-    }
-    if (dictionary.isEmpty())
-        dictionary = language;
+    const QByteArray &dictionary = voiceFile->Dictionary;
     if (!dictionary.isEmpty() && !QFileInfo(data.filePath(QString::fromUtf8(dictionary + "_dict"))).isFile())
         return false;
     return plus < 0

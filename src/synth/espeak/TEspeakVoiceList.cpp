@@ -10,12 +10,11 @@
 #include <link.h>
 
 #include <algorithm>
-#include <cctype>
+#include <optional>
+
+#include "synth/espeak/TEspeakVoiceFile.h"
 
 namespace {
-
-// espeak-ng's priority for a language line that gives none.
-constexpr int DefaultLanguagePriority = 5;
 
 // Windows language identifiers for espeak-ng's language tags. English other than US
 // English takes British English's 809: the Caribbean English voice (en-029) comes before
@@ -132,75 +131,12 @@ QString InstalledDataFolder()
     return QString();
 }
 
-// What espeak-ng reads of one voice file, and the dictionary the voice loads.
+// One voice file found in the data folder, and what it says.
 struct TVoiceFile
 {
     QByteArray Identifier;  // the path below voices/ or lang/
-    QByteArray Name;
-    QList<QByteArray> Languages;
-    int Priority = DefaultLanguagePriority;  // of the first language
-    QByteArray Dictionary;
+    TEspeakVoiceFile Read;
 };
-
-QByteArray FirstWord(const QByteArray &text)
-{
-    const QByteArray trimmed = text.trimmed();
-    qsizetype end = 0;
-    while (end < trimmed.size() && !std::isspace(static_cast<unsigned char>(trimmed.at(end))))
-        ++end;
-    return trimmed.left(end);
-}
-
-// Reads a voice file the way espeak-ng does: lines starting with "#" and everything
-// after "//" are comments, keywords start the line, "language TAG [PRIORITY]" may
-// repeat. The dictionary is the first language's part before "-" unless a later
-// "dictionary" line names another. False when the file names no language.
-bool ReadVoiceFile(const QString &path, const QByteArray &identifier, TVoiceFile &voice)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    voice = TVoiceFile{};
-    voice.Identifier = identifier;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray line : lines) {
-        if (line.startsWith('#'))
-            continue;
-        while (!line.isEmpty() && std::isspace(static_cast<unsigned char>(line.back())))
-            line.chop(1);
-        const qsizetype comment = line.indexOf("//");
-        if (comment >= 0)
-            line.truncate(comment);
-        qsizetype end = 0;
-        while (end < line.size() && !std::isspace(static_cast<unsigned char>(line.at(end))))
-            ++end;
-        const QByteArray keyword = line.left(end);
-        const QByteArray rest = line.mid(end);
-        if (keyword == "name") {
-            qsizetype start = 0;
-            while (start < rest.size() && std::isspace(static_cast<unsigned char>(rest.at(start))))
-                ++start;
-            voice.Name = rest.mid(start);  // trailing blanks before a comment stay, as in espeak-ng
-        } else if (keyword == "language") {
-            const QList<QByteArray> words = rest.simplified().split(' ');
-            const QByteArray tag = words.value(0);
-            if (tag.isEmpty())
-                continue;
-            if (voice.Languages.isEmpty()) {
-                bool ok = false;
-                const int priority = words.value(1).toInt(&ok);
-                voice.Priority = ok ? priority : DefaultLanguagePriority;
-                voice.Dictionary = tag.left(tag.indexOf('-') < 0 ? tag.size() : tag.indexOf('-'));
-            }
-            voice.Languages.append(tag);
-        } else if (keyword == "dictionary") {
-            const QByteArray dictionary = FirstWord(rest);
-            if (!dictionary.isEmpty())
-                voice.Dictionary = dictionary;
-        }
-    }
-    return !voice.Languages.isEmpty();
-}
 
 // Every voice file below folder, as espeak-ng finds them: hidden names and empty files
 // are passed over, subfolders searched.
@@ -215,16 +151,16 @@ void ReadVoiceFolder(const QString &root, const QString &folder, QList<TVoiceFil
         }
         if (entry.size() <= 0)
             continue;
-        const QByteArray identifier = QFile::encodeName(QDir(root).relativeFilePath(entry.filePath()));
-        TVoiceFile voice;
-        if (ReadVoiceFile(entry.filePath(), identifier, voice))
-            voices.append(voice);
+        // A file that names no language is no voice of espeak-ng's list.
+        const std::optional<TEspeakVoiceFile> read = TEspeakVoiceFile::Read(entry.filePath());
+        if (read && !read->Languages.isEmpty())
+            voices.append({QFile::encodeName(QDir(root).relativeFilePath(entry.filePath())), *read});
     }
 }
 
 QString Description(const TVoiceFile &voice)
 {
-    QString text = QString::fromUtf8(voice.Name);
+    QString text = QString::fromUtf8(voice.Read.Name);
     text.replace(u'_', u' ');
     text = text.simplified();
     if (text.isEmpty())
@@ -261,24 +197,24 @@ QList<TVoiceToken> TEspeakVoiceList::Installed(const QString &dataPath)
             ReadVoiceFolder(folder, folder, files);
     }
     std::stable_sort(files.begin(), files.end(), [](const TVoiceFile &a, const TVoiceFile &b) {
-        if (a.Languages.first() != b.Languages.first())
-            return a.Languages.first() < b.Languages.first();
-        if (a.Priority != b.Priority)
-            return a.Priority < b.Priority;
-        return a.Name < b.Name;
+        if (a.Read.Languages.first() != b.Read.Languages.first())
+            return a.Read.Languages.first() < b.Read.Languages.first();
+        if (a.Read.Priority != b.Read.Priority)
+            return a.Read.Priority < b.Read.Priority;
+        return a.Read.Name < b.Read.Name;
     });
 
     QList<TVoiceToken> voices;
     for (const TVoiceFile &file : std::as_const(files)) {
         // Variants only change a voice, and espeak-ng leaves them and the mbrola voices
         // out of its list; TEspeakVoice accepts only the voices of that list.
-        if (file.Languages.first() == "variant" || file.Identifier.startsWith("mb/"))
+        if (file.Read.Languages.first() == "variant" || file.Identifier.startsWith("mb/"))
             continue;
         // Without its dictionary a voice says next to nothing.
-        if (!IsNonEmptyFile(data + u'/' + QFile::decodeName(file.Dictionary) + QStringLiteral("_dict")))
+        if (!IsNonEmptyFile(data + u'/' + QFile::decodeName(file.Read.Dictionary) + QStringLiteral("_dict")))
             continue;
         QStringList tags;
-        for (const QByteArray &tag : file.Languages)
+        for (const QByteArray &tag : file.Read.Languages)
             tags.append(QString::fromUtf8(tag));
         voices.append(TVoiceToken{QString::fromUtf8(file.Identifier), Description(file), LanguageIds(tags)});
     }
