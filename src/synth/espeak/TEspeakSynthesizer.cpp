@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "synth/espeak/TEspeakVoiceFile.h"
+#include "voice/TTextCleaning.h"
 
 // espeak-ng 1.51 opens an audio device through libpcaudio whenever its output is set up,
 // even in synchronous mode, where it only hands its samples to the callback: it connects
@@ -69,42 +70,6 @@ constexpr double LengthBase = 2.5;
 constexpr int MinimumWordsPerMinute = espeakRATE_MINIMUM;
 // The pause between words (espeakWORDGAP) at rates -10 and -9; none above.
 constexpr int SlowestWordGaps[] = {3, 1};
-
-bool IsNonCharacter(char32_t codePoint)
-{
-    return (codePoint & 0xFFFE) == 0xFFFE || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF);
-}
-
-// Plain text as espeak-ng gets it: valid UTF-8 without NUL (which would cut the text),
-// other control characters, unpaired surrogates or noncharacters, each replaced by a
-// space. Line breaks and tabs stay. Angle brackets and everything else stay as they are:
-// the text is never read as markup.
-QByteArray ToSpeechText(const QString &text)
-{
-    QString clean;
-    clean.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            const QChar low = text.at(i + 1);
-            ++i;
-            if (IsNonCharacter(QChar::surrogateToUcs4(c, low))) {
-                clean += QLatin1Char(' ');
-            } else {
-                clean += c;
-                clean += low;
-            }
-            continue;
-        }
-        const char16_t u = c.unicode();
-        const bool control = (u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F);
-        if (control || c.isSurrogate() || IsNonCharacter(u))
-            clean += QLatin1Char(' ');
-        else
-            clean += c;
-    }
-    return clean.toUtf8();
-}
 
 // One synthesiser per process, see the class comment.
 std::atomic<bool> espeakInUse{false};
@@ -187,7 +152,7 @@ bool TEspeakSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     QString text = request.Text;
     if (japanese && IsJapanese(appliedVoice))
         text = japanese(text);
-    const QByteArray utf8 = ToSpeechText(text);
+    const QByteArray utf8 = TTextCleaning::ForEspeak(text).toUtf8();
 
     if (!sink.Begin(sampleRate))
         return true;

@@ -3,6 +3,7 @@
 #include <flite/flite.h>
 
 #include "synth/flite/FliteVoiceNames.h"
+#include "voice/TTextCleaning.h"
 
 #include <algorithm>
 #include <array>
@@ -66,18 +67,6 @@ cst_voice *LoadLocked(int index)
     slot.OwnStretch = flite_get_param_float(voice->features, "duration_stretch", 1.0f);
     slot.Voice.store(voice);
     return voice;
-}
-
-// Flite reads a UTF-8 C string; NUL and the other control characters become spaces, so
-// that a NUL does not end the text early.
-QByteArray SanitisedText(const QString &text)
-{
-    QString clean = text;
-    for (QChar &c : clean) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    }
-    return clean.toUtf8();
 }
 
 // Where the streaming callback delivers: the sink, and whether it has said stop.
@@ -177,7 +166,7 @@ bool TFliteSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     const int index = FliteVoiceIndex(request.Voice);
     if (index < 0)
         return false;
-    const QByteArray text = SanitisedText(request.Text);
+    const QByteArray text = TTextCleaning::ForFlite(request.Text).toUtf8();
 
     std::lock_guard lock(FliteMutex());
     cst_voice *voice = LoadLocked(index);

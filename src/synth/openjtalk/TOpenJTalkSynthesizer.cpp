@@ -21,6 +21,7 @@
 
 #include "audio/TWaveImage.h"
 #include "speech/TVoiceNames.h"
+#include "voice/TTextCleaning.h"
 
 namespace {
 
@@ -37,20 +38,6 @@ bool ProgramThere(const QString &program)
 bool DictionaryThere(const QString &dictionary)
 {
     return QFileInfo(dictionary + QStringLiteral("/sys.dic")).isFile();
-}
-
-// open_jtalk reads its input line by line and cannot take a NUL: every control
-// character, line breaks included, becomes a space.
-QString Sanitised(const QString &text)
-{
-    QString clean = text;
-    for (QChar &c : clean) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
-            c = QLatin1Char(' ');
-    }
-    return clean;
 }
 
 // The voice's English name; the window names it again in its own language.
@@ -177,7 +164,7 @@ bool TOpenJTalkSynthesizer::CanSpeak(const QString &voice)
 
 bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
 {
-    const QString text = Sanitised(request.Text);
+    const QString text = TTextCleaning::ForOpenJTalk(request.Text);
     if (text.trimmed().isEmpty() || sink.Cancelled())
         return true;
     const QString voiceName = QFileInfo(request.Voice).fileName();
