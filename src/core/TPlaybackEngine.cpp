@@ -91,9 +91,7 @@ void TPlaybackEngine::StopPlayback()
     view.SetEditingEnabled(true);
     SilenceSpeech();
     ResetClock();
-    FPlayState = psStopped;
-    FEndPending = false;
-    SetStartCaption("Start");
+    SetStopped();
     AnnounceUpcoming();
     if (previous == psPlaying || previous == psPaused)
         PlayCue(TCueBank::CueStop);
@@ -107,11 +105,13 @@ void TPlaybackEngine::SilenceSpeech()
         speech->Stop();
 }
 
-void TPlaybackEngine::HaltPlayback()
+void TPlaybackEngine::HaltPlayback(const std::function<void()> &change)
 {
     clock.Stop();
     SilenceSpeech();
     SetStopped();
+    if (change)
+        change();
     AnnounceUpcoming();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TCueBank;
@@ -20,7 +21,8 @@ enum TPlayState
 // Runs the schedule: Start, pause, resume and stop, the one-second tick that hands due
 // events to the speech engine, the clock and countdown labels, the firing row, the
 // editing lock and the two sound cues. It owns no widget; the window is reached
-// through IPlaybackView and the clock through IPlaybackClock.
+// through IPlaybackView and the clock through IPlaybackClock. Every function is called
+// on the window's thread and returns without waiting for speech.
 class TPlaybackEngine
 {
 public:
@@ -33,9 +35,12 @@ public:
 
     void TogglePlayback();
     void StopPlayback();
-    void HaltPlayback();
-    // The last steps of a halt: state stopped, no end pending, the Start caption.
-    void SetStopped();
+    // Ends any run at once, without the stop cue: clock off, speech cut off, state
+    // stopped with no end pending, the Start caption; the elapsed time and the fired
+    // events stay. `change`, when given, runs once the run has ended and before the texts
+    // due next are named, so that they are those of the list it leaves: a list replaced
+    // during a halt (an import) never has the old list's texts prepared again.
+    void HaltPlayback(const std::function<void()> &change = {});
     void ResetClock();
     void PlaybackTick();
     void UpdateClockLabel();
@@ -55,6 +60,8 @@ public:
 private:
     bool AnyEnabled() const;
     void SilenceSpeech();
+    // State stopped, no end pending, the Start caption.
+    void SetStopped();
     void SetStartCaption(const char *key);
 
     TEventList &events;

@@ -598,11 +598,6 @@ bool TForm1::SaveCsvFile(const QString &path)
     return true;
 }
 
-bool TForm1::LoadCsvFile(const QString &path)
-{
-    return ReplaceEvents(path, TCsvFile::Read(path));
-}
-
 bool TForm1::ReplaceEvents(const QString &path, TCsvFile::TReadResult result)
 {
     if (!FEvents)
@@ -632,11 +627,7 @@ bool TForm1::ReplaceEvents(const QString &path, TCsvFile::TReadResult result)
 
 void TForm1::ImportCsv(const QString &path, TCsvFile::TReadResult result)
 {
-    TimerMain->Stop();
-    if (FSpeechEngine)
-        FSpeechEngine->Stop();
-    ReplaceEvents(path, std::move(result));
-    FPlayback->SetStopped();
+    FPlayback->HaltPlayback([&] { ReplaceEvents(path, std::move(result)); });
 }
 
 void TForm1::LoadDefaultCsv()

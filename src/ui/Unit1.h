@@ -77,7 +77,6 @@ public:
     QString ProgramFolder() const;
     QString GetDefaultCsvPath() const;
     bool SaveCsvFile(const QString &path);
-    bool LoadCsvFile(const QString &path);
     void LoadDefaultCsv();
 
     // Language files and captions.
@@ -160,7 +159,9 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
-    // The import's steps around an already read file: halt, replace the list, stopped.
+    // Imports an already read file: a halt of the playback engine that replaces the list
+    // on the way (a file refused leaves it), so that the voice then hears of the texts
+    // due next in the list the import leaves.
     void ImportCsv(const QString &path, TCsvFile::TReadResult result);
     bool ReplaceEvents(const QString &path, TCsvFile::TReadResult result);
     void SwitchLanguage(const QString &code, const QString &missingMessage);

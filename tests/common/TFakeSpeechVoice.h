@@ -8,8 +8,10 @@
 
 // A synthesiser that only takes notes. Every call is logged in order as text, such as
 // "SetVolume(50)", "SetRate(-3)", "Speak(hello)", "Speak()", "Purge()", "IsSpeaking()" or
-// "SetVoice(en-us)". The test sets what Speak and SetVoice answer and whether it is
-// speaking. The record belongs to the test, so it can still be read after the code under
+// "SetVoice(en-us)". The lists RenderAhead is given go to Ahead, one line a call, each
+// text as "text/volume/rate" and the texts apart by a space ("a/50/-3 b/100/0"): they
+// are kept out of Calls because they change nothing that is heard. The test sets what
+// Speak and SetVoice answer and whether it is speaking. The record belongs to the test, so it can still be read after the code under
 // test has deleted the voice.
 class TFakeSpeechVoice final : public ISpeechVoice
 {
@@ -17,6 +19,7 @@ public:
     struct TRecord
     {
         QStringList Calls;
+        QStringList Ahead;
         bool SpeakResult = true;
         bool SetVoiceResult = true;
         bool Speaking = false;
@@ -45,6 +48,13 @@ public:
     {
         record.Calls << QStringLiteral("SetVoice(%1)").arg(token.Id);
         return record.SetVoiceResult;
+    }
+    void RenderAhead(const QList<TAheadText> &texts) override
+    {
+        QStringList parts;
+        for (const TAheadText &text : texts)
+            parts << QStringLiteral("%1/%2/%3").arg(text.Text).arg(text.Volume).arg(text.Rate);
+        record.Ahead << parts.join(u' ');
     }
 
 private:

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TFakeSpeechVoice.h"
 #include "core/ICuePlayer.h"
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
@@ -7,7 +8,6 @@
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/TSpeechEngine.h"
-#include "speech/TVoiceToken.h"
 
 namespace {
 // Everything the fakes see, in one ordered log.
@@ -70,37 +70,6 @@ public:
     bool active = false;
 };
 
-class FakeVoice : public ISpeechVoice
-{
-public:
-    FakeVoice(Log &log, Log &ahead, bool &speaking)
-        : log(log)
-        , ahead(ahead)
-        , speaking(speaking)
-    {}
-    void SetVolume(quint16 v) override { volume = v; }
-    void SetRate(int r) override { rate = r; }
-    bool Speak(const QString &text) override
-    {
-        log << QString("speak %1 %2 %3").arg(text).arg(volume).arg(rate);
-        return true;
-    }
-    void Purge() override { log << "purge"; }
-    bool IsSpeaking() override { return speaking; }
-    bool SetVoice(const TVoiceToken &) override { return true; }
-    void RenderAhead(const QList<TAheadText> &texts) override
-    {
-        QStringList parts;
-        for (const TAheadText &text : texts)
-            parts << QString("%1/%2/%3").arg(text.Text).arg(text.Volume).arg(text.Rate);
-        ahead << parts.join(' ');
-    }
-    Log &log;
-    Log &ahead;  // what RenderAhead was told, apart from the steps in log
-    bool &speaking;
-    int volume = 0, rate = 0;
-};
-
 class FakeCues : public ICuePlayer
 {
 public:
@@ -111,17 +80,37 @@ public:
     Log &log;
 };
 
+// What a stretch of the log spoke: "text volume rate" for each Speak, with the volume
+// and rate set just before it.
+QStringList Spoken(const Log &log)
+{
+    static const QRegularExpression call("^(SetVolume|SetRate|Speak)\\((.*)\\)$");
+    QString volume, rate;
+    QStringList spoken;
+    for (const QString &entry : log) {
+        const QRegularExpressionMatch match = call.match(entry);
+        if (match.captured(1) == "SetVolume")
+            volume = match.captured(2);
+        else if (match.captured(1) == "SetRate")
+            rate = match.captured(2);
+        else if (match.captured(1) == "Speak")
+            spoken << match.captured(2) + ' ' + volume + ' ' + rate;
+    }
+    return spoken;
+}
+
 struct Rig
 {
-    Log log;
-    Log ahead;
-    bool speaking = false;
+    // The view, the clock and the cues write into the voice's record too, so that one
+    // log holds every step in order.
+    TFakeSpeechVoice::TRecord voice;
+    Log &log = voice.Calls;
     TEventList events;
     FakeView view{log};
     FakeClock clock{log};
     FakeCues cuePlayer{log};
     TCueBank cues{&cuePlayer};
-    TSpeechEngine speech{[this] { return std::make_unique<FakeVoice>(log, ahead, speaking); }};
+    TSpeechEngine speech{[this] { return std::make_unique<TFakeSpeechVoice>(voice); }};
     TPlaybackEngine engine{events, view, clock};
 
     Rig()
@@ -147,7 +136,7 @@ struct Rig
     {
         log.clear();
         engine.PlaybackTick();
-        return log.filter(QRegularExpression("^speak "));
+        return Spoken(log);
     }
     void Start()
     {
@@ -241,11 +230,10 @@ private slots:
         rig.Start();
         // Sorted by the exchange sort: -5, 0, 1, 1 again, 2.
         QStringList spoken = rig.Tick();
-        QCOMPARE(spoken,
-                 (QStringList{"speak minus 100 0", "speak zero 100 0", "speak one 100 -10", "speak one again 100 0"}));
+        QCOMPARE(spoken, (QStringList{"minus 100 0", "zero 100 0", "one 100 -10", "one again 100 0"}));
         QCOMPARE(rig.engine.FiringRow(), 1);
         spoken = rig.Tick();
-        QCOMPARE(spoken, QStringList{"speak two 100 0"});
+        QCOMPARE(spoken, QStringList{"two 100 0"});
         QCOMPARE(rig.engine.FiringRow(), 5);
     }
 
@@ -257,7 +245,7 @@ private slots:
         rig.Start();
         QVERIFY(rig.Tick().isEmpty());
         QCOMPARE(rig.engine.FiringRow(), 0);
-        QCOMPARE(rig.Tick(), (QStringList{"speak first 100 0", "speak second 100 0"}));
+        QCOMPARE(rig.Tick(), (QStringList{"first 100 0", "second 100 0"}));
         QCOMPARE(rig.engine.FiringRow(), 1);
     }
 
@@ -298,18 +286,18 @@ private slots:
         rig.Start();
         for (int i = 1; i <= 9; ++i)
             rig.Tick();
-        rig.speaking = true;
+        rig.voice.Speaking = true;
         QCOMPARE(rig.Tick().size(), 1);
         QVERIFY(rig.engine.EndPending());
         rig.Tick();
         rig.Tick();
         QCOMPARE(rig.engine.PlayState(), psPlaying);
         QCOMPARE(rig.engine.ElapsedSec(), 12);
-        rig.speaking = false;
+        rig.voice.Speaking = false;
         rig.Tick();
         QCOMPARE(rig.engine.PlayState(), psStopped);
         QVERIFY(rig.log.contains(StopCue));
-        QVERIFY(rig.log.contains("purge"));
+        QVERIFY(rig.log.contains("Purge()"));
         QCOMPARE(rig.view.clockText, QString("0:00"));
         QCOMPARE(rig.view.caption, QString("Playback.Start"));
         QVERIFY(rig.view.editing);
@@ -340,7 +328,7 @@ private slots:
         rig.engine.StopPlayback();
         Log expected{"clock stop",
                      "editing 1",
-                     "purge",
+                     "Purge()",
                      "clock 0:00",
                      "next Time.NextNone",
                      "repaint",
@@ -357,14 +345,14 @@ private slots:
         Rig rig;
         rig.Add(1, "x");
         rig.Start();
-        rig.speaking = true;
+        rig.voice.Speaking = true;
         rig.Tick();
         rig.Tick();
         QVERIFY(rig.engine.EndPending());
         rig.engine.StopPlayback();
         QVERIFY(!rig.engine.EndPending());
         // The next run again waits one tick after its last event.
-        rig.speaking = false;
+        rig.voice.Speaking = false;
         rig.Start();
         rig.Tick();
         QCOMPARE(rig.engine.PlayState(), psPlaying);
@@ -372,17 +360,49 @@ private slots:
         QCOMPARE(rig.engine.PlayState(), psStopped);
     }
 
+    // A halt ends a run without the stop cue and keeps the clock's count and the fired
+    // events. The voice then hears of the texts due next in the list the halt leaves:
+    // the same list, or the one that a change made on the way (an import) put in its place.
+    void haltStopsWithoutCueOrReset_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("playing") << false << false;
+        QTest::newRow("paused") << true << false;
+        QTest::newRow("list replaced on the way") << false << true;
+    }
     void haltStopsWithoutCueOrReset()
     {
+        QFETCH(bool, paused);
+        QFETCH(bool, replace);
         Rig rig;
+        rig.Add(1, "said");
         rig.Add(5, "x");
         rig.Start();
         rig.Tick();
+        if (paused)
+            rig.engine.TogglePlayback();
         rig.log.clear();
-        rig.engine.HaltPlayback();
-        QCOMPARE(rig.log, (Log{"clock stop", "purge", "caption Playback.Start"}));
+        rig.voice.Ahead.clear();
+        std::function<void()> change;
+        if (replace) {
+            change = [&rig] {
+                rig.log << "change";
+                rig.events.Clear();
+                rig.Add(3, "new", true, 40, 2);
+            };
+        }
+        rig.engine.HaltPlayback(change);
+        Log expected{"clock stop", "Purge()", "caption Playback.Start"};
+        if (replace)
+            expected << "change";
+        QCOMPARE(rig.log, expected);
+        QCOMPARE(rig.voice.Ahead, Log{replace ? "new/40/2" : "x/100/0"});
         QCOMPARE(rig.engine.PlayState(), psStopped);
+        QVERIFY(!rig.clock.active);
         QCOMPARE(rig.engine.ElapsedSec(), 1);
+        if (!replace)
+            QVERIFY(rig.events.At(0).Fired);
     }
 
     void reenabledPastEventFiresNextTick()
@@ -394,7 +414,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QVERIFY(rig.Tick().isEmpty());
         rig.events.ToggleEventEnabled(1);
-        QCOMPARE(rig.Tick(), QStringList{"speak late 100 0"});
+        QCOMPARE(rig.Tick(), QStringList{"late 100 0"});
     }
 
     void reorderingChangesTheCountdownNotTheFiring()
@@ -411,7 +431,7 @@ private slots:
         QCOMPARE(rig.view.nextText, QString("Time.NextIn 0:06"));
         rig.Tick();
         rig.Tick();
-        QCOMPARE(rig.Tick(), QStringList{"speak five 100 0"});
+        QCOMPARE(rig.Tick(), QStringList{"five 100 0"});
     }
 
     void longRunReadsPastAnHour()
@@ -455,19 +475,19 @@ private slots:
         rig.Add(4, "d");
         rig.Add(2, "b");
         rig.engine.TogglePlayback();
-        QCOMPARE(rig.ahead, Log{"a/50/-3 b/100/0 c/100/0 d/100/0"});
+        QCOMPARE(rig.voice.Ahead, Log{"a/50/-3 b/100/0 c/100/0 d/100/0"});
         rig.Tick();
-        QCOMPARE(rig.ahead.last(), "b/100/0 c/100/0 d/100/0 e/100/0");
+        QCOMPARE(rig.voice.Ahead.last(), "b/100/0 c/100/0 d/100/0 e/100/0");
         for (int i = 0; i < rig.events.Count(); ++i)
             if (rig.events.At(i).Text == "e")
                 rig.events.At(i).Enabled = false;  // turned off during the run
         rig.Tick();
-        QCOMPARE(rig.ahead.last(), "c/100/0 d/100/0 f/100/0");
+        QCOMPARE(rig.voice.Ahead.last(), "c/100/0 d/100/0 f/100/0");
         rig.engine.StopPlayback();
-        QCOMPARE(rig.ahead.last(), "a/50/-3 b/100/0 c/100/0 d/100/0");
+        QCOMPARE(rig.voice.Ahead.last(), "a/50/-3 b/100/0 c/100/0 d/100/0");
         rig.Add(0, "zero");
         rig.engine.AnnounceUpcoming();
-        QCOMPARE(rig.ahead.last(), "zero/100/0 a/50/-3 b/100/0 c/100/0");
+        QCOMPARE(rig.voice.Ahead.last(), "zero/100/0 a/50/-3 b/100/0 c/100/0");
     }
 
     void failedSpeakStillMarksFired()

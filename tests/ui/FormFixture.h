@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TFakeSpeechVoice.h"
+#include "core/ICuePlayer.h"
 #include "core/TDriftFreeTimer.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
@@ -29,11 +30,25 @@ struct ProgramFolder
     QString DefaultFile() const { return Path("Voxtide_default.csv"); }
 };
 
-// A window over a recording synthesiser and a fixed list of voices, in its own
-// program folder.
+// Notes the size of every cue played: the start and the stop cue differ in size.
+class TRecordingCuePlayer final : public ICuePlayer
+{
+public:
+    explicit TRecordingCuePlayer(QList<qsizetype> &played)
+        : played(played)
+    {}
+    void Play(const QByteArray &wavImage) override { played << wavImage.size(); }
+
+private:
+    QList<qsizetype> &played;
+};
+
+// A window over a recording synthesiser, recording cues and a fixed list of voices, in
+// its own program folder.
 struct FormFixture
 {
     TFakeSpeechVoice::TRecord voice;
+    QList<qsizetype> cues;
     std::shared_ptr<ProgramFolder> folder;
     std::unique_ptr<TForm1> form;
 
@@ -45,6 +60,7 @@ struct FormFixture
         services.programFolder = folder->dir.path();
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
         services.installedVoices = [voices] { return voices; };
+        services.cuePlayer = std::make_unique<TRecordingCuePlayer>(cues);
         form = std::make_unique<TForm1>(std::move(services));
         if (show)
             form->show();

@@ -182,6 +182,44 @@ private slots:
         QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
     }
 
+    // An import during a run ends it as a halt does: clock off, voice silenced, state
+    // stopped, no stop cue. The voice then hears of the texts due next in the list the
+    // import leaves: the file's, or the old list's when the file is refused.
+    void importDuringARunHaltsIt_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("ahead");
+        QTest::newRow("file read") << Header + "1,3,\"new\",10,2\r\n1,8,\"later\",100,0\r\n"
+                                   << "new/10/2 later/100/0";
+        QTest::newRow("header only") << Header << "old later/100/0";
+    }
+    void importDuringARunHaltsIt()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, ahead);
+        FormFixture f;
+        f.Add("1", "old first");
+        f.Add("9", "old later");
+        f->ButtonStart->click();
+        QCOMPARE(f.cues.size(), 1);  // the start cue
+        f->TimerMainTimer();
+        QVERIFY(f.voice.Calls.contains("Speak(old first)"));
+        const QString path = f.folder->Path("in.csv");
+        WriteFile(path, bytes);
+        f.voice.Calls.clear();
+        f.voice.Ahead.clear();
+        f.cues.clear();
+        AnswerFileDialog(f->OpenDialog(), path);
+        f->MainMenuCsvImportClick();
+        QVERIFY(!f->TimerMain->IsActive());
+        QVERIFY(f.voice.Calls.contains("Purge()"));
+        QCOMPARE(f->Playback()->PlayState(), psStopped);
+        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QVERIFY(f.cues.isEmpty());
+        QVERIFY(!f.voice.Ahead.isEmpty());
+        QCOMPARE(f.voice.Ahead.last(), ahead);
+    }
+
     void importOfABadFileLeavesTheList_data()
     {
         QTest::addColumn<QByteArray>("bytes");
