@@ -16,7 +16,11 @@ struct TAheadText
 
 // The synthesiser behind TSpeechEngine. Implementations queue texts and speak them
 // asynchronously, first in first out, each with the volume and rate that were set
-// immediately before it was queued. Every call returns without waiting for audio.
+// immediately before it was queued.
+//
+// Threads: one thread calls, the one that owns TSpeechEngine (the window's). No call
+// blocks: none waits for a synthesis or for the audio, only for the implementation's
+// own bookkeeping.
 class ISpeechVoice
 {
 public:
@@ -32,7 +36,8 @@ public:
     virtual void Purge() = 0;
     // True from the moment a text is accepted until its last sample has played or it is purged.
     virtual bool IsSpeaking() = 0;
-    // Texts queued afterwards use this voice. True when switched.
+    // Texts queued afterwards use this voice. True when switched. Asks the synthesiser
+    // whether the voice can speak, which never waits for a synthesis.
     virtual bool SetVoice(const TVoiceToken &token) = 0;
     // The texts due next, soonest first; replaces the list given before. A synthesiser
     // may prepare their speech in the background so that it starts at once when they

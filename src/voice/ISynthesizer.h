@@ -4,6 +4,10 @@
 #include <QtGlobal>
 
 // Where a synthesiser delivers the samples it makes: mono, signed 16-bit PCM.
+//
+// Threads: every call comes from the thread running ISynthesizer::Render, the family's
+// rendering thread, and only while Render runs. None blocks: Write stores the samples
+// and returns, and Cancelled reads a flag.
 class ISampleSink
 {
 public:
@@ -18,8 +22,13 @@ public:
 
 // One synthesiser family (espeak-ng, Flite, Open JTalk): turns a text into speech
 // samples with one of its voices. It knows nothing of queues, volume or playing: the
-// voice that owns it calls Render for one text at a time, from one thread at a time,
-// and scales the samples to the text's volume itself.
+// voice that owns it scales the samples to the text's volume and cuts the silence they
+// begin with, the same for every family.
+//
+// Threads: the speaking voice creates each family's synthesiser on that family's own
+// rendering thread, which alone calls Render, one text at a time, and destroys it there.
+// CanSpeak is called on any thread (the window's, when a voice is chosen), also while a
+// Render runs on the rendering thread.
 class ISynthesizer
 {
 public:
@@ -32,10 +41,15 @@ public:
 
     virtual ~ISynthesizer() = default;
 
-    // True when the voice exists and loads now (its files are all there).
+    // Any thread; never blocks: neither waits for a Render, nor loads a voice. True when
+    // the voice exists and its files are all there.
     virtual bool CanSpeak(const QString &voice) = 0;
-    // Renders the text: Begin once, then Write as samples are made, in order. Returns
-    // false when the synthesis failed; what was delivered before stays delivered. A sink
-    // that refuses, or Cancelled, ends the rendering early, which counts as success.
+    // The rendering thread; blocks for as long as the synthesis takes. Renders the text:
+    // Begin once, then Write as samples are made, in order. A text with nothing to say
+    // may be delivered as no samples at all. Returns false when the synthesis failed;
+    // what was delivered before stays delivered. A sink that refuses (in Begin or Write),
+    // or Cancelled, ends the rendering early, which counts as success. A voice that
+    // CanSpeak refuses is refused here too (false, nothing delivered), except where a
+    // family says otherwise (espeak-ng goes on with the voice that spoke last).
     virtual bool Render(const TRequest &request, ISampleSink &sink) = 0;
 };

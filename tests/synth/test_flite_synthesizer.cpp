@@ -136,9 +136,13 @@ private slots:
         }
         QCOMPARE(ids, QStringList({"slt", "rms", "awb", "kal16", "kal"}));
 
-        // A voice is loaded by its first use, and only that voice.
+        // CanSpeak loads nothing either; a voice is loaded by its first render, and only
+        // that voice.
         TFliteSynthesizer flite;
         QVERIFY(flite.CanSpeak(QStringLiteral("rms")));
+        QVERIFY(!TFliteSynthesizer::IsLoaded(QStringLiteral("rms")));
+        TRecordingSink sink;
+        QVERIFY(flite.Render({QStringLiteral("rms"), QStringLiteral("Go."), 0}, sink));
         QVERIFY(TFliteSynthesizer::IsLoaded(QStringLiteral("rms")));
         QVERIFY(!TFliteSynthesizer::IsLoaded(QStringLiteral("slt")));
     }

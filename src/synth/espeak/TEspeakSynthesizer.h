@@ -16,8 +16,9 @@
 // one TEspeakSynthesizer at a time (Create refuses while another exists), and every
 // espeak-ng call happens on the thread that created it, which is the only one that may
 // call Render. CanSpeak reads only what was gathered at creation and the data files, so
-// any thread may call it. espeak-ng runs in synchronous retrieval mode: it hands over
-// short chunks of samples as it makes them, and Render passes them on at once.
+// any thread may call it, also while Render runs, and it never blocks. espeak-ng runs in
+// synchronous retrieval mode: it hands over short chunks of samples as it makes them,
+// and Render passes them on at once.
 //
 // The library's global state outlives the synthesiser: espeak_ng_Terminate is never
 // called, because on this espeak-ng (1.51) terminating after a second initialisation
@@ -48,8 +49,10 @@ public:
     // gone and then speaks silence. A few forms espeak-ng would bend, such as an unknown
     // variant, are refused.
     bool CanSpeak(const QString &voice) override;
-    // A voice that does not load when its text comes is replaced by the one that spoke
-    // last, so the text is still heard.
+    // The creating thread; blocks for the synthesis. The text is cleaned by
+    // TTextCleaning::ForEspeak. A voice that does not load when its text comes (one
+    // CanSpeak refuses, too) is replaced by the one that spoke last, so the text is still
+    // heard: Render succeeds.
     bool Render(const TRequest &request, ISampleSink &sink) override;
 
     int SampleRate() const { return sampleRate; }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLibrary>
 
+#include <atomic>
 #include <mutex>
 
 #include "synth/flite/FliteModuleEntry.h"
@@ -12,12 +13,17 @@
 
 namespace {
 
+// The module of the process. Loading it takes loadMutex for as long as the library
+// takes to load; the folder has a mutex of its own, held only to read or set it, so that
+// asking whether the module is there never waits for a load.
 struct TModule
 {
-    std::mutex Mutex;
+    std::mutex FolderMutex;
     QString Folder;  // empty: the program's
-    bool Tried = false;
-    VoxtideCreateFliteFunction *CreateSynthesizer = nullptr;
+
+    std::mutex LoadMutex;
+    bool Tried = false;                                             // under LoadMutex
+    std::atomic<VoxtideCreateFliteFunction *> CreateSynthesizer{};  // set once, under LoadMutex
 };
 
 TModule &Module()
@@ -26,22 +32,27 @@ TModule &Module()
     return module;
 }
 
-QString ModulePath(const TModule &module)
+QString ModulePath(TModule &module)
 {
-    const QString folder = module.Folder.isEmpty() ? QCoreApplication::applicationDirPath() : module.Folder;
+    QString folder;
+    {
+        std::lock_guard lock(module.FolderMutex);
+        folder = module.Folder;
+    }
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
     return QDir(folder).filePath(QString::fromLatin1(TFliteModule::FileName));
 }
 
 bool ModuleInstalled(TModule &module)
 {
-    std::lock_guard lock(module.Mutex);
     return QFile::exists(ModulePath(module));
 }
 
 // Loads the module once; true when its entry point was found.
 bool Load(TModule &module)
 {
-    std::lock_guard lock(module.Mutex);
+    std::lock_guard lock(module.LoadMutex);
     if (!module.Tried) {
         module.Tried = true;
         QLibrary library(ModulePath(module));
@@ -56,7 +67,8 @@ bool Load(TModule &module)
 }
 
 // Stands for the module's synthesiser until it is first needed, then loads the module
-// and hands every call on to the synthesiser made there.
+// and hands every call on to the synthesiser made there. Render loads it, on the
+// rendering thread; CanSpeak never waits for that load.
 class TDeferredFlite final : public ISynthesizer
 {
 public:
@@ -65,44 +77,41 @@ public:
     // loads nothing; the first text does.
     bool CanSpeak(const QString &voice) override
     {
-        if (ISynthesizer *real = Loaded())
-            return real->CanSpeak(voice);
+        if (ISynthesizer *made = real.load())
+            return made->CanSpeak(voice);
         return FliteVoiceIndex(voice) >= 0 && ModuleInstalled(Module());
     }
     bool Render(const TRequest &request, ISampleSink &sink) override
     {
-        ISynthesizer *real = Real();
-        return real && real->Render(request, sink);
+        ISynthesizer *made = Real();
+        return made && made->Render(request, sink);
     }
 
 private:
-    ISynthesizer *Loaded()
-    {
-        std::lock_guard lock(mutex);
-        return real.get();
-    }
-
     ISynthesizer *Real()
     {
         std::lock_guard lock(mutex);
         if (!tried) {
             tried = true;
-            if (Load(Module()))
-                real.reset(Module().CreateSynthesizer());
+            if (Load(Module())) {
+                owned.reset(Module().CreateSynthesizer.load()());
+                real = owned.get();
+            }
         }
-        return real.get();
+        return owned.get();
     }
 
-    std::mutex mutex;
+    std::mutex mutex;  // guards tried and owned; held while the module loads
     bool tried = false;
-    std::unique_ptr<ISynthesizer> real;
+    std::unique_ptr<ISynthesizer> owned;
+    std::atomic<ISynthesizer *> real{nullptr};  // owned's, once made: read without the mutex
 };
 
 }  // namespace
 
 void TFliteModule::SetFolder(const QString &folder)
 {
-    std::lock_guard lock(Module().Mutex);
+    std::lock_guard lock(Module().FolderMutex);
     Module().Folder = folder;
 }
 

@@ -14,8 +14,11 @@
 // the voices and choosing one load nothing; the first text does, on the synthesis
 // thread.
 //
-// Threads: any thread may call; the module is loaded once, under a lock, and stays
-// loaded for the life of the process.
+// Threads: any thread may call. The module is loaded once, under a lock, by the first
+// render of a synthesiser from Create, and stays loaded for the life of the process.
+// Voices, SetFolder and the synthesiser's CanSpeak never wait for that load or for a
+// render: they look at the file system alone, or ask the loaded synthesiser, whose
+// CanSpeak never blocks either.
 class TFliteModule final
 {
 public:

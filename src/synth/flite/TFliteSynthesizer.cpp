@@ -151,14 +151,9 @@ double TFliteSynthesizer::DurationStretch(int rate)
 
 bool TFliteSynthesizer::CanSpeak(const QString &voice)
 {
-    const int index = FliteVoiceIndex(voice);
-    if (index < 0)
-        return false;
-    // A loaded voice is answered without waiting for a render that holds the mutex.
-    if (LoadedVoices[size_t(index)].Voice.load())
-        return true;
-    std::lock_guard lock(FliteMutex());
-    return LoadLocked(index) != nullptr;
+    // Every voice of the list is built into libflite, and Render loads it on its first
+    // use: the list answers, without Flite's mutex, which a render holds for its length.
+    return FliteVoiceIndex(voice) >= 0;
 }
 
 bool TFliteSynthesizer::Render(const TRequest &request, ISampleSink &sink)

@@ -49,10 +49,10 @@ struct TOpenJTalkSetup
 // and pauses alike, at the same pitch. A voice file that names no frame period gets the
 // speed factor, 1 / Stretch, instead.
 //
-// Thread: Render and CanSpeak run on the thread of the voice that owns the synthesiser, a
-// plain worker thread without a Qt event loop; Render blocks it while the program runs,
-// checking Cancelled every 20 ms. Voices only reads the file system and may run on any
-// thread.
+// Threads: Render runs on the family's rendering thread, a plain thread without a Qt
+// event loop, and blocks it while the program runs, checking Cancelled every 20 ms.
+// CanSpeak and Voices only look at the file system: any thread may call them, also while
+// a Render runs, and they never block. The object holds only its set-up, read-only.
 class TOpenJTalkSynthesizer final : public ISynthesizer
 {
 public:
@@ -72,11 +72,14 @@ public:
 
     explicit TOpenJTalkSynthesizer(const TSetup &setup = TSetup());
 
-    // The voice is an absolute path of an existing file, and program and dictionary are there.
+    // Any thread, never blocks: the voice is an absolute path of an existing file, and
+    // program and dictionary are there.
     bool CanSpeak(const QString &voice) override;
-    // A text with nothing to say (empty, or spaces and control characters only) renders
-    // no samples and succeeds without running the program. Failures (the program missing,
-    // failing, crashing, timing out, or writing no usable WAVE) are logged with qWarning.
+    // The rendering thread; blocks while the program runs. The text is cleaned by
+    // TTextCleaning::ForOpenJTalk. A text with nothing to say (empty, or spaces and
+    // control characters only) renders no samples and succeeds without running the
+    // program. Failures (the program missing, failing, crashing, timing out, or writing
+    // no usable WAVE) are logged with qWarning.
     bool Render(const TRequest &request, ISampleSink &sink) override;
 
 private:
