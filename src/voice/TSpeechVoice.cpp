@@ -59,7 +59,7 @@ void RaisePlayerPriority()
 class TSpeechVoice::TRenderSink final : public ISampleSink
 {
 public:
-    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TAudio> audio)
+    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TPieceSamples> audio)
         : voice(voice)
         , text(std::move(text))
         , audio(std::move(audio))
@@ -140,7 +140,7 @@ private:
 
     TSpeechVoice &voice;
     const std::shared_ptr<TText> text;
-    const std::shared_ptr<TAudio> audio;
+    const std::shared_ptr<TPieceSamples> audio;
     const int volume;
     bool heard = false;        // a sample above the silence level has come
     std::vector<qint16> lead;  // the last of the leading silence
@@ -194,6 +194,24 @@ ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
 void TSpeechVoice::RunFamily(size_t index)
 {
     const TFamily &own = families[index];
+    ISynthesizer *synthesizer = StartSynthesizer(own);
+    std::unique_lock lock(mutex);
+    TWork work;
+    while (synthesizer) {
+        wakeRenderers.wait(lock, [&] { return stopping || FindWork(own.Name, work); });
+        if (stopping)
+            break;
+        RenderPiece(lock, *synthesizer, work);
+        work = {};
+    }
+    if (synthesizer)
+        EndSynthesizer(lock, own.Name);
+}
+
+// Makes the family's synthesiser on this thread and reports the start; nullptr when it
+// cannot start.
+ISynthesizer *TSpeechVoice::StartSynthesizer(const TFamily &own)
+{
     std::unique_ptr<ISynthesizer> made = own.Create ? own.Create() : nullptr;
     ISynthesizer *synthesizer = made.get();
     {
@@ -205,40 +223,40 @@ void TSpeechVoice::RunFamily(size_t index)
         ++familiesTried;
     }
     wakeStarted.notify_all();
+    return synthesizer;
+}
 
-    std::unique_lock lock(mutex);
-    TWork work;
-    while (synthesizer) {
-        wakeRenderers.wait(lock, [&] { return stopping || FindWork(own.Name, work); });
-        if (stopping)
-            break;
-        TPiece &piece = work.Text->Pieces[work.Piece];
-        auto audio = std::make_shared<TAudio>(heldBytes);
-        piece.Audio = audio;
-        const ISynthesizer::TRequest request{piece.Voice, piece.Text, work.Text->Key.Rate};
-        lock.unlock();
-        TRenderSink sink(*this, work.Text, audio);
-        const bool rendered = synthesizer->Render(request, sink);
-        const bool abandoned = sink.Cancelled();
-        if (rendered && !abandoned)
-            sink.Flush();
-        lock.lock();
-        if (!rendered && !abandoned)
-            qWarning() << "TSpeechVoice: the synthesiser failed; the piece is skipped:" << Shown(request.Text);
-        audio->Failed = !rendered || audio->SampleRate <= 0;
-        Finish(*audio);
-        work = {};
-        wakePlayer.notify_all();
-        wakeRenderers.notify_all();
-    }
-    // The synthesiser ends on the thread that made it.
+// Renders one piece into its own samples, without the mutex while the synthesiser works,
+// and marks it done (or failed) for the player.
+void TSpeechVoice::RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer &synthesizer, const TWork &work)
+{
+    TPiece &piece = work.Text->Pieces[work.Piece];
+    auto audio = std::make_shared<TPieceSamples>(heldBytes);
+    piece.Audio = audio;
+    const ISynthesizer::TRequest request{piece.Voice, piece.Text, work.Text->Key.Rate};
+    lock.unlock();
+    TRenderSink sink(*this, work.Text, audio);
+    const bool rendered = synthesizer.Render(request, sink);
+    const bool abandoned = sink.Cancelled();
+    if (rendered && !abandoned)
+        sink.Flush();
+    lock.lock();
+    if (!rendered && !abandoned)
+        qWarning() << "TSpeechVoice: the synthesiser failed; the piece is skipped:" << Shown(request.Text);
+    audio->Failed = !rendered || audio->SampleRate <= 0;
+    Finish(*audio);
+    wakePlayer.notify_all();
+    wakeRenderers.notify_all();
+}
+
+// The synthesiser ends on the thread that made it.
+void TSpeechVoice::EndSynthesizer(std::unique_lock<std::mutex> &lock, const QString &name)
+{
     std::unique_ptr<ISynthesizer> ending;
-    if (synthesizer) {
-        auto found = synthesizers.find(own.Name);
-        if (found != synthesizers.end()) {
-            ending = std::move(found->second);
-            synthesizers.erase(found);
-        }
+    const auto found = synthesizers.find(name);
+    if (found != synthesizers.end()) {
+        ending = std::move(found->second);
+        synthesizers.erase(found);
     }
     lock.unlock();
     ending.reset();
@@ -246,7 +264,7 @@ void TSpeechVoice::RunFamily(size_t index)
 
 // Marks a piece rendered and cuts the silence it ends with to TailMs. What the player
 // has already handed over of that silence simply counts as played.
-void TSpeechVoice::Finish(TAudio &audio)
+void TSpeechVoice::Finish(TPieceSamples &audio)
 {
     audio.Done = true;
     if (audio.Failed || audio.SampleRate <= 0)
@@ -287,7 +305,7 @@ bool TSpeechVoice::MayRender(const TText &text, size_t index, bool head) const
     qint64 aheadMs = 0;
     for (size_t i = 0; i < index; ++i) {
         const TPiece &piece = text.Pieces[i];
-        if (piece.Played || !piece.Audio || piece.Audio->SampleRate <= 0)
+        if (piece.HandedOver || !piece.Audio || piece.Audio->SampleRate <= 0)
             continue;
         aheadMs += piece.Audio->End() * 1000 / piece.Audio->SampleRate;
     }
@@ -301,7 +319,7 @@ bool TSpeechVoice::FindWork(const QString &name, TWork &work)
             return false;
         for (size_t i = 0; i < text->Pieces.size(); ++i) {
             const TPiece &piece = text->Pieces[i];
-            if (piece.Family != name || piece.Audio || piece.Played)
+            if (piece.Family != name || piece.Audio || piece.HandedOver)
                 continue;
             if (!MayRender(*text, i, head))
                 return false;
@@ -333,7 +351,7 @@ TSpeechVoice::TItem *TSpeechVoice::NextItem(TClock::time_point now, TClock::time
         return nullptr;
     const auto ready = [](const TItem &item) {
         for (const TPiece &piece : item.Text->Pieces) {
-            if (piece.Played)
+            if (piece.HandedOver)
                 continue;
             if (!piece.Audio)
                 return false;
@@ -366,93 +384,111 @@ void TSpeechVoice::RunPlayer()
 {
     RaisePlayerPriority();
     output->Open(OutputRate);
-    quint64 currentSerial = 0;
-    size_t pieceIndex = 0;
-    qint64 position = 0;  // samples of the current piece handed to the output
+    TPlayhead at;
     std::vector<qint16> chunk;
 
     std::unique_lock lock(mutex);
-    for (;;) {
-        TItem *item = nullptr;
-        TClock::time_point recheck = TClock::time_point::max();
-        const auto canPlay = [&] {
-            if (stopping)
-                return true;
-            recheck = TClock::time_point::max();
-            item = NextItem(TClock::now(), recheck);
-            if (!item)
-                return false;
-            if (item->Serial != currentSerial)
-                return true;
-            if (pieceIndex >= item->Text->Pieces.size())
-                return true;
-            const TPiece &piece = item->Text->Pieces[pieceIndex];
-            return piece.Audio && (piece.Audio->Done || piece.Audio->End() > position);
-        };
-        while (!canPlay()) {
-            if (recheck == TClock::time_point::max())
-                wakePlayer.wait(lock);
-            else
-                wakePlayer.wait_until(lock, recheck);
-        }
-        if (stopping)
-            break;
-        if (item->Serial != currentSerial) {
-            currentSerial = item->Serial;
+    while (TItem *item = WaitForSamples(lock, at)) {
+        if (item->Serial != at.Serial) {
+            at = {item->Serial, 0, 0};
             item->Started = true;
-            pieceIndex = 0;
-            position = 0;
         }
         const std::shared_ptr<TText> text = item->Text;
-        const quint64 itemGeneration = item->Generation;
-        if (pieceIndex >= text->Pieces.size()) {
-            // Every piece handed over: the rest plays from the output's buffer.
-            const auto found =
-                std::find_if(queue.begin(), queue.end(), [&](const TItem &i) { return i.Serial == currentSerial; });
-            if (found != queue.end())
-                queue.erase(found);
-            AbandonUnwanted({text});
-            wakeRenderers.notify_all();
+        if (at.Piece >= text->Pieces.size()) {
+            FinishItem(at, text);
             continue;
         }
-        TPiece &piece = text->Pieces[pieceIndex];
-        const std::shared_ptr<TAudio> audio = piece.Audio;
-        if (position >= audio->End()) {
-            // Done and wholly handed over (or failed): its audio is let go.
-            ++pieceIndex;
-            position = 0;
-            piece.Played = true;
-            piece.Audio.reset();
-            wakeRenderers.notify_all();
+        TPiece &piece = text->Pieces[at.Piece];
+        const std::shared_ptr<TPieceSamples> audio = piece.Audio;
+        if (at.Position >= audio->End()) {
+            LetPieceGo(piece, at);
             continue;
         }
-
-        const qint64 n = std::min(ChunkSamples, audio->End() - position);
-        chunk.assign(audio->Samples.begin() + position, audio->Samples.begin() + position + n);
-        lock.unlock();
-        qint64 done = 0;
-        while (done < n) {
-            {
-                std::lock_guard writeLock(writeMutex);
-                if (IsAborted(itemGeneration))
-                    break;
-                done += output->Write(chunk.data() + done, n - done);
-            }
-            if (done < n) {
-                std::unique_lock waitLock(mutex);
-                wakePlayer.wait_for(waitLock, RetryInterval, [&] { return stopping || generation != itemGeneration; });
-            }
-        }
-        lock.lock();
-        if (generation != itemGeneration)
-            continue;  // purged meanwhile
-        position += done;
+        at.Position += HandOver(lock, *audio, at.Position, item->PurgesWhenQueued, chunk);
     }
 }
 
-bool TSpeechVoice::IsAborted(quint64 itemGeneration) const
+// Waits until the player has something to do: the item to play whose next samples (or
+// end) are there. nullptr once the voice stops.
+TSpeechVoice::TItem *TSpeechVoice::WaitForSamples(std::unique_lock<std::mutex> &lock, const TPlayhead &at)
 {
-    return stopping || generation != itemGeneration;
+    TItem *item = nullptr;
+    TClock::time_point recheck = TClock::time_point::max();
+    const auto canPlay = [&] {
+        if (stopping)
+            return true;
+        recheck = TClock::time_point::max();
+        item = NextItem(TClock::now(), recheck);
+        if (!item)
+            return false;
+        if (item->Serial != at.Serial)
+            return true;
+        if (at.Piece >= item->Text->Pieces.size())
+            return true;
+        const TPiece &piece = item->Text->Pieces[at.Piece];
+        return piece.Audio && (piece.Audio->Done || piece.Audio->End() > at.Position);
+    };
+    while (!canPlay()) {
+        if (recheck == TClock::time_point::max())
+            wakePlayer.wait(lock);
+        else
+            wakePlayer.wait_until(lock, recheck);
+    }
+    return stopping ? nullptr : item;
+}
+
+// Every piece of the item handed over: the rest plays from the output's buffer, and the
+// item leaves the queue.
+void TSpeechVoice::FinishItem(TPlayhead &at, const std::shared_ptr<TText> &text)
+{
+    const auto found =
+        std::find_if(queue.begin(), queue.end(), [&](const TItem &item) { return item.Serial == at.Serial; });
+    if (found != queue.end())
+        queue.erase(found);
+    AbandonUnwanted({text});
+    wakeRenderers.notify_all();
+}
+
+// The piece is done and wholly handed over (or failed): its audio is let go, and the
+// player goes on with the next.
+void TSpeechVoice::LetPieceGo(TPiece &piece, TPlayhead &at)
+{
+    ++at.Piece;
+    at.Position = 0;
+    piece.HandedOver = true;
+    piece.Audio.reset();
+    wakeRenderers.notify_all();
+}
+
+// Hands the output the next chunk of a piece from `from` on, offering again while it is
+// full, without the mutex. Returns how many samples it took; none when the item was
+// purged meanwhile (its place no longer counts).
+qint64 TSpeechVoice::HandOver(std::unique_lock<std::mutex> &lock, const TPieceSamples &audio, qint64 from,
+                              quint64 purgesWhenQueued, std::vector<qint16> &chunk)
+{
+    const qint64 n = std::min(ChunkSamples, audio.End() - from);
+    chunk.assign(audio.Samples.begin() + from, audio.Samples.begin() + from + n);
+    lock.unlock();
+    qint64 done = 0;
+    while (done < n) {
+        {
+            std::lock_guard writeLock(writeMutex);
+            if (IsPurged(purgesWhenQueued))
+                break;
+            done += output->Write(chunk.data() + done, n - done);
+        }
+        if (done < n) {
+            std::unique_lock waitLock(mutex);
+            wakePlayer.wait_for(waitLock, RetryInterval, [&] { return IsPurged(purgesWhenQueued); });
+        }
+    }
+    lock.lock();
+    return IsPurged(purgesWhenQueued) ? 0 : done;
+}
+
+bool TSpeechVoice::IsPurged(quint64 purgesWhenQueued) const
+{
+    return stopping || purges != purgesWhenQueued;
 }
 
 void TSpeechVoice::SetVolume(quint16 value)
@@ -509,7 +545,7 @@ bool TSpeechVoice::Speak(const QString &text)
                 qInfo() << "TSpeechVoice:" << piece.Family << piece.Voice << "reads what"
                         << (voice.isEmpty() ? family : voice) << "cannot:" << Shown(piece.Text);
         }
-        item.Generation = generation;
+        item.PurgesWhenQueued = purges;
         item.Serial = ++serials;
         item.Queued = TClock::now();
         queue.push_back(std::move(item));
@@ -527,7 +563,7 @@ void TSpeechVoice::Purge()
         for (const TItem &item : queue)
             dropped.push_back(item.Text);
         queue.clear();
-        ++generation;
+        ++purges;
         // A text that had begun playing is rendered again if it is due again.
         for (const auto &text : dropped) {
             if (std::find(ahead.begin(), ahead.end(), text) == ahead.end())

@@ -37,8 +37,11 @@
 // to the output. So a slow or hung synthesis of one family never holds up another
 // family's text. Each rendering thread takes the earliest-due piece of its family
 // first: queued texts in queue order, then the texts due next (RenderAhead). The
-// caller's thread (the window's) only queues, purges and asks; none of its calls waits
-// for a synthesis.
+// caller's thread (the window's) only queues, purges and asks: every ISpeechVoice call
+// holds the voice's mutex only for bookkeeping and never waits for a synthesis or for
+// the output (SetVoice asks the synthesiser's CanSpeak, which never blocks either).
+// The rendering threads take the mutex between renders and for each delivery of
+// samples; the player takes it between chunks and writes to the output without it.
 //
 // Abandoning: a text that is purged, no longer due next, or rendered ahead with a voice
 // that is no longer chosen is abandoned; its synthesis is told so through the sink's
@@ -78,7 +81,8 @@ public:
     TSpeechVoice(const TSpeechVoice &) = delete;
     TSpeechVoice &operator=(const TSpeechVoice &) = delete;
 
-    // Waits until every family has started or failed to. False when the first could not.
+    // Blocks until every family has started or failed to. False when the first could not.
+    // Any thread; the start-up's, before the window uses the voice.
     bool WaitStarted();
 
     void SetVolume(quint16 volume) override;
@@ -95,10 +99,10 @@ public:
     // is taken. Without them every piece goes to the chosen voice.
     void SetCatalog(const QList<TVoiceToken> &voices) override;
 
-    // Changes the memory bound (tests).
+    // Changes the memory bound (tests). Any thread; never blocks.
     void SetMemoryLimit(qint64 bytes);
-    // Tests and benchmarks: how many texts of the current list are wholly rendered, and
-    // the bytes of every rendered sample held.
+    // Tests and benchmarks, any thread, never blocking: how many texts of the current
+    // list are wholly rendered, and the bytes of every rendered sample held.
     int AheadReady();
     qint64 HeldBytes() const { return heldBytes.load(); }
 
@@ -108,13 +112,14 @@ protected:
 
 private:
     using TClock = std::chrono::steady_clock;
-    // The samples of one piece, already scaled to the text's volume.
-    struct TAudio
+    // The samples of one piece, already scaled to the text's volume, as they arrive from
+    // the synthesiser; the bytes they take count into the voice's memory bound.
+    struct TPieceSamples
     {
-        explicit TAudio(std::atomic<qint64> &held)
+        explicit TPieceSamples(std::atomic<qint64> &held)
             : Held(held)
         {}
-        ~TAudio() { Held -= qint64(Samples.size() * sizeof(qint16)); }
+        ~TPieceSamples() { Held -= qint64(Samples.size() * sizeof(qint16)); }
         std::atomic<qint64> &Held;
         int SampleRate = 0;
         std::vector<qint16> Samples;
@@ -127,8 +132,8 @@ private:
         QString Text;
         QString Family;
         QString Voice;
-        std::shared_ptr<TAudio> Audio;  // null until its rendering begins
-        bool Played = false;            // wholly handed to the output; its audio let go
+        std::shared_ptr<TPieceSamples> Audio;  // null until its rendering begins
+        bool HandedOver = false;               // wholly handed to the output; its audio let go
     };
     struct TKey
     {
@@ -149,7 +154,7 @@ private:
     struct TItem
     {
         std::shared_ptr<TText> Text;
-        quint64 Generation = 0;
+        quint64 PurgesWhenQueued = 0;  // a purge since counts it out
         quint64 Serial = 0;
         TClock::time_point Queued;
         bool Started = false;
@@ -159,19 +164,38 @@ private:
         std::shared_ptr<TText> Text;
         size_t Piece = 0;
     };
+    // Where the player is: the item it plays, its piece, and how many of that piece's
+    // samples it has handed to the output.
+    struct TPlayhead
+    {
+        quint64 Serial = 0;
+        size_t Piece = 0;
+        qint64 Position = 0;
+    };
     class TRenderSink;
 
+    // Rendering threads, one per family.
     void RunFamily(size_t index);
+    ISynthesizer *StartSynthesizer(const TFamily &own);
+    void RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer &synthesizer, const TWork &work);
+    void EndSynthesizer(std::unique_lock<std::mutex> &lock, const QString &name);
+    // The player thread.
     void RunPlayer();
-    bool FindWork(const QString &family, TWork &work);                       // under mutex
-    bool MayRender(const TText &text, size_t piece, bool head) const;        // under mutex
-    TItem *NextItem(TClock::time_point now, TClock::time_point &recheck);    // under mutex
-    bool Wanted(const TText &text) const;                                    // under mutex
-    void AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts);  // under mutex
-    std::shared_ptr<TText> TextFor(const TKey &key);                         // under mutex
-    bool IsAborted(quint64 itemGeneration) const;
-    TKey KeyFor(const QString &text, int volume, int rate) const;  // under mutex
-    void Finish(TAudio &audio);                                    // under mutex
+    TItem *WaitForSamples(std::unique_lock<std::mutex> &lock, const TPlayhead &at);
+    void FinishItem(TPlayhead &at, const std::shared_ptr<TText> &text);  // under mutex
+    void LetPieceGo(TPiece &piece, TPlayhead &at);                       // under mutex
+    qint64 HandOver(std::unique_lock<std::mutex> &lock, const TPieceSamples &audio, qint64 from,
+                    quint64 purgesWhenQueued, std::vector<qint16> &chunk);
+    // Under mutex unless said otherwise.
+    bool FindWork(const QString &family, TWork &work);
+    bool MayRender(const TText &text, size_t piece, bool head) const;
+    TItem *NextItem(TClock::time_point now, TClock::time_point &recheck);
+    bool Wanted(const TText &text) const;
+    void AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts);
+    std::shared_ptr<TText> TextFor(const TKey &key);
+    bool IsPurged(quint64 purgesWhenQueued) const;  // any thread
+    TKey KeyFor(const QString &text, int volume, int rate) const;
+    void Finish(TPieceSamples &audio);
 
     std::unique_ptr<IAudioOutput> output;
     std::vector<TFamily> families;
@@ -190,7 +214,7 @@ private:
     qint64 memoryLimit = MemoryBytes;
     // Written under mutex, read anywhere: the cancellation checks run inside it and out.
     std::atomic<bool> stopping{false};
-    std::atomic<quint64> generation{0};
+    std::atomic<quint64> purges{0};  // how many times Purge has run
     int volume = 100;
     int rate = 0;
     QString family;
