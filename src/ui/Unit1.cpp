@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -619,9 +620,9 @@ bool TForm1::ReplaceEvents(const QString &path, TCsvFile::TReadResult result)
     FEvents->Clear();
     for (auto &event : result.Events)
         FEvents->Append(std::move(event));
-    RefreshGrid();
     FPlayback->ResetClock();
-    UpdateMoveButtons();
+    // The selection stays on its row, or on the new last one.
+    ListChanged(std::min(SelectedRow(), FEvents->Count()));
     return true;
 }
 
@@ -850,6 +851,13 @@ void TForm1::StringGridEventsMouseDown(Qt::MouseButton button, int column, int r
         PopupMenuEvents->popup(QCursor::pos());
 }
 
+void TForm1::ListChanged(int selectRow)
+{
+    RefreshGrid();
+    SelectRow(selectRow);
+    UpdateMoveButtons();
+}
+
 void TForm1::ButtonAddClick()
 {
     if (!FEvents)
@@ -858,9 +866,7 @@ void TForm1::ButtonAddClick()
     ReadEditorInto(event);
     int selected = SelectedRow();
     FEvents->AddEvent(event, selected);
-    RefreshGrid();
-    SelectRow(selected);
-    UpdateMoveButtons();
+    ListChanged(selected);
     ResetEditor();
 }
 
@@ -874,8 +880,7 @@ void TForm1::ButtonApplyClick()
     TEventItem values;
     ReadEditorInto(values);
     FEvents->ApplyEvent(selected, values);  // Fired and the event's place stay
-    RefreshGrid();
-    UpdateMoveButtons();
+    ListChanged(selected);
 }
 
 void TForm1::ButtonDeleteClick()
@@ -886,9 +891,7 @@ void TForm1::ButtonDeleteClick()
     if (!FEvents->AtRow(selected))
         return;
     FEvents->DeleteEvent(selected);
-    RefreshGrid();
-    SelectRow(selected);
-    UpdateMoveButtons();
+    ListChanged(selected);
 }
 
 void TForm1::ButtonUpClick()
@@ -910,25 +913,23 @@ void TForm1::MoveSelectedEvent(void (TEventList::*move)(int &))
     (FEvents.get()->*move)(selected);
     if (selected == before)
         return;  // no event, or already at the end it moves to
-    RefreshGrid();
-    SelectRow(selected);
-    UpdateMoveButtons();
+    ListChanged(selected);
 }
 
 void TForm1::MenuItemDeleteAllClick()
 {
     if (!FEvents || !FPlayback)
         return;
-    // Ends any run without the stop cue: clock off, voice silenced, state stopped.
-    FPlayback->HaltPlayback();
-    int selected = SelectedRow();
-    FEvents->DeleteAllEvents(selected);
-    RefreshGrid();
-    ResetEditor();
-    FPlayback->ResetClock();
-    SetEditingEnabled(true);
-    StringGridEvents->SetRow(0);
-    UpdateMoveButtons();
+    // Ends any run without the stop cue: clock off, voice silenced, state stopped; the
+    // voice then hears of the texts due next in the emptied list.
+    FPlayback->HaltPlayback([this] {
+        int selected = SelectedRow();
+        FEvents->DeleteAllEvents(selected);
+        ResetEditor();
+        FPlayback->ResetClock();
+        SetEditingEnabled(true);
+        ListChanged(selected);
+    });
 }
 
 void TForm1::ButtonSpeakClick()

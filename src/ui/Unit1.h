@@ -172,6 +172,9 @@ private:
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
     void SelectRow(int row);
+    // Every edit of the list ends here: the grid refilled from the list (the voice hears
+    // of the texts due next again), `selectRow` selected, the move buttons updated.
+    void ListChanged(int selectRow);
     void MoveSelectedEvent(void (TEventList::*move)(int &));
     void UpdateMoveButtons(int selectedRow);
 

@@ -202,7 +202,14 @@ private slots:
         f->ButtonStart->click();
         f->TimerMainTimer();
         f.voice.Calls.clear();
+        f.voice.Ahead.clear();
+        f.cues.clear();
         f->MenuItemDeleteAll->trigger();
+        QVERIFY(f.cues.isEmpty());
+        // The voice hears of no text due next: none of the old list's is prepared again.
+        QVERIFY(!f.voice.Ahead.isEmpty());
+        for (const QString &ahead : f.voice.Ahead)
+            QCOMPARE(ahead, QString());
         QCOMPARE(f->Events()->Count(), 0);
         QCOMPARE(f->StringGridEvents->model()->rowCount(), 1);
         QCOMPARE(f->Playback()->PlayState(), psStopped);
