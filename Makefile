@@ -5,6 +5,7 @@ JOBS       ?= $(shell nproc)
 BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
+TSAN_BUILD ?= build-tsan
 PREFIX     ?= $(HOME)/.local
 
 .PHONY: all deps build run test bench install clean
@@ -25,6 +26,9 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOXTIDE_SANITIZE=ON -DVOXTIDE_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOXTIDE_TSAN=ON -DVOXTIDE_TESTS=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target voxtide_threaded_tests
+	cd $(TSAN_BUILD) && ctest --output-on-failure -L threads
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVOXTIDE_BENCH=ON
@@ -37,4 +41,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(TSAN_BUILD)
