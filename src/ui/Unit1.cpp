@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QUrl>
 
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -33,7 +31,6 @@
 #include <chrono>
 #include <limits>
 
-#include "banner/TAdFeed.h"
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventList.h"
@@ -44,6 +41,7 @@
 #include "files/TCsvFile.h"
 #include "files/TLangIni.h"
 #include "speech/TScriptVoices.h"
+#include "ui/TBannerText.h"
 #include "ui/TEventGridDelegate.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
@@ -108,16 +106,6 @@ QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::Accep
     return dialog;
 }
 
-// A hint that shows `text` exactly as written. Qt takes hint text that looks like markup
-// as rich text, so feed text such as "<img src=...>" would be drawn or loaded; escaped
-// inside a paragraph that keeps white space, every character shows as it is.
-QString LiteralToolTip(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
 const int ColumnWidths[TEventTableModel::ColumnCount] = {70, 70, 580, 70, 70};
 }  // namespace
@@ -146,6 +134,8 @@ int TForm1::Px(int designPixels)
 TForm1::TForm1(Services services, QWidget *parent)
     : QMainWindow(parent)
     , services(std::move(services))
+    , FBanner(
+          static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()))
 {
     // Reading the installed voices takes a while; it runs while the window is built.
     if (this->services.installedVoices)
@@ -254,22 +244,11 @@ void TForm1::BuildControls()
     disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::returnPressed, ComboBoxVoice, nullptr);
 
     // Banner.
-    RichEditAdsText = Place(new QPlainTextEdit(Client), "RichEditAdsText", 9, 647, 924, 72);
-    RichEditAdsText->setFrameShape(QFrame::NoFrame);
-    RichEditAdsText->setReadOnly(true);
-    RichEditAdsText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEditAdsText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEditAdsText->viewport()->setCursor(Qt::PointingHandCursor);
+    RichEditAdsText = Place(new TBannerText(Client), "RichEditAdsText", 9, 647, 924, 72);
     QFont adsFont = DesignFont(18);
     adsFont.setUnderline(true);
     RichEditAdsText->setFont(adsFont);
-    QPalette adsPalette = RichEditAdsText->palette();
-    adsPalette.setColor(QPalette::Base, adsPalette.color(QPalette::Window));
-    adsPalette.setColor(QPalette::Text, QColor(0, 0, 255));
-    RichEditAdsText->setPalette(adsPalette);
     RichEditAdsText->setPlainText(QStringLiteral("RichEditAdsText"));
-    RichEditAdsText->installEventFilter(this);
-    RichEditAdsText->viewport()->installEventFilter(this);
 
     // Clock panel.
     PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
@@ -293,8 +272,9 @@ void TForm1::BuildControls()
     TimerMain->SetTickHandler([this] { TimerMainTimer(); });
     AdsTimer = new QTimer(this);
     AdsTimer->setObjectName(QStringLiteral("AdsTimer"));
-    AdsTimer->setInterval(20000);
+    AdsTimer->setInterval(TBanner::RotationMs);
     connect(AdsTimer, &QTimer::timeout, this, &TForm1::AdsTimerTimer);
+    connect(RichEditAdsText, &TBannerText::Clicked, this, &TForm1::RichEditAdsTextClick);
 
     PopupMenuEvents = new QMenu(this);
     PopupMenuEvents->setObjectName(QStringLiteral("PopupMenuEvents"));
@@ -1008,97 +988,27 @@ void TForm1::TimerMainTimer()
 
 void TForm1::StartBanner()
 {
-    FAdLink.clear();
-    adRandom.seed(
-        static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    if (DownloadAdFeed()) {
-        ShowRandomAd();
+    FBanner.Start(services.feedDownloader.get(), FLangCode);
+    ShowBannerEntry();
+    if (FBanner.Rotates())
         AdsTimer->start();
-        return;
-    }
-    const TAdItem entry = TAdFeed::BuiltInEntry(FLangCode);
-    RichEditAdsText->setPlainText(entry.Title);
-    RichEditAdsText->setToolTip(LiteralToolTip(RichEditAdsText->toPlainText()));
-    FAdLink = entry.Link;
 }
 
-bool TForm1::DownloadAdFeed()
+void TForm1::ShowBannerEntry()
 {
-    if (!services.feedDownloader)
-        return false;
-    std::optional<QStringList> lines = services.feedDownloader->Download(TAdFeed::FeedUrl(FLangCode));
-    if (!lines)
-        return false;
-    FAdLines = std::make_unique<QStringList>(std::move(*lines));
-    return true;
-}
-
-void TForm1::ShowRandomAd()
-{
-    if (!FAdLines || FAdLines->isEmpty())
-        return;
-    std::uniform_int_distribution<qsizetype> pick(0, FAdLines->size() - 1);
-    const std::optional<TAdItem> entry = TAdFeed::ParseLine(FAdLines->at(pick(adRandom)));
-    if (!entry)
-        return;
-    // Feed text is shown as plain text only: nothing in it is taken as markup or a link.
-    RichEditAdsText->setPlainText(entry->Title);
-    RichEditAdsText->setToolTip(LiteralToolTip(entry->Title));
-    FAdLink = entry->Link;
+    if (FBanner.Shown())
+        RichEditAdsText->ShowEntry(FBanner.Shown()->Title);
 }
 
 void TForm1::AdsTimerTimer()
 {
-    ShowRandomAd();
+    if (FBanner.ShowRandom())
+        ShowBannerEntry();
 }
 
 void TForm1::RichEditAdsTextClick()
 {
-    if (FAdLink.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || FAdLink.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
-        QDesktopServices::openUrl(QUrl(FAdLink));
-}
-
-void TForm1::SetAdColour(const QColor &colour)
-{
-    QPalette palette = RichEditAdsText->palette();
-    palette.setColor(QPalette::Text, colour);
-    RichEditAdsText->setPalette(palette);
-}
-
-void TForm1::RichEditAdsTextMouseEnter()
-{
-    SetAdColour(QColor(255, 0, 0));
-}
-
-void TForm1::RichEditAdsTextMouseLeave()
-{
-    SetAdColour(QColor(0, 0, 255));
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (RichEditAdsText && watched == RichEditAdsText) {
-        if (event->type() == QEvent::Enter)
-            RichEditAdsTextMouseEnter();
-        else if (event->type() == QEvent::Leave)
-            RichEditAdsTextMouseLeave();
-    } else if (RichEditAdsText && watched == RichEditAdsText->viewport()
-               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
-               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        // A click is a press and a release both on the banner. The press grabs the mouse,
-        // so the release comes here wherever it happens; one outside the banner opens nothing.
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool inside = RichEditAdsText->rect().contains(
-            RichEditAdsText->viewport()->mapTo(RichEditAdsText, mouse->position().toPoint()));
-        if (event->type() == QEvent::MouseButtonPress) {
-            adPressed = inside;
-        } else {
-            const bool click = adPressed && inside;
-            adPressed = false;
-            if (click)
-                RichEditAdsTextClick();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    const QString link = FBanner.ClickLink();
+    if (!link.isEmpty())
+        QDesktopServices::openUrl(QUrl(link));
 }

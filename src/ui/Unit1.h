@@ -5,8 +5,8 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <random>
 
+#include "banner/TBanner.h"
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
 #include "core/IPlaybackView.h"
@@ -24,9 +24,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class TBannerText;
 class TCueBank;
 class TDriftFreeTimer;
 class TEventList;
@@ -106,11 +106,9 @@ public:
     QFileDialog *OpenDialog();
     QFileDialog *SaveDialog();
 
-    // Banner.
-    bool DownloadAdFeed();
-    void ShowRandomAd();
-    QString AdLink() const { return FAdLink; }
-    const QStringList *AdLines() const { return FAdLines.get(); }
+    // Banner: the link of the entry shown, and the feed's lines (null without a feed).
+    QString AdLink() const { return FBanner.Link(); }
+    const QStringList *AdLines() const { return FBanner.Lines(); }
 
     // Voice catalogue.
     void LoadVoices();
@@ -142,14 +140,11 @@ public slots:
     void TimerMainTimer();
     void AdsTimerTimer();
     void RichEditAdsTextClick();
-    void RichEditAdsTextMouseEnter();
-    void RichEditAdsTextMouseLeave();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
@@ -166,8 +161,9 @@ private:
     bool ReplaceEvents(const QString &path, TCsvFile::TReadResult result);
     void SwitchLanguage(const QString &code, const QString &missingMessage);
     void ShowError(const QString &text);
+    // Start-up: the feed, or the built-in entry for the whole run.
     void StartBanner();
-    void SetAdColour(const QColor &colour);
+    void ShowBannerEntry();
     void FatalEnd(const QString &text, const QString &caption);
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
@@ -188,18 +184,15 @@ private:
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
     std::unique_ptr<TPlaybackEngine> FPlayback;
-    QString FAdLink;
-    std::unique_ptr<QStringList> FAdLines;
+    TBanner FBanner;
     QString FLangCode;
     std::unique_ptr<TLangIni> FLangIni;
     TVoiceCatalog FVoiceCatalog;
 
     std::future<QList<TVoiceToken>> installedVoices;
-    std::mt19937 adRandom;  // seeded once at start-up
     bool startedUp = false;
     bool keepDefaultFile = false;  // the default file could not be read nor moved aside: never overwrite it
     bool shownOnce = false;
-    bool adPressed = false;  // the left button went down on the banner and is not yet released
 
 public:
     // Controls and components, owned by the window's object tree.
@@ -231,7 +224,7 @@ public:
     QPushButton *ButtonStop = nullptr;
     QGroupBox *GroupBoxVoice = nullptr;
     QComboBox *ComboBoxVoice = nullptr;
-    QPlainTextEdit *RichEditAdsText = nullptr;
+    TBannerText *RichEditAdsText = nullptr;
     QFrame *PanelTime = nullptr;
     QLabel *LabelTime = nullptr;
     QLabel *LabelNextRemain = nullptr;

@@ -9,6 +9,7 @@
 #include "TFakeSpeechVoice.h"
 #include "core/ICuePlayer.h"
 #include "core/TDriftFreeTimer.h"
+#include "ui/TBannerText.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
 #include "ui/Unit1.h"
