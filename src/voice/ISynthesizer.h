@@ -46,7 +46,7 @@ public:
     virtual bool CanSpeak(const QString &voice) = 0;
     // The rendering thread; blocks for as long as the synthesis takes. Renders the text:
     // Begin once, then Write as samples are made, in order. A text with nothing to say
-    // may be delivered as no samples at all. Returns false when the synthesis failed;
+    // (TTextCleaning::NothingToSay) renders nothing, not even Begin. Returns false when the synthesis failed;
     // what was delivered before stays delivered. A sink that refuses (in Begin or Write),
     // or Cancelled, ends the rendering early, which counts as success. A voice that
     // CanSpeak refuses is refused here too (false, nothing delivered), except where a

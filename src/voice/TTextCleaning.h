@@ -23,4 +23,8 @@ public:
     // open_jtalk reads its input line by line and cannot take a NUL: every control
     // character, line and paragraph separators and line breaks included, becomes a space.
     static QString ForOpenJTalk(const QString &text);
+
+    // True when a cleaned text has nothing to say: it is empty, or spaces alone. Every
+    // family then renders nothing, not even Begin.
+    static bool NothingToSay(const QString &cleaned) { return cleaned.trimmed().isEmpty(); }
 };

@@ -270,6 +270,17 @@ private slots:
         QCOMPARE(RenderedLength(voice, LongText()), whole.Samples.size());
     }
 
+    // A text with nothing to say renders nothing, not even Begin.
+    void blankTextRendersNothing()
+    {
+        TFliteSynthesizer flite;
+        for (const QString &text : {QString(), QStringLiteral("   ")}) {
+            TRecordingSink sink;
+            QVERIFY(flite.Render({QStringLiteral("slt"), text, 0}, sink));
+            QCOMPARE(sink.BeginCalls, 0);
+        }
+    }
+
     void unknownVoiceIsRefused_data()
     {
         QTest::addColumn<QString>("voice");
@@ -293,36 +304,26 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readAs");  // a text that must give the same samples; empty: no comparison
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("empty") << ""
-                               << "" << true;
-        QTest::newRow("spaces only") << "   "
-                                     << "" << true;
-        QTest::newRow("NUL does not end the text")
-            << QStringLiteral("one two%1three").arg(QChar(0)) << "one two three" << false;
+        QTest::newRow("NUL does not end the text") << QStringLiteral("one two%1three").arg(QChar(0)) << "one two three";
         QTest::newRow("control characters are spaces") << "one\x01two\x1bthree\ttwo\x7f"
                                                           "one"
-                                                       << "one two three two one" << false;
+                                                       << "one two three two one";
         QTest::newRow("tags are read as text") << "<break time=\"5s\"/>ten minutes"
-                                               << "" << false;
+                                               << "";
         QTest::newRow("non-ASCII letters")
-            << QStringLiteral("Caf\u00e9 \u2013 \u6b8b\u308a\u4e94\u5206 ten minutes") << "" << false;
+            << QStringLiteral("Caf\u00e9 \u2013 \u6b8b\u308a\u4e94\u5206 ten minutes") << "";
     }
 
     void unusualTexts()
     {
         QFETCH(QString, text);
         QFETCH(QString, readAs);
-        QFETCH(bool, silent);
         TFliteSynthesizer flite;
         TRecordingSink sink;
         QVERIFY(flite.Render({QStringLiteral("slt"), text, 0}, sink));
         QCOMPARE(sink.BeginCalls, 1);
         QCOMPARE(sink.SampleRate, 16000);
-        if (silent)
-            QVERIFY2(Rms(sink.Samples) < 50, qPrintable(QString::number(sink.Seconds())));
-        else
-            QVERIFY(Rms(sink.Samples) > 500);
+        QVERIFY(Rms(sink.Samples) > 500);
         if (!readAs.isEmpty())
             QCOMPARE(sink.Samples.size(), RenderedLength(QStringLiteral("slt"), readAs));
     }

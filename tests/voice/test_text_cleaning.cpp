@@ -1,5 +1,5 @@
 // Each synthesiser family's text cleaning, in one table: what becomes a space for which
-// family, and what every family leaves as it is.
+// family, and what every family leaves as it is; and when a cleaned text says nothing.
 
 #include <QtTest>
 
@@ -78,6 +78,26 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, cleaned);
         QCOMPARE(Cleaned(family, text), cleaned);
+    }
+
+    // What is left once cleaned decides whether a family renders anything at all.
+    void nothingToSay_data()
+    {
+        QTest::addColumn<QString>("cleaned");
+        QTest::addColumn<bool>("nothing");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("spaces, tabs and line breaks") << QStringLiteral(" \t\n ") << true;
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000") << true;
+        QTest::newRow("control characters, cleaned") << TTextCleaning::ForFlite(Units({0, 0x1B, 0x85})) << true;
+        QTest::newRow("one letter") << QStringLiteral(" a ") << false;
+        QTest::newRow("punctuation") << QStringLiteral("。") << false;
+    }
+
+    void nothingToSay()
+    {
+        QFETCH(QString, cleaned);
+        QFETCH(bool, nothing);
+        QCOMPARE(TTextCleaning::NothingToSay(cleaned), nothing);
     }
 };
 

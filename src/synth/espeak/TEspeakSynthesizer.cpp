@@ -152,24 +152,33 @@ bool TEspeakSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     QString text = request.Text;
     if (japanese && IsJapanese(appliedVoice))
         text = japanese(text);
-    const QByteArray utf8 = TTextCleaning::ForEspeak(text).toUtf8();
+    const QString clean = TTextCleaning::ForEspeak(text);
+    if (TTextCleaning::NothingToSay(clean))
+        return true;
+    const QByteArray utf8 = clean.toUtf8();
 
     if (!sink.Begin(sampleRate))
         return true;
     espeak_ng_SetParameter(espeakRATE, WordsPerMinute(request.Rate), 0);
     espeak_ng_SetParameter(espeakWORDGAP, WordGap(request.Rate), 0);
     espeak_ng_SetParameter(espeakVOLUME, EspeakAmplitude, 0);
-    sampleHandler = [&sink](const short *samples, int count) {
-        if (sink.Cancelled())
+    // A sink that says stop ends the synthesis early, which espeak-ng reports as a
+    // failure and the contract counts as success.
+    bool stopped = false;
+    sampleHandler = [&sink, &stopped](const short *samples, int count) {
+        if (sink.Cancelled()) {
+            stopped = true;
             return false;
+        }
         if (!samples || count <= 0)
             return true;  // no samples, or the end of the text
-        return sink.Write(samples, count);
+        stopped = !sink.Write(samples, count);
+        return !stopped;
     };
     const espeak_ng_STATUS status = espeak_ng_Synthesize(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                                                          espeakCHARS_UTF8, nullptr, nullptr);
     sampleHandler = nullptr;
-    return status == ENS_OK || sink.Cancelled();
+    return status == ENS_OK || stopped || sink.Cancelled();
 }
 
 // espeak-ng's Japanese voice: its identifier ends in "ja" ("jpx/ja").

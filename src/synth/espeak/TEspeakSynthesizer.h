@@ -50,7 +50,7 @@ public:
     // variant, are refused.
     bool CanSpeak(const QString &voice) override;
     // The creating thread; blocks for the synthesis. The text is cleaned by
-    // TTextCleaning::ForEspeak. A voice that does not load when its text comes (one
+    // TTextCleaning::ForEspeak; one with nothing to say renders nothing. A voice that does not load when its text comes (one
     // CanSpeak refuses, too) is replaced by the one that spoke last, so the text is still
     // heard: Render succeeds.
     bool Render(const TRequest &request, ISampleSink &sink) override;

@@ -161,7 +161,10 @@ bool TFliteSynthesizer::Render(const TRequest &request, ISampleSink &sink)
     const int index = FliteVoiceIndex(request.Voice);
     if (index < 0)
         return false;
-    const QByteArray text = TTextCleaning::ForFlite(request.Text).toUtf8();
+    const QString clean = TTextCleaning::ForFlite(request.Text);
+    if (TTextCleaning::NothingToSay(clean))
+        return true;
+    const QByteArray text = clean.toUtf8();
 
     std::lock_guard lock(FliteMutex());
     cst_voice *voice = LoadLocked(index);

@@ -37,7 +37,7 @@ public:
     // Any thread; blocks for the synthesis, and while another render holds Flite. Loads
     // the voice if it is not loaded yet, then Begin with its sample rate (16 kHz, 8 kHz
     // for kal), then the samples as Flite makes them. The text is cleaned by
-    // TTextCleaning::ForFlite. False only for a voice that cannot speak or a synthesis
+    // TTextCleaning::ForFlite; one with nothing to say renders nothing. False only for a voice that cannot speak or a synthesis
     // Flite reported as failed.
     bool Render(const TRequest &request, ISampleSink &sink) override;
 };

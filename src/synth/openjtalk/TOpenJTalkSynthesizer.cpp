@@ -165,7 +165,7 @@ bool TOpenJTalkSynthesizer::CanSpeak(const QString &voice)
 bool TOpenJTalkSynthesizer::Render(const TRequest &request, ISampleSink &sink)
 {
     const QString text = TTextCleaning::ForOpenJTalk(request.Text);
-    if (text.trimmed().isEmpty() || sink.Cancelled())
+    if (TTextCleaning::NothingToSay(text) || sink.Cancelled())
         return true;
     const QString voiceName = QFileInfo(request.Voice).fileName();
     if (!CanSpeak(request.Voice)) {
