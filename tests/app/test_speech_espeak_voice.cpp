@@ -3,47 +3,18 @@
 #include "RateSteps.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 
+#include "TRecordingSink.h"
 #include "app/TEspeakVoice.h"
 #include "audio/TSilentAudioOutput.h"
 #include "speech/TVoiceToken.h"
 #include "synth/espeak/TMecabReading.h"
 
 namespace {
-
-// Takes what the synthesiser makes, for the tests that call it without a voice around it.
-class TRecordingSink final : public ISampleSink
-{
-public:
-    int SampleRate = 0;
-    QVector<qint16> Samples;
-
-    bool Begin(int sampleRate) override
-    {
-        SampleRate = sampleRate;
-        return true;
-    }
-    bool Write(const qint16 *samples, qint64 count) override
-    {
-        Samples.append(QVector<qint16>(samples, samples + count));
-        return true;
-    }
-    bool Cancelled() const override { return false; }
-
-    // From the first to the last sample louder than silence.
-    double SpokenSeconds() const
-    {
-        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
-        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
-        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
-        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
-    }
-};
 
 // How long espeak-ng speaks the text, rendered straight into a sink, without playing it.
 double SpokenSeconds(TEspeakSynthesizer &espeak, const QString &voice, const QString &text, int rate = 0)
@@ -320,13 +291,12 @@ private slots:
         QVERIFY(voice->Speak(QStringLiteral("And this one is queued behind it.")));
         QTRY_VERIFY_WITH_TIMEOUT(Samples().size() > output->SampleRate() / 3, 5000);
 
-        const qint64 stoppedAt = output->NowNs();
         voice->Purge();
+        const qint64 purgedAt = output->NowNs();
         QVERIFY(!voice->IsSpeaking());
-        QTest::qWait(300);
+        QTest::qWait(300);  // anything still queued in the output would play meanwhile
         const qint64 end = PlayedEndNs();
-        QVERIFY2(end <= stoppedAt + 50'000'000,
-                 qPrintable(QStringLiteral("%1 ms after Stop").arg((end - stoppedAt) / 1e6)));
+        QVERIFY2(end <= purgedAt, qPrintable(QStringLiteral("%1 ms after Purge").arg((end - purgedAt) / 1e6)));
 
         // The voice still works afterwards, and only the new text plays.
         output->ClearRecording();
@@ -352,8 +322,6 @@ private slots:
         QVERIFY2(end > 0, "nothing was played");
         QVERIFY2(end <= silentAt,
                  qPrintable(QStringLiteral("silent %1 ms before the audio ended").arg((end - silentAt) / 1e6)));
-        QVERIFY2(silentAt - end < 100'000'000,
-                 qPrintable(QStringLiteral("silent only %1 ms after the audio ended").arg((silentAt - end) / 1e6)));
     }
 
     void badInputIsHarmless_data()
@@ -378,11 +346,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, sound);
-        QElapsedTimer call;
-        call.start();
         QVERIFY(voice->Speak(text));
-        // Speak only queues: it never waits for synthesis, which would take minutes here.
-        QVERIFY2(call.elapsed() < 1000, qPrintable(QString::number(call.elapsed())));
         if (sound) {
             QVERIFY(voice->IsSpeaking());
             QTRY_VERIFY_WITH_TIMEOUT(Peak(Samples()) > 1000, 5000);

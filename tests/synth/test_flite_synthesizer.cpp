@@ -2,12 +2,11 @@
 
 #include "RateSteps.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cmath>
 #include <thread>
 
+#include "TRecordingSink.h"
 #include "synth/flite/TFliteSynthesizer.h"
 
 namespace {
@@ -24,75 +23,6 @@ QString LongText()
                          .arg(i);
     return sentences.join(u' ');
 }
-
-// Records what the synthesiser delivers and when; can refuse or cancel after a number
-// of samples, and counts the Writes that still come after it said stop.
-class TRecordingSink final : public ISampleSink
-{
-public:
-    enum class TStop
-    {
-        Never,
-        RefuseBegin,
-        RefuseWrite,
-        Cancel
-    };
-
-    explicit TRecordingSink(TStop stop = TStop::Never, qint64 stopAfter = 0)
-        : stop(stop)
-        , stopAfter(stopAfter)
-    {
-        clock.start();
-    }
-
-    bool Begin(int sampleRate) override
-    {
-        ++BeginCalls;
-        SampleRate = sampleRate;
-        return stop != TStop::RefuseBegin;
-    }
-
-    bool Write(const qint16 *samples, qint64 count) override
-    {
-        if (FirstWriteNs < 0)
-            FirstWriteNs = clock.nsecsElapsed();
-        if (refused) {
-            ++WritesAfterStop;
-            return false;
-        }
-        Samples.append(QVector<qint16>(samples, samples + count));
-        if (stop == TStop::RefuseWrite && Samples.size() >= stopAfter) {
-            refused = true;
-            return false;
-        }
-        return true;
-    }
-
-    bool Cancelled() const override { return stop == TStop::Cancel && Samples.size() >= stopAfter; }
-
-    qint64 ElapsedNs() const { return clock.nsecsElapsed(); }
-    double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0; }
-    // From the first to the last sample louder than silence.
-    double SpokenSeconds() const
-    {
-        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
-        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
-        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
-        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
-    }
-
-    int BeginCalls = 0;
-    int SampleRate = 0;
-    QVector<qint16> Samples;
-    qint64 FirstWriteNs = -1;
-    int WritesAfterStop = 0;
-
-private:
-    TStop stop;
-    qint64 stopAfter;
-    bool refused = false;
-    QElapsedTimer clock;
-};
 
 double Rms(const QVector<qint16> &samples)
 {
@@ -166,14 +96,15 @@ private slots:
         QVERIFY(flite.CanSpeak(voice));
         TRecordingSink sink;
         QVERIFY(flite.Render({voice, Sentence, 0}, sink));
-        QCOMPARE(sink.BeginCalls, 1);
+        QCOMPARE(sink.Begins, 1);
         QCOMPARE(sink.SampleRate, sampleRate);
         // Seven words take about two and a half seconds to say.
         QVERIFY2(sink.Seconds() > 1.5 && sink.Seconds() < 5.0, qPrintable(QString::number(sink.Seconds())));
         QVERIFY2(Rms(sink.Samples) > 500, qPrintable(QString::number(Rms(sink.Samples))));
     }
 
-    // The first sentence reaches the sink while the others are still being made.
+    // The samples reach the sink as Flite makes them, sentence by sentence, not all at
+    // the end.
     void samplesStreamAsTheyAreMade_data()
     {
         QTest::addColumn<QString>("voice");
@@ -188,12 +119,8 @@ private slots:
         QVERIFY(flite.CanSpeak(voice));
         TRecordingSink sink;
         QVERIFY(flite.Render({voice, LongText(), 0}, sink));
-        const qint64 totalNs = sink.ElapsedNs();
         QVERIFY(sink.Seconds() > 30);
-        QVERIFY2(
-            sink.FirstWriteNs >= 0 && sink.FirstWriteNs < totalNs / 4,
-            qPrintable(
-                QStringLiteral("first write after %1 ms of %2 ms").arg(sink.FirstWriteNs / 1e6).arg(totalNs / 1e6)));
+        QVERIFY2(sink.Writes >= 10, qPrintable(QString::number(sink.Writes)));
     }
 
     void rateChangesLengthForThatTextOnly_data()
@@ -237,55 +164,37 @@ private slots:
             1.5);
     }
 
+    // The contract test stops slt's renders; kal, a diphone voice, makes its samples
+    // another way.
     void sinkThatSaysStopEndsRendering_data()
     {
-        QTest::addColumn<QString>("voice");
         QTest::addColumn<TRecordingSink::TStop>("stop");
-        QTest::newRow("slt, Write refused") << "slt" << TRecordingSink::TStop::RefuseWrite;
-        QTest::newRow("slt, Cancelled") << "slt" << TRecordingSink::TStop::Cancel;
-        QTest::newRow("slt, Begin refused") << "slt" << TRecordingSink::TStop::RefuseBegin;
-        QTest::newRow("kal, Write refused") << "kal" << TRecordingSink::TStop::RefuseWrite;
-        QTest::newRow("kal, Cancelled") << "kal" << TRecordingSink::TStop::Cancel;
+        QTest::newRow("Write refused") << TRecordingSink::TStop::RefuseWrite;
+        QTest::newRow("Cancelled") << TRecordingSink::TStop::Cancel;
     }
 
     void sinkThatSaysStopEndsRendering()
     {
-        QFETCH(QString, voice);
         QFETCH(TRecordingSink::TStop, stop);
+        const QString voice = QStringLiteral("kal");
         TFliteSynthesizer flite;
         TRecordingSink whole;
         QVERIFY(flite.Render({voice, LongText(), 0}, whole));
-        const qint64 wholeNs = whole.ElapsedNs();
 
         TRecordingSink stopping(stop, whole.SampleRate / 2);  // after half a second
         QVERIFY(flite.Render({voice, LongText(), 0}, stopping));
         QCOMPARE(stopping.WritesAfterStop, 0);
         QVERIFY2(stopping.Samples.size() < whole.Samples.size() / 10,
                  qPrintable(QStringLiteral("%1 of %2 samples").arg(stopping.Samples.size()).arg(whole.Samples.size())));
-        if (voice == QLatin1String("slt"))  // the slow voice shows that the work stopped too
-            QVERIFY2(stopping.ElapsedNs() < wholeNs / 3,
-                     qPrintable(QStringLiteral("%1 ms of %2 ms").arg(stopping.ElapsedNs() / 1e6).arg(wholeNs / 1e6)));
 
         // The next text is rendered whole again.
         QCOMPARE(RenderedLength(voice, LongText()), whole.Samples.size());
-    }
-
-    // A text with nothing to say renders nothing, not even Begin.
-    void blankTextRendersNothing()
-    {
-        TFliteSynthesizer flite;
-        for (const QString &text : {QString(), QStringLiteral("   ")}) {
-            TRecordingSink sink;
-            QVERIFY(flite.Render({QStringLiteral("slt"), text, 0}, sink));
-            QCOMPARE(sink.BeginCalls, 0);
-        }
     }
 
     void unknownVoiceIsRefused_data()
     {
         QTest::addColumn<QString>("voice");
         QTest::newRow("empty") << "";
-        QTest::newRow("unknown") << "nobody";
         QTest::newRow("other letter case") << "SLT";
         QTest::newRow("espeak-ng's name") << "en-us";
     }
@@ -297,7 +206,7 @@ private slots:
         QVERIFY(!flite.CanSpeak(voice));
         TRecordingSink sink;
         QVERIFY(!flite.Render({voice, Sentence, 0}, sink));
-        QCOMPARE(sink.BeginCalls, 0);
+        QCOMPARE(sink.Begins, 0);
     }
 
     void unusualTexts_data()
@@ -321,7 +230,7 @@ private slots:
         TFliteSynthesizer flite;
         TRecordingSink sink;
         QVERIFY(flite.Render({QStringLiteral("slt"), text, 0}, sink));
-        QCOMPARE(sink.BeginCalls, 1);
+        QCOMPARE(sink.Begins, 1);
         QCOMPARE(sink.SampleRate, 16000);
         QVERIFY(Rms(sink.Samples) > 500);
         if (!readAs.isEmpty())

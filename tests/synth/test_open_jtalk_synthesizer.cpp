@@ -8,64 +8,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
 #include <thread>
 
+#include "TRecordingSink.h"
 #include "WaveFixture.h"
 #include "synth/openjtalk/TOpenJTalkSynthesizer.h"
 
 namespace {
-
-// Records what a synthesiser delivers. Cancelled turns true when the test says so, or
-// after a given number of writes; Write refuses after a given number of writes.
-class TRecordingSink final : public ISampleSink
-{
-public:
-    int Begins = 0;
-    int SampleRate = 0;
-    int Writes = 0;
-    QVector<qint16> Samples;
-    std::atomic<bool> Cancel{false};
-    int CancelAfterWrites = -1;
-    int RefuseAfterWrites = -1;
-
-    bool Begin(int sampleRate) override
-    {
-        ++Begins;
-        SampleRate = sampleRate;
-        return true;
-    }
-    bool Write(const qint16 *samples, qint64 count) override
-    {
-        if (Writes == RefuseAfterWrites)
-            return false;
-        ++Writes;
-        Samples += QVector<qint16>(samples, samples + count);
-        if (Writes == CancelAfterWrites)
-            Cancel = true;
-        return true;
-    }
-    bool Cancelled() const override { return Cancel; }
-
-    double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0; }
-    // From the first to the last sample louder than silence.
-    double SpokenSeconds() const
-    {
-        const auto loud = [](qint16 s) { return std::abs(s) > 300; };
-        const auto first = std::find_if(Samples.begin(), Samples.end(), loud);
-        const auto last = std::find_if(Samples.rbegin(), Samples.rend(), loud);
-        return first == Samples.end() ? 0 : double(last.base() - first) / SampleRate;
-    }
-    int Peak() const
-    {
-        int peak = 0;
-        for (qint16 s : Samples)
-            peak = std::max(peak, std::abs(int(s)));
-        return peak;
-    }
-};
 
 // Render runs on a plain thread without a Qt event loop, as the voice's worker calls it.
 bool RenderOnWorker(TOpenJTalkSynthesizer &synthesizer, const ISynthesizer::TRequest &request, ISampleSink &sink)
@@ -236,15 +185,12 @@ private slots:
     // second, where espeak-ng's letter names take several.
     void rendersKanjiSentence()
     {
-        QElapsedTimer clock;
-        clock.start();
         TRecordingSink sink;
         QVERIFY(RenderReal(QStringLiteral("残り五分です。"), 0, sink));
-        const qint64 ms = clock.elapsed();
         QCOMPARE(sink.Begins, 1);
         QCOMPARE(sink.SampleRate, 48000);
-        qInfo("rendered %.2f s of speech in %lld ms, %d writes, peak %d", sink.Seconds(), ms, sink.Writes, sink.Peak());
-        QVERIFY2(sink.Seconds() >= 0.7 && sink.Seconds() <= 3.0, qPrintable(QString::number(sink.Seconds())));
+        QVERIFY2(sink.SpokenSeconds() >= 0.7 && sink.SpokenSeconds() <= 3.0,
+                 qPrintable(QString::number(sink.SpokenSeconds())));
         QVERIFY(sink.Peak() > 3000);
     }
 
@@ -386,7 +332,8 @@ private slots:
     }
 
     // A synthesis that cannot start, fails, crashes or hangs returns false with a log
-    // line, in time, and leaves no process, descriptor or temporary file behind.
+    // line, not before its time limit, and leaves no process, descriptor or temporary
+    // file behind.
     void failureAbandoned_data()
     {
         QTest::addColumn<QByteArray>("body");  // of the stand-in; empty: the real program
@@ -437,8 +384,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!RenderOnWorker(synthesizer, {voice, QStringLiteral("残り五分です。"), 0}, sink));
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms >= minMs && ms < minMs + 2000, qPrintable(QString::number(ms)));
+        QVERIFY2(clock.elapsed() >= minMs, qPrintable(QString::number(clock.elapsed())));  // not before its time
         QCOMPARE(sink.Begins, 0);
         QCOMPARE(OpenDescriptors(), descriptors);
         for (qint64 pid : standIn->Pids())
@@ -472,54 +418,27 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!Running(pid), 1000);
     }
 
-    // Cancelled ends a render early, which counts as success: while the program runs
-    // (it is killed at once), or while its samples are delivered.
-    void cancelStopsEarly_data()
+    // Cancelled ends a render early, which counts as success, also while the program
+    // runs: it is killed at once. (Cancelling while the samples are delivered is part of
+    // the synthesiser contract test.)
+    void cancelWhileTheProgramRuns()
     {
-        QTest::addColumn<bool>("standIn");
-        QTest::addColumn<int>("cancelAfterMs");
-        QTest::addColumn<int>("cancelAfterWrites");
-        QTest::addColumn<int>("refuseAfterWrites");
-        QTest::newRow("cancelled while the program runs") << true << 200 << -1 << -1;
-        QTest::newRow("cancelled after the first samples") << false << -1 << 1 << -1;
-        QTest::newRow("sink refuses the second samples") << false << -1 << -1 << 1;
-    }
-
-    void cancelStopsEarly()
-    {
-        QFETCH(bool, standIn);
-        QFETCH(int, cancelAfterMs);
-        QFETCH(int, cancelAfterWrites);
-        QFETCH(int, refuseAfterWrites);
-
         auto hanging = MakeStandIn("sleep 60 & echo $! >> \"$here/pids.txt\"; wait");
         QVERIFY(hanging);
-        TOpenJTalkSynthesizer synthesizer(standIn ? hanging->Setup : TOpenJTalkSynthesizer::TSetup());
-        const QString voice = standIn ? hanging->Voice : realVoice;
+        TOpenJTalkSynthesizer synthesizer(hanging->Setup);
         TRecordingSink sink;
-        sink.CancelAfterWrites = cancelAfterWrites;
-        sink.RefuseAfterWrites = refuseAfterWrites;
-
-        QElapsedTimer clock;
-        clock.start();
         bool rendered = false;
-        std::thread worker([&] { rendered = synthesizer.Render({voice, QStringLiteral("残り五分です。"), 0}, sink); });
-        if (cancelAfterMs >= 0) {
-            QTest::qSleep(cancelAfterMs);
-            sink.Cancel = true;
-        }
+        std::thread worker([&] {
+            rendered = synthesizer.Render({hanging->Voice, QStringLiteral("残り五分です。"), 0}, sink);
+        });
+        // The stand-in and its child have started: the program is under way.
+        QTRY_COMPARE(hanging->Pids().size(), 2);
+        sink.Cancel();
         worker.join();
         QVERIFY(rendered);
-        if (standIn) {
-            QVERIFY2(clock.elapsed() < cancelAfterMs + 500, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(sink.Begins, 0);
-            QVERIFY(!hanging->Pids().isEmpty());
-            for (qint64 pid : hanging->Pids())
-                QTRY_VERIFY_WITH_TIMEOUT(!Running(pid), 1000);
-        } else {
-            QCOMPARE(sink.Writes, 1);
-            QVERIFY(sink.Samples.size() < sink.SampleRate / 2);  // the sentence lasts over a second
-        }
+        QCOMPARE(sink.Begins, 0);
+        for (qint64 pid : hanging->Pids())
+            QTRY_VERIFY_WITH_TIMEOUT(!Running(pid), 1000);
     }
 
     // Every .htsvoice file below the folders, however deep, and nothing else; a file

@@ -1,12 +1,12 @@
-// The speaking voice over synthesiser families, with stand-in synthesisers that take
-// their time and say what they rendered: rendering ahead, its memory bound and what
-// invalidates it, queue order and purge with audio from memory, a failing synthesis,
-// and switching between families.
+// The speaking voice over synthesiser families, with stand-in synthesisers that the test
+// can hold back and that say what they rendered: rendering ahead, its memory bound and
+// what invalidates it, queue order and purge with audio from memory, a failing
+// synthesis, and switching between families.
 
 #include <QtTest>
 
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "PlayedSamples.h"
 #include "audio/TSilentAudioOutput.h"
@@ -17,21 +17,23 @@ namespace {
 constexpr int Rate = 48000;  // the voice's own output rate: no conversion
 
 // Renders every text as a fifth of a second of low noise, as real synthesisers begin,
-// then a tone of 50 ms per character, after a fixed delay, with an amplitude that tells
-// the family apart. A text containing "fail" fails; one containing "hang" renders
-// nothing until it is cancelled.
+// then a tone of 50 ms per character, with an amplitude that tells the family apart.
+// While the test holds its family, a render waits before it delivers anything, until the
+// test lets it go or it is cancelled. A text containing "fail" fails; one containing
+// "hang" renders nothing until it is cancelled.
 class TStandIn final : public ISynthesizer
 {
 public:
     struct TLog
     {
         std::mutex Mutex;
-        QStringList Rendered;  // "voice:text"
+        std::condition_variable Released;
+        QStringList Rendered;  // "voice:text", as each render begins
         int Cancelled = 0;     // renders that ended because the sink said so
+        bool Held = false;     // renders wait while it is set
     };
-    TStandIn(TLog &log, int delayMs, qint16 level)
+    TStandIn(TLog &log, qint16 level)
         : log(log)
-        , delayMs(delayMs)
         , level(level)
     {}
 
@@ -39,18 +41,18 @@ public:
 
     bool Render(const TRequest &request, ISampleSink &sink) override
     {
-        {
-            std::lock_guard lock(log.Mutex);
-            log.Rendered << request.Voice + u':' + request.Text;
-        }
         const bool hang = request.Text.contains(QLatin1String("hang"));
-        for (int waited = 0; waited < delayMs || hang; waited += 5) {
-            if (sink.Cancelled()) {
-                std::lock_guard lock(log.Mutex);
-                ++log.Cancelled;
-                return true;
+        {
+            std::unique_lock lock(log.Mutex);
+            log.Rendered << request.Voice + u':' + request.Text;
+            // Cancelled is a flag of the voice's, not a signal: it is looked at now and then.
+            while (hang || log.Held) {
+                if (sink.Cancelled()) {
+                    ++log.Cancelled;
+                    return true;
+                }
+                log.Released.wait_for(lock, std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (request.Text.contains(QLatin1String("fail")))
             return false;
@@ -70,13 +72,12 @@ public:
 
 private:
     TLog &log;
-    const int delayMs;
     const qint16 level;
 };
 
 struct TRig
 {
-    TStandIn::TLog slowLog;
+    TStandIn::TLog slowLog;  // the family the tests hold back
     TStandIn::TLog quickLog;
     TSilentAudioOutput *output = nullptr;
     std::unique_ptr<TSpeechVoice> voice;
@@ -88,28 +89,41 @@ struct TRig
         auto recorder = std::make_unique<TSilentAudioOutput>(true);
         output = recorder.get();
         std::vector<TSpeechVoice::TFamily> families;
-        families.push_back({slow, [this] { return std::make_unique<TStandIn>(slowLog, 400, 1000); }});
-        families.push_back({quick, [this] { return std::make_unique<TStandIn>(quickLog, 0, 3000); }});
+        families.push_back({slow, [this] { return std::make_unique<TStandIn>(slowLog, 1000); }});
+        families.push_back({quick, [this] { return std::make_unique<TStandIn>(quickLog, 3000); }});
         voice = std::make_unique<TSpeechVoice>(std::move(recorder), std::move(families));
         QVERIFY(voice->WaitStarted());
         QVERIFY(voice->SetVoice({"good-1", "", "", slow}));
     }
 
-    int Cancelled(TStandIn::TLog &log)
+    static void Hold(TStandIn::TLog &log, bool held = true)
+    {
+        {
+            std::lock_guard lock(log.Mutex);
+            log.Held = held;
+        }
+        log.Released.notify_all();
+    }
+
+    // Lets the family's renders go on, and returns the moment it did on the output's clock.
+    qint64 Release(TStandIn::TLog &log)
+    {
+        const qint64 now = output->NowNs();
+        Hold(log, false);
+        return now;
+    }
+
+    static int Cancelled(TStandIn::TLog &log)
     {
         std::lock_guard lock(log.Mutex);
         return log.Cancelled;
     }
 
-    // Milliseconds from now until the output starts to play something.
-    qint64 MsUntilSound(const std::function<void()> &action)
+    // How many renders of "voice:text" have begun.
+    static int Renders(TStandIn::TLog &log, const QString &render)
     {
-        output->ClearRecording();
-        const qint64 before = output->NowNs();
-        action();
-        if (!QTest::qWaitFor([&] { return !output->Played().isEmpty(); }, 5000))
-            return -1;
-        return (output->Played().first().StartNs - before) / 1'000'000;
+        std::lock_guard lock(log.Mutex);
+        return int(log.Rendered.count(render));
     }
 
     QList<qint16> Levels()
@@ -130,30 +144,39 @@ class TestSpeechVoice : public QObject
     Q_OBJECT
 
 private slots:
-    // A text rendered ahead starts at once; the same text without notice waits for the
-    // synthesiser.
+    // A text rendered ahead plays from memory, while its family is held; the same text
+    // without notice, or with another volume, waits for the synthesiser.
     void renderedAheadStartsAtOnce()
     {
         TRig rig;
-        const qint64 cold = rig.MsUntilSound([&] { rig.voice->Speak("cold start"); });
+        TRig::Hold(rig.slowLog);
+        rig.voice->Speak("cold start");
+        QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-1:cold start"), 1);
+        const qint64 released = rig.Release(rig.slowLog);
+        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        QVERIFY(rig.output->Played().first().StartNs >= released);
         QTRY_VERIFY(!rig.voice->IsSpeaking());
-        QVERIFY2(cold >= 380, qPrintable(QString::number(cold)));
 
         rig.voice->SetVolume(80);
         rig.voice->RenderAhead({{"announcement", 80, 0}});
         QTRY_COMPARE(rig.voice->AheadReady(), 1);
-        const qint64 warm = rig.MsUntilSound([&] { rig.voice->Speak("announcement"); });
-        QVERIFY2(warm >= 0 && warm < 30, qPrintable(QString::number(warm)));
+        TRig::Hold(rig.slowLog);
+        rig.output->ClearRecording();
+        rig.voice->Speak("announcement");
         QTRY_VERIFY(!rig.voice->IsSpeaking());
+        QCOMPARE(TRig::Renders(rig.slowLog, "good-1:announcement"), 1);
         QCOMPARE(rig.Levels(), QList<qint16>{800});  // the volume it was rendered with
         // The synthesiser's leading noise is cut to a 20 ms lead-in.
         QCOMPARE(qint64(rig.output->Played().first().Samples.size()), qint64(Rate / 20 * 12 + Rate / 50));
-        QTRY_VERIFY(!rig.voice->IsSpeaking());
 
         // Another volume is another rendering: on demand.
         rig.voice->SetVolume(50);
-        const qint64 other = rig.MsUntilSound([&] { rig.voice->Speak("announcement"); });
-        QVERIFY2(other >= 380, qPrintable(QString::number(other)));
+        rig.output->ClearRecording();
+        rig.voice->Speak("announcement");
+        QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-1:announcement"), 2);
+        const qint64 releasedAgain = rig.Release(rig.slowLog);
+        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        QVERIFY(rig.output->Played().first().StartNs >= releasedAgain);
     }
 
     // A voice change renders again what was rendered ahead with the old voice, and the
@@ -163,8 +186,10 @@ private slots:
         TRig rig;
         rig.voice->RenderAhead({{"one", 100, 0}, {"two", 100, 0}});
         QTRY_COMPARE(rig.voice->AheadReady(), 2);
+        TRig::Hold(rig.slowLog);
         QVERIFY(rig.voice->SetVoice({"good-2", "", "", "slow"}));
         QCOMPARE(rig.voice->AheadReady(), 0);
+        rig.Release(rig.slowLog);
         QTRY_COMPARE(rig.voice->AheadReady(), 2);
         {
             std::lock_guard lock(rig.slowLog.Mutex);
@@ -178,9 +203,9 @@ private slots:
         rig.voice->RenderAhead({{"a hang of the old voice", 100, 0}});
         QTRY_VERIFY(rig.slowLog.Rendered.contains("good-2:a hang of the old voice"));
         QVERIFY(rig.voice->SetVoice({"good-3", "", "", "slow"}));
-        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 1);
+        QTRY_COMPARE(TRig::Cancelled(rig.slowLog), 1);
         rig.voice->RenderAhead({});
-        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 2);
+        QTRY_COMPARE(TRig::Cancelled(rig.slowLog), 2);
         QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
     }
 
@@ -195,12 +220,18 @@ private slots:
         QVERIFY(rig.voice->SetVoice({"good-1", "", "", "slow"}));
         QTRY_COMPARE(rig.voice->AheadReady(), 1);
 
-        rig.voice->Speak("aaaa");  // rendered on demand, slowly
+        TRig::Hold(rig.slowLog);
+        rig.voice->Speak("aaaa");  // rendered on demand, held back
         rig.voice->Speak("bb");    // ready in memory, but queued behind
         QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
         rig.voice->Speak("this will fail");  // skipped
         rig.voice->Speak("c");               // the other family
         QVERIFY(rig.voice->IsSpeaking());
+        // The other family has taken its texts on while "aaaa" is held: nothing plays
+        // before it, though "bb" is ready.
+        QTRY_COMPARE(TRig::Renders(rig.quickLog, "good-q:c"), 1);
+        QVERIFY(rig.output->Played().isEmpty());
+        rig.Release(rig.slowLog);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
         const auto played = rig.output->Played();
         QCOMPARE(PlayedSampleCount(played),
@@ -231,18 +262,18 @@ private slots:
         QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
         rig.voice->Speak("after");
         QTRY_COMPARE_WITH_TIMEOUT(rig.Levels(), QList<qint16>{3000}, 5000);
-        QCOMPARE(rig.Cancelled(rig.slowLog), 0);
+        QCOMPARE(TRig::Cancelled(rig.slowLog), 0);
         QVERIFY(rig.voice->IsSpeaking());  // the hung text is still queued
 
         rig.voice->Purge();
-        QTRY_COMPARE(rig.Cancelled(rig.slowLog), 1);
+        QTRY_COMPARE(TRig::Cancelled(rig.slowLog), 1);
         QVERIFY(!rig.voice->IsSpeaking());
 
         QVERIFY(rig.voice->SetVoice({"good-1", "", "", "slow"}));
         rig.voice->Speak("hang again");
-        QTRY_COMPARE(rig.slowLog.Rendered.size(), 2);
+        QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-1:hang again"), 1);
         rig.voice.reset();  // returns only once the hung render has been abandoned
-        QCOMPARE(rig.Cancelled(rig.slowLog), 2);
+        QCOMPARE(TRig::Cancelled(rig.slowLog), 2);
     }
 
     // A long text is spoken in pieces: the first sounds before the last is rendered, all
@@ -292,7 +323,11 @@ private slots:
         rig.voice->SetCatalog(
             {{"good-jp", "", "411", TVoiceToken::OpenJTalkFamily}, {"good-en", "", "409", TVoiceToken::FliteFamily}});
         QVERIFY(rig.voice->SetVoice({"good-en", "", "", TVoiceToken::FliteFamily}));
+        TRig::Hold(rig.slowLog);
         rig.voice->Speak(u"試験を始めます。Good luck."_qs);
+        // The English piece is rendered first, while the Japanese one is held.
+        QTRY_COMPARE(TRig::Renders(rig.quickLog, "good-en:Good luck."), 1);
+        rig.Release(rig.slowLog);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
         QCOMPARE(rig.slowLog.Rendered, QStringList{u"good-jp:試験を始めます。"_qs});
         QCOMPARE(rig.quickLog.Rendered, QStringList{"good-en:Good luck."});
