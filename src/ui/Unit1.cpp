@@ -13,23 +13,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QUrl>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
@@ -50,86 +45,8 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
-constexpr int HintHidePauseMs = 30000;
-
-QFont DesignFont(int designHeight, bool bold = false)
-{
-    // "Segoe UI" where installed; font matching falls back to the system's sans-serif.
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(TForm1::Px(designHeight));
-    font.setBold(bold);
-    return font;
-}
-
-// Text in `text` on a background of its own.
-void SetColours(QWidget *widget, const QColor &text, const QColor &background)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, background);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-template <typename T> T *Place(T *widget, const char *name, int x, int y, int w, int h)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(TForm1::Px(x), TForm1::Px(y), TForm1::Px(w), TForm1::Px(h));
-    return widget;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    return Place(new QLabel(caption, parent), name, x, y, w, h);
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    auto *button = Place(new QPushButton(caption, parent), name, x, y, w, h);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode)
-{
-    auto *dialog = new QFileDialog(parent);
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->setAcceptMode(mode);
-    // The open dialog takes a name that does not exist; the save dialog replaces a file
-    // without asking.
-    dialog->setFileMode(QFileDialog::AnyFile);
-    if (mode == QFileDialog::AcceptSave)
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    return dialog;
-}
-
 const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
-const int ColumnWidths[TEventTableModel::ColumnCount] = {70, 70, 580, 70, 70};
 }  // namespace
-
-QFileDialog *TForm1::OpenDialog()
-{
-    // The file dialogs are made on first use: building one costs more than the rest
-    // of the window together.
-    if (!OpenDialog1)
-        OpenDialog1 = MakeCsvDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
-    return OpenDialog1;
-}
-
-QFileDialog *TForm1::SaveDialog()
-{
-    if (!SaveDialog1)
-        SaveDialog1 = MakeCsvDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
-    return SaveDialog1;
-}
-
-int TForm1::Px(int designPixels)
-{
-    return (designPixels * 96 + 60) / 120;
-}
 
 TForm1::TForm1(Services services, QWidget *parent)
     : QMainWindow(parent)
@@ -140,9 +57,8 @@ TForm1::TForm1(Services services, QWidget *parent)
     // Reading the installed voices takes a while; it runs while the window is built.
     if (this->services.installedVoices)
         installedVoices = std::async(std::launch::async, this->services.installedVoices);
-    BuildControls();
-    BuildMenus();
-    SetTabOrder();
+    BuildLayout(this);
+    ConnectSignals();
     FormCreate();
     FixWindowSize();
 }
@@ -161,127 +77,17 @@ TForm1::~TForm1()
     }
 }
 
-void TForm1::BuildControls()
+void TForm1::ConnectSignals()
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Voxtide ver 1.1.0"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(DesignFont(15));
-
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    Client->setFixedSize(Px(942), Px(728));
-    setCentralWidget(Client);
-
-    // Event list.
-    GroupBoxEventList =
-        Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
-    StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
-    StringGridEvents->horizontalHeader()->hide();
-    StringGridEvents->verticalHeader()->hide();
-    StringGridEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGridEvents->verticalHeader()->setDefaultSectionSize(Px(30));
-    StringGridEvents->horizontalHeader()->setDefaultSectionSize(Px(80));
-    StringGridEvents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGridEvents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGridEvents->SelectCell = [this](int row) { return StringGridEventsSelectCell(row); };
     StringGridEvents->MouseDown = [this](Qt::MouseButton button, int column, int row) {
         StringGridEventsMouseDown(button, column, row);
     };
-    ButtonUp = MakeButton(GroupBoxEventList, "ButtonUp", QStringLiteral("▲"), 886, 141, 30, 30);
-    ButtonDown = MakeButton(GroupBoxEventList, "ButtonDown", QStringLiteral("▼"), 886, 221, 30, 30);
-
-    // Editor panel.
-    GroupBoxEventEdit =
-        Place(new QGroupBox(QStringLiteral("イベント設定"), Client), "GroupBoxEventEdit", 10, 409, 923, 132);
-    LabelEnabled = MakeLabel(GroupBoxEventEdit, "LabelEnabled", QStringLiteral("有効"), 16, 28, 58, 20);
-    LabelEventTime = MakeLabel(GroupBoxEventEdit, "LabelEventTime", QStringLiteral("時間"), 82, 28, 99, 20);
-    LabelText = MakeLabel(GroupBoxEventEdit, "LabelText", QStringLiteral("読み上げ文"), 199, 28, 442, 20);
-    LabelVolume = MakeLabel(GroupBoxEventEdit, "LabelVolume", QStringLiteral("音量"), 750, 28, 90, 20);
-    LabelRate = MakeLabel(GroupBoxEventEdit, "LabelRate", QStringLiteral("速度"), 836, 28, 59, 20);
-    LabelTimeSec = MakeLabel(GroupBoxEventEdit, "LabelTimeSec", QStringLiteral("秒"), 149, 52, 42, 20);
-    LabelTimeMinSec = MakeLabel(GroupBoxEventEdit, "LabelTimeMinSec", QStringLiteral("(--:--)"), 82, 77, 79, 20);
-    CheckBoxEnabled = Place(new QCheckBox(GroupBoxEventEdit), "CheckBoxEnabled", 25, 54, 28, 21);
-    EditTime = Place(new QLineEdit(GroupBoxEventEdit), "EditTime", 82, 50, 59, 28);
-    EditText = Place(new QLineEdit(GroupBoxEventEdit), "EditText", 199, 50, 442, 28);
-    // The list holds texts of any length; the field must not cut one that is loaded and
-    // applied (QLineEdit keeps 32,767 characters unless told otherwise).
-    EditText->setMaxLength(std::numeric_limits<int>::max());
-    ButtonSpeak = MakeButton(GroupBoxEventEdit, "ButtonSpeak", QStringLiteral("試聴"), 649, 50, 82, 28);
-    SpinEditVolume = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditVolume", 750, 50, 71, 31);
-    SpinEditVolume->setRange(0, 100);
-    SpinEditRate = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditRate", 836, 50, 71, 31);
-    SpinEditRate->setRange(-10, 10);
-    ButtonAdd = MakeButton(GroupBoxEventEdit, "ButtonAdd", QStringLiteral("追加"), 529, 89, 114, 31);
-    ButtonApply = MakeButton(GroupBoxEventEdit, "ButtonApply", QStringLiteral("適用"), 661, 89, 114, 31);
-    ButtonDelete = MakeButton(GroupBoxEventEdit, "ButtonDelete", QStringLiteral("削除"), 793, 89, 114, 31);
-    // The labels lend their access keys to the fields they name.
-    LabelEnabled->setBuddy(CheckBoxEnabled);
-    LabelEventTime->setBuddy(EditTime);
-    LabelTimeSec->setBuddy(EditTime);
-    LabelText->setBuddy(EditText);
-    LabelVolume->setBuddy(SpinEditVolume);
-    LabelRate->setBuddy(SpinEditRate);
-
-    // Playback controls.
-    GroupBoxPlayback =
-        Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
-    ButtonStart = MakeButton(GroupBoxPlayback, "ButtonStart", QStringLiteral("再生開始 ▶"), 9, 30, 176, 41);
-    ButtonStop = MakeButton(GroupBoxPlayback, "ButtonStop", QStringLiteral("停止 ⏹"), 200, 30, 176, 41);
-
-    // Voice.
-    GroupBoxVoice = Place(new QGroupBox(QStringLiteral("ボイス"), Client), "GroupBoxVoice", 409, 549, 319, 90);
-    ComboBoxVoice = Place(new QComboBox(GroupBoxVoice), "ComboBoxVoice", 16, 40, 286, 28);
-    ComboBoxVoice->setEditable(true);
-    ComboBoxVoice->setInsertPolicy(QComboBox::NoInsert);
-    // Text typed into the box's field never chooses a voice: only picking an item from
-    // the list (or stepping to one with the arrow keys or the wheel) does. Qt's editable
-    // box would otherwise make a matching item current when the field loses the focus or
-    // takes Enter, and its completer would do the same for a prefix.
-    ComboBoxVoice->setCompleter(nullptr);
-    disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::editingFinished, ComboBoxVoice, nullptr);
-    disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::returnPressed, ComboBoxVoice, nullptr);
-
-    // Banner.
-    RichEditAdsText = Place(new TBannerText(Client), "RichEditAdsText", 9, 647, 924, 72);
-    QFont adsFont = DesignFont(18);
-    adsFont.setUnderline(true);
-    RichEditAdsText->setFont(adsFont);
-    RichEditAdsText->setPlainText(QStringLiteral("RichEditAdsText"));
-
-    // Clock panel.
-    PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
-    SetColours(PanelTime, Qt::white, Qt::black);
-    LabelTime = MakeLabel(PanelTime, "LabelTime", QStringLiteral("00:00"), 0, 0, 197, 52);
-    LabelTime->setAlignment(Qt::AlignCenter);
-    LabelTime->setFont(DesignFont(40, true));
-    SetColours(LabelTime, QColor(0, 255, 0), Qt::black);
-    LabelNextRemain = MakeLabel(PanelTime, "LabelNextRemain", QStringLiteral("次まで --:--"), 0, 52, 197, 38);
-    LabelNextRemain->setAlignment(Qt::AlignCenter);
-    LabelNextRemain->setFont(DesignFont(18));
-    SetColours(LabelNextRemain, Qt::white, Qt::black);
-    // Its texts come from the language file like every other caption, so "&" marks an
-    // access key here too. Qt reads "&" that way only in a label with a buddy; the label
-    // is its own, which takes no focus, so the key leads nowhere.
-    LabelNextRemain->setBuddy(LabelNextRemain);
-
-    // Components.
-    TimerMain = new TDriftFreeTimer(1000, this);
-    TimerMain->setObjectName(QStringLiteral("TimerMain"));
-    TimerMain->SetTickHandler([this] { TimerMainTimer(); });
-    AdsTimer = new QTimer(this);
-    AdsTimer->setObjectName(QStringLiteral("AdsTimer"));
-    AdsTimer->setInterval(TBanner::RotationMs);
-    connect(AdsTimer, &QTimer::timeout, this, &TForm1::AdsTimerTimer);
-    connect(RichEditAdsText, &TBannerText::Clicked, this, &TForm1::RichEditAdsTextClick);
-
-    PopupMenuEvents = new QMenu(this);
-    PopupMenuEvents->setObjectName(QStringLiteral("PopupMenuEvents"));
-    MenuItemDeleteAll = PopupMenuEvents->addAction(QStringLiteral("全て削除(&A)"));
-    MenuItemDeleteAll->setObjectName(QStringLiteral("MenuItemDeleteAll"));
     connect(StringGridEvents, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuEvents->popup(StringGridEvents->viewport()->mapToGlobal(pos)); });
+    TimerMain->SetTickHandler([this] { TimerMainTimer(); });
+    connect(AdsTimer, &QTimer::timeout, this, &TForm1::AdsTimerTimer);
+    connect(RichEditAdsText, &TBannerText::Clicked, this, &TForm1::RichEditAdsTextClick);
 
     connect(ButtonAdd, &QPushButton::clicked, this, &TForm1::ButtonAddClick);
     connect(ButtonApply, &QPushButton::clicked, this, &TForm1::ButtonApplyClick);
@@ -292,60 +98,13 @@ void TForm1::BuildControls()
     connect(ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
     connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
     connect(MenuItemDeleteAll, &QAction::triggered, this, &TForm1::MenuItemDeleteAllClick);
-
-    connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
-    connect(ComboBoxVoice, &QComboBox::currentIndexChanged, this, &TForm1::ComboBoxVoiceChange);
-}
-
-void TForm1::BuildMenus()
-{
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenuFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
-    MainMenuFile->setObjectName(QStringLiteral("MainMenuFile"));
-    MainMenuCsvImport = MainMenuFile->addAction(QStringLiteral("CSV インポート(&I)"));
-    MainMenuCsvImport->setObjectName(QStringLiteral("MainMenuCsvImport"));
-    MainMenuCsvExport = MainMenuFile->addAction(QStringLiteral("CSV エクスポート(&E)"));
-    MainMenuCsvExport->setObjectName(QStringLiteral("MainMenuCsvExport"));
-    MainMenuLanguage = MainMenu1->addMenu(QStringLiteral("言語(&L)"));
-    MainMenuLanguage->setObjectName(QStringLiteral("MainMenuLanguage"));
-    MainMenuLanguageJapanese = MainMenuLanguage->addAction(QStringLiteral("&Japanese"));
-    MainMenuLanguageJapanese->setObjectName(QStringLiteral("MainMenuLanguageJapanese"));
-    MainMenuLanguageEnglish = MainMenuLanguage->addAction(QStringLiteral("&English"));
-    MainMenuLanguageEnglish->setObjectName(QStringLiteral("MainMenuLanguageEnglish"));
-
     connect(MainMenuCsvImport, &QAction::triggered, this, &TForm1::MainMenuCsvImportClick);
     connect(MainMenuCsvExport, &QAction::triggered, this, &TForm1::MainMenuCsvExportClick);
     connect(MainMenuLanguageJapanese, &QAction::triggered, this, &TForm1::MainMenuLanguageJapaneseClick);
     connect(MainMenuLanguageEnglish, &QAction::triggered, this, &TForm1::MainMenuLanguageEnglishClick);
-}
 
-void TForm1::FixWindowSize()
-{
-    // The window keeps its designed client size below the menu bar. Measured once the
-    // captions are final, so that fonts for the designed captions are not loaded for
-    // nothing.
-    setFixedSize(Client->width(), Client->height() + MainMenu1->sizeHint().height());
-
-    // The grid's designed top lies on the group box's frame where the style draws the
-    // title above the frame line; it starts below the frame instead and keeps its bottom.
-    const QRect inside = GroupBoxEventList->contentsRect();
-    QRect grid = StringGridEvents->geometry();
-    if (grid.top() < inside.top())
-        grid.setTop(inside.top());
-    if (grid.bottom() > inside.bottom())
-        grid.setBottom(inside.bottom());
-    StringGridEvents->setGeometry(grid);
-}
-
-void TForm1::SetTabOrder()
-{
-    const QList<QWidget *> order{StringGridEvents, ButtonUp,   ButtonDown,    CheckBoxEnabled,
-                                 EditTime,         EditText,   ButtonSpeak,   SpinEditVolume,
-                                 SpinEditRate,     ButtonAdd,  ButtonApply,   ButtonDelete,
-                                 ButtonStart,      ButtonStop, ComboBoxVoice, RichEditAdsText};
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
+    connect(ComboBoxVoice, &QComboBox::currentIndexChanged, this, &TForm1::ComboBoxVoiceChange);
 }
 
 void TForm1::FatalEnd(const QString &text, const QString &caption)
@@ -413,10 +172,8 @@ void TForm1::FormCreate()
     });
     StringGridEvents->setItemDelegate(
         new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
-    for (int c = 0; c < TEventTableModel::ColumnCount; ++c) {
-        StringGridEvents->setColumnWidth(c, Px(ColumnWidths[c]));
-        GridModel->SetHeaderText(c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(HeaderKeys[c])));
-    }
+    SizeGridColumns();
+    ApplyHeaderCaptions();
     StringGridEvents->SetRow(0);
 
     // Editor.
@@ -426,11 +183,6 @@ void TForm1::FormCreate()
     SetStartCaption(GetLangText(QStringLiteral("Playback"), QStringLiteral("Start")));
     TimerMain->Stop();
     startedUp = true;
-
-    // Hints stay up 30 seconds. Qt has no application-wide setting for it, so each
-    // control with a hint gets it.
-    ComboBoxVoice->setToolTipDuration(HintHidePauseMs);
-    RichEditAdsText->setToolTipDuration(HintHidePauseMs);
 
     // Banner: the feed, or the built-in entry for the whole run.
     StartBanner();
@@ -509,39 +261,10 @@ TForm1::TLangLoad TForm1::LoadLanguageFile()
 
 void TForm1::ApplyLanguage()
 {
-    const auto text = [this](const char *section, const char *key) {
+    ApplyCaptions([this](const char *section, const char *key) {
         return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
-    };
-    const auto header = [this](int column, const QString &caption) {
-        if (GridModel)
-            GridModel->SetHeaderText(column, caption);
-    };
-    MainMenuFile->setTitle(text("MainMenu", "File"));
-    MainMenuCsvImport->setText(text("MainMenu", "ImportCSV"));
-    MainMenuCsvExport->setText(text("MainMenu", "ExportCSV"));
-    MainMenuLanguage->setTitle(text("MainMenu", "Language"));
-    GroupBoxEventList->setTitle(text("EventList", "EventList"));
-    header(0, text("EventList", "Enabled"));
-    header(1, text("EventList", "Time"));
-    header(2, text("EventList", "Text"));
-    header(3, text("EventList", "Volume"));
-    header(4, text("EventList", "Rate"));
-    MenuItemDeleteAll->setText(text("EventList", "DeleteAll"));
-    GroupBoxEventEdit->setTitle(text("EventEdit", "EventEdit"));
-    LabelEnabled->setText(text("EventList", "Enabled"));
-    LabelEventTime->setText(text("EventList", "Time"));
-    LabelText->setText(text("EventList", "Text"));
-    LabelVolume->setText(text("EventList", "Volume"));
-    LabelRate->setText(text("EventList", "Rate"));
-    LabelTimeSec->setText(text("EventEdit", "Second"));
-    ButtonSpeak->setText(text("EventEdit", "Preview"));
-    ButtonAdd->setText(text("EventEdit", "Add"));
-    ButtonApply->setText(text("EventEdit", "Apply"));
-    ButtonDelete->setText(text("EventEdit", "Delete"));
-    GroupBoxPlayback->setTitle(text("Playback", "Playback"));
-    ButtonStart->setText(text("Playback", "Start"));
-    ButtonStop->setText(text("Playback", "Stop"));
-    GroupBoxVoice->setTitle(text("Voice", "Voice"));
+    });
+    ApplyHeaderCaptions();
     // The voices are named and ordered in the window's language; the chosen one stays.
     if (FVoiceCatalog.Count() > 0) {
         const TVoiceToken chosen = FVoiceCatalog.At(ComboBoxVoice->currentIndex());
@@ -549,7 +272,14 @@ void TForm1::ApplyLanguage()
         FillVoiceBox(FVoiceCatalog.IndexOf(chosen));
         ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
     }
-    LabelNextRemain->setText(text("Time", "NextNone"));
+}
+
+void TForm1::ApplyHeaderCaptions()
+{
+    if (!GridModel)
+        return;
+    for (int c = 0; c < TEventTableModel::ColumnCount; ++c)
+        GridModel->SetHeaderText(c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(HeaderKeys[c])));
 }
 
 void TForm1::ShowError(const QString &text)

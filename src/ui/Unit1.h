@@ -14,33 +14,20 @@
 #include "speech/TSpeechEngine.h"
 #include "speech/TVoiceCatalog.h"
 #include "speech/TVoiceToken.h"
+#include "ui/TForm1Layout.h"
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QFileDialog;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTimer;
-class TBannerText;
 class TCueBank;
-class TDriftFreeTimer;
 class TEventList;
 class TEventTableModel;
 class TLangIni;
 class TPlaybackEngine;
-class TSpinEdit;
-class TStringGrid;
 struct TEventItem;
 
-// The program's one window. It builds the controls, wires them to the event list, the
-// playback engine, the speech engine and the voice catalogue, and answers the playback
-// engine's requests as its view.
-class TForm1 : public QMainWindow, public IPlaybackView
+// The program's one window. Its controls are those of TForm1Layout; it wires them to the
+// event list, the playback engine, the speech engine, the voice catalogue and the banner,
+// and answers the playback engine's requests as its view. Everything runs on Qt's main
+// thread; no handler waits for speech, and only start-up blocks (the feed's download).
+class TForm1 : public QMainWindow, public TForm1Layout, public IPlaybackView
 {
     Q_OBJECT
 
@@ -67,9 +54,6 @@ public:
 
     explicit TForm1(Services services, QWidget *parent = nullptr);
     ~TForm1() override;
-
-    // Scales a length of the window's design (120 pixels per inch) to Qt's logical pixels.
-    static int Px(int designPixels);
 
     QString GetLangText(const QString &section, const QString &key) const;
 
@@ -101,10 +85,6 @@ public:
     void ResetEditor();
     void LoadEditor(const TEventItem &event);
     int SelectedRow() const;
-
-    // The file dialogs of the File menu, made on first use.
-    QFileDialog *OpenDialog();
-    QFileDialog *SaveDialog();
 
     // Banner: the link of the entry shown, and the feed's lines (null without a feed).
     QString AdLink() const { return FBanner.Link(); }
@@ -147,10 +127,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void BuildControls();
-    void BuildMenus();
-    void FixWindowSize();
-    void SetTabOrder();
+    // Every signal of the controls to its handler: the one place where they are wired.
+    void ConnectSignals();
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -161,6 +139,8 @@ private:
     bool ReplaceEvents(const QString &path, TCsvFile::TReadResult result);
     void SwitchLanguage(const QString &code, const QString &missingMessage);
     void ShowError(const QString &text);
+    // The grid's column titles in the loaded language; none before the grid has its model.
+    void ApplyHeaderCaptions();
     // Start-up: the feed, or the built-in entry for the whole run.
     void StartBanner();
     void ShowBannerEntry();
@@ -195,52 +175,7 @@ private:
     bool shownOnce = false;
 
 public:
-    // Controls and components, owned by the window's object tree.
-    QWidget *Client = nullptr;
-    QGroupBox *GroupBoxEventList = nullptr;
-    TStringGrid *StringGridEvents = nullptr;
-    TEventTableModel *GridModel = nullptr;
-    QPushButton *ButtonUp = nullptr;
-    QPushButton *ButtonDown = nullptr;
-    QGroupBox *GroupBoxEventEdit = nullptr;
-    QLabel *LabelEnabled = nullptr;
-    QLabel *LabelEventTime = nullptr;
-    QLabel *LabelText = nullptr;
-    QLabel *LabelVolume = nullptr;
-    QLabel *LabelRate = nullptr;
-    QLabel *LabelTimeSec = nullptr;
-    QLabel *LabelTimeMinSec = nullptr;
-    QCheckBox *CheckBoxEnabled = nullptr;
-    QLineEdit *EditTime = nullptr;
-    QLineEdit *EditText = nullptr;
-    QPushButton *ButtonSpeak = nullptr;
-    TSpinEdit *SpinEditVolume = nullptr;
-    TSpinEdit *SpinEditRate = nullptr;
-    QPushButton *ButtonAdd = nullptr;
-    QPushButton *ButtonApply = nullptr;
-    QPushButton *ButtonDelete = nullptr;
-    QGroupBox *GroupBoxPlayback = nullptr;
-    QPushButton *ButtonStart = nullptr;
-    QPushButton *ButtonStop = nullptr;
-    QGroupBox *GroupBoxVoice = nullptr;
-    QComboBox *ComboBoxVoice = nullptr;
-    TBannerText *RichEditAdsText = nullptr;
-    QFrame *PanelTime = nullptr;
-    QLabel *LabelTime = nullptr;
-    QLabel *LabelNextRemain = nullptr;
-    TDriftFreeTimer *TimerMain = nullptr;
-    QTimer *AdsTimer = nullptr;
-    QFileDialog *SaveDialog1 = nullptr;
-    QFileDialog *OpenDialog1 = nullptr;
-    QMenu *PopupMenuEvents = nullptr;
-    QAction *MenuItemDeleteAll = nullptr;
-    QMenuBar *MainMenu1 = nullptr;
-    QMenu *MainMenuFile = nullptr;
-    QAction *MainMenuCsvImport = nullptr;
-    QAction *MainMenuCsvExport = nullptr;
-    QMenu *MainMenuLanguage = nullptr;
-    QAction *MainMenuLanguageJapanese = nullptr;
-    QAction *MainMenuLanguageEnglish = nullptr;
+    TEventTableModel *GridModel = nullptr;  // the grid's rows, owned by the window's object tree
 };
 
 extern TForm1 *Form1;

@@ -1,0 +1,298 @@
+#include "TForm1Layout.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <limits>
+
+#include "banner/TBanner.h"
+#include "core/TDriftFreeTimer.h"
+#include "core/TEventTableModel.h"
+#include "ui/TBannerText.h"
+#include "ui/TSpinEdit.h"
+#include "ui/TStringGrid.h"
+
+namespace {
+constexpr int HintHidePauseMs = 30000;
+const int ColumnWidths[TEventTableModel::ColumnCount] = {70, 70, 580, 70, 70};
+
+QFont DesignFont(int designHeight, bool bold = false)
+{
+    // "Segoe UI" where installed; font matching falls back to the system's sans-serif.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(TForm1Layout::Px(designHeight));
+    font.setBold(bold);
+    return font;
+}
+
+// Text in `text` on a background of its own.
+void SetColours(QWidget *widget, const QColor &text, const QColor &background)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, background);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+template <typename T> T *Place(T *widget, const char *name, int x, int y, int w, int h)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(TForm1Layout::Px(x), TForm1Layout::Px(y), TForm1Layout::Px(w), TForm1Layout::Px(h));
+    return widget;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    return Place(new QLabel(caption, parent), name, x, y, w, h);
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    auto *button = Place(new QPushButton(caption, parent), name, x, y, w, h);
+    button->setAutoDefault(false);
+    return button;
+}
+
+template <typename T> T *Named(T *object, const char *name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode)
+{
+    auto *dialog = Named(new QFileDialog(parent), name);
+    dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setAcceptMode(mode);
+    // The open dialog takes a name that does not exist; the save dialog replaces a file
+    // without asking.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+}  // namespace
+
+int TForm1Layout::Px(int designPixels)
+{
+    return (designPixels * 96 + 60) / 120;
+}
+
+QFileDialog *TForm1Layout::OpenDialog()
+{
+    if (!OpenDialog1)
+        OpenDialog1 = MakeCsvDialog(mainWindow, "OpenDialog1", QFileDialog::AcceptOpen);
+    return OpenDialog1;
+}
+
+QFileDialog *TForm1Layout::SaveDialog()
+{
+    if (!SaveDialog1)
+        SaveDialog1 = MakeCsvDialog(mainWindow, "SaveDialog1", QFileDialog::AcceptSave);
+    return SaveDialog1;
+}
+
+void TForm1Layout::BuildLayout(QMainWindow *window)
+{
+    mainWindow = window;
+    BuildControls();
+    BuildMenus();
+    SetTabOrder();
+}
+
+void TForm1Layout::BuildControls()
+{
+    QMainWindow *const form = mainWindow;
+    form->setObjectName(QStringLiteral("Form1"));
+    form->setWindowTitle(QStringLiteral("Voxtide ver 1.1.0"));
+    form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    form->setFont(DesignFont(15));
+
+    Client = Named(new QWidget(form), "Client");
+    Client->setFixedSize(Px(942), Px(728));
+    form->setCentralWidget(Client);
+
+    // Event list.
+    GroupBoxEventList =
+        Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
+    StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
+    StringGridEvents->horizontalHeader()->hide();
+    StringGridEvents->verticalHeader()->hide();
+    StringGridEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGridEvents->verticalHeader()->setDefaultSectionSize(Px(30));
+    StringGridEvents->horizontalHeader()->setDefaultSectionSize(Px(80));
+    StringGridEvents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGridEvents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ButtonUp = MakeButton(GroupBoxEventList, "ButtonUp", QStringLiteral("▲"), 886, 141, 30, 30);
+    ButtonDown = MakeButton(GroupBoxEventList, "ButtonDown", QStringLiteral("▼"), 886, 221, 30, 30);
+
+    // Editor panel.
+    GroupBoxEventEdit =
+        Place(new QGroupBox(QStringLiteral("イベント設定"), Client), "GroupBoxEventEdit", 10, 409, 923, 132);
+    LabelEnabled = MakeLabel(GroupBoxEventEdit, "LabelEnabled", QStringLiteral("有効"), 16, 28, 58, 20);
+    LabelEventTime = MakeLabel(GroupBoxEventEdit, "LabelEventTime", QStringLiteral("時間"), 82, 28, 99, 20);
+    LabelText = MakeLabel(GroupBoxEventEdit, "LabelText", QStringLiteral("読み上げ文"), 199, 28, 442, 20);
+    LabelVolume = MakeLabel(GroupBoxEventEdit, "LabelVolume", QStringLiteral("音量"), 750, 28, 90, 20);
+    LabelRate = MakeLabel(GroupBoxEventEdit, "LabelRate", QStringLiteral("速度"), 836, 28, 59, 20);
+    LabelTimeSec = MakeLabel(GroupBoxEventEdit, "LabelTimeSec", QStringLiteral("秒"), 149, 52, 42, 20);
+    LabelTimeMinSec = MakeLabel(GroupBoxEventEdit, "LabelTimeMinSec", QStringLiteral("(--:--)"), 82, 77, 79, 20);
+    CheckBoxEnabled = Place(new QCheckBox(GroupBoxEventEdit), "CheckBoxEnabled", 25, 54, 28, 21);
+    EditTime = Place(new QLineEdit(GroupBoxEventEdit), "EditTime", 82, 50, 59, 28);
+    EditText = Place(new QLineEdit(GroupBoxEventEdit), "EditText", 199, 50, 442, 28);
+    // The list holds texts of any length; the field must not cut one that is loaded and
+    // applied (QLineEdit keeps 32,767 characters unless told otherwise).
+    EditText->setMaxLength(std::numeric_limits<int>::max());
+    ButtonSpeak = MakeButton(GroupBoxEventEdit, "ButtonSpeak", QStringLiteral("試聴"), 649, 50, 82, 28);
+    SpinEditVolume = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditVolume", 750, 50, 71, 31);
+    SpinEditVolume->setRange(0, 100);
+    SpinEditRate = Place(new TSpinEdit(GroupBoxEventEdit), "SpinEditRate", 836, 50, 71, 31);
+    SpinEditRate->setRange(-10, 10);
+    ButtonAdd = MakeButton(GroupBoxEventEdit, "ButtonAdd", QStringLiteral("追加"), 529, 89, 114, 31);
+    ButtonApply = MakeButton(GroupBoxEventEdit, "ButtonApply", QStringLiteral("適用"), 661, 89, 114, 31);
+    ButtonDelete = MakeButton(GroupBoxEventEdit, "ButtonDelete", QStringLiteral("削除"), 793, 89, 114, 31);
+    // The labels lend their access keys to the fields they name.
+    LabelEnabled->setBuddy(CheckBoxEnabled);
+    LabelEventTime->setBuddy(EditTime);
+    LabelTimeSec->setBuddy(EditTime);
+    LabelText->setBuddy(EditText);
+    LabelVolume->setBuddy(SpinEditVolume);
+    LabelRate->setBuddy(SpinEditRate);
+
+    // Playback controls.
+    GroupBoxPlayback =
+        Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
+    ButtonStart = MakeButton(GroupBoxPlayback, "ButtonStart", QStringLiteral("再生開始 ▶"), 9, 30, 176, 41);
+    ButtonStop = MakeButton(GroupBoxPlayback, "ButtonStop", QStringLiteral("停止 ⏹"), 200, 30, 176, 41);
+
+    // Voice.
+    GroupBoxVoice = Place(new QGroupBox(QStringLiteral("ボイス"), Client), "GroupBoxVoice", 409, 549, 319, 90);
+    ComboBoxVoice = Place(new QComboBox(GroupBoxVoice), "ComboBoxVoice", 16, 40, 286, 28);
+    ComboBoxVoice->setEditable(true);
+    ComboBoxVoice->setInsertPolicy(QComboBox::NoInsert);
+    // Text typed into the box's field never chooses a voice: only picking an item from
+    // the list (or stepping to one with the arrow keys or the wheel) does. Qt's editable
+    // box would otherwise make a matching item current when the field loses the focus or
+    // takes Enter, and its completer would do the same for a prefix.
+    ComboBoxVoice->setCompleter(nullptr);
+    QObject::disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::editingFinished, ComboBoxVoice, nullptr);
+    QObject::disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::returnPressed, ComboBoxVoice, nullptr);
+
+    // Banner.
+    RichEditAdsText = Place(new TBannerText(Client), "RichEditAdsText", 9, 647, 924, 72);
+    QFont adsFont = DesignFont(18);
+    adsFont.setUnderline(true);
+    RichEditAdsText->setFont(adsFont);
+    RichEditAdsText->setPlainText(QStringLiteral("RichEditAdsText"));
+
+    // Hints stay up 30 seconds. Qt has no application-wide setting for it, so each
+    // control with a hint gets it.
+    ComboBoxVoice->setToolTipDuration(HintHidePauseMs);
+    RichEditAdsText->setToolTipDuration(HintHidePauseMs);
+
+    // Clock panel.
+    PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
+    SetColours(PanelTime, Qt::white, Qt::black);
+    LabelTime = MakeLabel(PanelTime, "LabelTime", QStringLiteral("00:00"), 0, 0, 197, 52);
+    LabelTime->setAlignment(Qt::AlignCenter);
+    LabelTime->setFont(DesignFont(40, true));
+    SetColours(LabelTime, QColor(0, 255, 0), Qt::black);
+    LabelNextRemain = MakeLabel(PanelTime, "LabelNextRemain", QStringLiteral("次まで --:--"), 0, 52, 197, 38);
+    LabelNextRemain->setAlignment(Qt::AlignCenter);
+    LabelNextRemain->setFont(DesignFont(18));
+    SetColours(LabelNextRemain, Qt::white, Qt::black);
+    // Its texts come from the language file like every other caption, so "&" marks an
+    // access key here too. Qt reads "&" that way only in a label with a buddy; the label
+    // is its own, which takes no focus, so the key leads nowhere.
+    LabelNextRemain->setBuddy(LabelNextRemain);
+
+    // Components.
+    TimerMain = Named(new TDriftFreeTimer(1000, form), "TimerMain");
+    AdsTimer = Named(new QTimer(form), "AdsTimer");
+    AdsTimer->setInterval(TBanner::RotationMs);
+    PopupMenuEvents = Named(new QMenu(form), "PopupMenuEvents");
+    MenuItemDeleteAll = Named(PopupMenuEvents->addAction(QStringLiteral("全て削除(&A)")), "MenuItemDeleteAll");
+}
+
+void TForm1Layout::BuildMenus()
+{
+    MainMenu1 = Named(mainWindow->menuBar(), "MainMenu1");
+    MainMenuFile = Named(MainMenu1->addMenu(QStringLiteral("ファイル(&F)")), "MainMenuFile");
+    MainMenuCsvImport = Named(MainMenuFile->addAction(QStringLiteral("CSV インポート(&I)")), "MainMenuCsvImport");
+    MainMenuCsvExport = Named(MainMenuFile->addAction(QStringLiteral("CSV エクスポート(&E)")), "MainMenuCsvExport");
+    MainMenuLanguage = Named(MainMenu1->addMenu(QStringLiteral("言語(&L)")), "MainMenuLanguage");
+    MainMenuLanguageJapanese =
+        Named(MainMenuLanguage->addAction(QStringLiteral("&Japanese")), "MainMenuLanguageJapanese");
+    MainMenuLanguageEnglish = Named(MainMenuLanguage->addAction(QStringLiteral("&English")), "MainMenuLanguageEnglish");
+}
+
+void TForm1Layout::SetTabOrder()
+{
+    const QList<QWidget *> order{StringGridEvents, ButtonUp,   ButtonDown,    CheckBoxEnabled,
+                                 EditTime,         EditText,   ButtonSpeak,   SpinEditVolume,
+                                 SpinEditRate,     ButtonAdd,  ButtonApply,   ButtonDelete,
+                                 ButtonStart,      ButtonStop, ComboBoxVoice, RichEditAdsText};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TForm1Layout::SizeGridColumns()
+{
+    for (int c = 0; c < TEventTableModel::ColumnCount; ++c)
+        StringGridEvents->setColumnWidth(c, Px(ColumnWidths[c]));
+}
+
+void TForm1Layout::ApplyCaptions(const std::function<QString(const char *section, const char *key)> &text)
+{
+    MainMenuFile->setTitle(text("MainMenu", "File"));
+    MainMenuCsvImport->setText(text("MainMenu", "ImportCSV"));
+    MainMenuCsvExport->setText(text("MainMenu", "ExportCSV"));
+    MainMenuLanguage->setTitle(text("MainMenu", "Language"));
+    GroupBoxEventList->setTitle(text("EventList", "EventList"));
+    MenuItemDeleteAll->setText(text("EventList", "DeleteAll"));
+    GroupBoxEventEdit->setTitle(text("EventEdit", "EventEdit"));
+    LabelEnabled->setText(text("EventList", "Enabled"));
+    LabelEventTime->setText(text("EventList", "Time"));
+    LabelText->setText(text("EventList", "Text"));
+    LabelVolume->setText(text("EventList", "Volume"));
+    LabelRate->setText(text("EventList", "Rate"));
+    LabelTimeSec->setText(text("EventEdit", "Second"));
+    ButtonSpeak->setText(text("EventEdit", "Preview"));
+    ButtonAdd->setText(text("EventEdit", "Add"));
+    ButtonApply->setText(text("EventEdit", "Apply"));
+    ButtonDelete->setText(text("EventEdit", "Delete"));
+    GroupBoxPlayback->setTitle(text("Playback", "Playback"));
+    ButtonStart->setText(text("Playback", "Start"));
+    ButtonStop->setText(text("Playback", "Stop"));
+    GroupBoxVoice->setTitle(text("Voice", "Voice"));
+    LabelNextRemain->setText(text("Time", "NextNone"));
+}
+
+void TForm1Layout::FixWindowSize()
+{
+    mainWindow->setFixedSize(Client->width(), Client->height() + MainMenu1->sizeHint().height());
+
+    // The grid's designed top lies on the group box's frame where the style draws the
+    // title above the frame line; it starts below the frame instead and keeps its bottom.
+    const QRect inside = GroupBoxEventList->contentsRect();
+    QRect grid = StringGridEvents->geometry();
+    if (grid.top() < inside.top())
+        grid.setTop(inside.top());
+    if (grid.bottom() > inside.bottom())
+        grid.setBottom(inside.bottom());
+    StringGridEvents->setGeometry(grid);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+class QWidget;
+class TBannerText;
+class TDriftFreeTimer;
+class TSpinEdit;
+class TStringGrid;
+
+// The main window's controls, menus and components as designed: their object names,
+// places, designed captions and tab order, and the captions of the loaded language. The
+// window derives from it, so that the controls are the window's members; BuildLayout
+// makes them, and the window connects them. It owns no widget: each belongs to the
+// window's object tree. Called on the window's thread; nothing blocks.
+class TForm1Layout
+{
+public:
+    // Scales a length of the window's design (120 pixels per inch) to Qt's logical pixels.
+    static int Px(int designPixels);
+
+    // The file dialogs of the File menu, made on first use: building one costs more than
+    // the rest of the window together.
+    QFileDialog *OpenDialog();
+    QFileDialog *SaveDialog();
+
+    QWidget *Client = nullptr;
+    QGroupBox *GroupBoxEventList = nullptr;
+    TStringGrid *StringGridEvents = nullptr;
+    QPushButton *ButtonUp = nullptr;
+    QPushButton *ButtonDown = nullptr;
+    QGroupBox *GroupBoxEventEdit = nullptr;
+    QLabel *LabelEnabled = nullptr;
+    QLabel *LabelEventTime = nullptr;
+    QLabel *LabelText = nullptr;
+    QLabel *LabelVolume = nullptr;
+    QLabel *LabelRate = nullptr;
+    QLabel *LabelTimeSec = nullptr;
+    QLabel *LabelTimeMinSec = nullptr;
+    QCheckBox *CheckBoxEnabled = nullptr;
+    QLineEdit *EditTime = nullptr;
+    QLineEdit *EditText = nullptr;
+    QPushButton *ButtonSpeak = nullptr;
+    TSpinEdit *SpinEditVolume = nullptr;
+    TSpinEdit *SpinEditRate = nullptr;
+    QPushButton *ButtonAdd = nullptr;
+    QPushButton *ButtonApply = nullptr;
+    QPushButton *ButtonDelete = nullptr;
+    QGroupBox *GroupBoxPlayback = nullptr;
+    QPushButton *ButtonStart = nullptr;
+    QPushButton *ButtonStop = nullptr;
+    QGroupBox *GroupBoxVoice = nullptr;
+    QComboBox *ComboBoxVoice = nullptr;
+    TBannerText *RichEditAdsText = nullptr;
+    QFrame *PanelTime = nullptr;
+    QLabel *LabelTime = nullptr;
+    QLabel *LabelNextRemain = nullptr;
+    TDriftFreeTimer *TimerMain = nullptr;
+    QTimer *AdsTimer = nullptr;
+    QFileDialog *SaveDialog1 = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
+    QMenu *PopupMenuEvents = nullptr;
+    QAction *MenuItemDeleteAll = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *MainMenuFile = nullptr;
+    QAction *MainMenuCsvImport = nullptr;
+    QAction *MainMenuCsvExport = nullptr;
+    QMenu *MainMenuLanguage = nullptr;
+    QAction *MainMenuLanguageJapanese = nullptr;
+    QAction *MainMenuLanguageEnglish = nullptr;
+
+protected:
+    // Makes every control, menu and component into `window` with its designed caption,
+    // and sets the tab order. Connects nothing.
+    void BuildLayout(QMainWindow *window);
+    // Sets the grid's designed column widths; the grid has its model by then.
+    void SizeGridColumns();
+    // Sets every caption the language file names, `text(section, key)` giving each; the
+    // grid's column titles are the model's.
+    void ApplyCaptions(const std::function<QString(const char *section, const char *key)> &text);
+    // Fixes the window at its designed client size below the menu bar and keeps the
+    // grid inside its group box's frame. Called once the captions are final, so that
+    // fonts for the designed captions are not loaded for nothing.
+    void FixWindowSize();
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void SetTabOrder();
+
+    QMainWindow *mainWindow = nullptr;
+};
