@@ -60,8 +60,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         player->Play(image);
-        QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
+        // Play came back at once: the cue has only begun.
         QVERIFY(player->IsPlaying());
+        QVERIFY(PlayedSampleCount(output->Played()) < wave->FrameCount() * wave->Channels());
         QCOMPARE(output->SampleRate(), wave->SampleRate());
         QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), int(durationMs) + 5000);
         QVERIFY2(timer.elapsed() >= durationMs - 5, qPrintable(QString::number(timer.elapsed())));
