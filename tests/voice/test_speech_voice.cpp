@@ -119,6 +119,14 @@ struct TRig
         return log.Cancelled;
     }
 
+    // The renders begun so far ("voice:text"), read under the log's lock: the family's
+    // thread adds to the list while the test reads it.
+    static QStringList RenderedList(TStandIn::TLog &log)
+    {
+        std::lock_guard lock(log.Mutex);
+        return log.Rendered;
+    }
+
     // How many renders of "voice:text" have begun.
     static int Renders(TStandIn::TLog &log, const QString &render)
     {
@@ -201,7 +209,7 @@ private slots:
         QCOMPARE(rig.voice->AheadReady(), 2);
 
         rig.voice->RenderAhead({{"a hang of the old voice", 100, 0}});
-        QTRY_VERIFY(rig.slowLog.Rendered.contains("good-2:a hang of the old voice"));
+        QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-2:a hang of the old voice"), 1);
         QVERIFY(rig.voice->SetVoice({"good-3", "", "", "slow"}));
         QTRY_COMPARE(TRig::Cancelled(rig.slowLog), 1);
         rig.voice->RenderAhead({});
@@ -298,7 +306,7 @@ private slots:
         const qint64 onePiece = (Rate / 20 * 103 + Rate / 50) * 2;
         const qint64 limit = 3 * onePiece;
         rig.voice->SetMemoryLimit(limit);
-        const qsizetype before = rig.quickLog.Rendered.size();
+        const qsizetype before = TRig::RenderedList(rig.quickLog).size();
         for (int i = 0; i < 30; ++i)
             rig.voice->Speak(QString(100, QChar(u'a' + i % 26)) + QString::number(i));
         qint64 most = 0;
@@ -308,7 +316,7 @@ private slots:
         }
         QVERIFY2(most <= limit + onePiece, qPrintable(QString::number(most)));
         // Rendering waits for the playing to make room: a few texts, not all thirty.
-        const qsizetype rendered = rig.quickLog.Rendered.size() - before;
+        const qsizetype rendered = TRig::RenderedList(rig.quickLog).size() - before;
         QVERIFY2(rendered >= 2 && rendered < 10, qPrintable(QString::number(rendered)));
         QVERIFY(rig.voice->IsSpeaking());
         rig.voice->Purge();
@@ -329,8 +337,8 @@ private slots:
         QTRY_COMPARE(TRig::Renders(rig.quickLog, "good-en:Good luck."), 1);
         rig.Release(rig.slowLog);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
-        QCOMPARE(rig.slowLog.Rendered, QStringList{u"good-jp:試験を始めます。"_qs});
-        QCOMPARE(rig.quickLog.Rendered, QStringList{"good-en:Good luck."});
+        QCOMPARE(TRig::RenderedList(rig.slowLog), QStringList{u"good-jp:試験を始めます。"_qs});
+        QCOMPARE(TRig::RenderedList(rig.quickLog), QStringList{"good-en:Good luck."});
         QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));  // in the text's order
     }
 };
