@@ -236,7 +236,7 @@ private slots:
         QVERIFY(espeak);
         const QString text = QStringLiteral("Five minutes remain before the doors close.");
         CheckRateStep(
-            rate, [&](int rate) { return SpokenSeconds(*espeak, QStringLiteral("en-us"), text, rate); }, 1.5);
+            rate, [&](int step) { return SpokenSeconds(*espeak, QStringLiteral("en-us"), text, step); }, 1.5);
     }
 
     // With the Japanese voice and MeCab's readings, numbers in full-width digits are
@@ -261,7 +261,7 @@ private slots:
         voice.reset();
         TMecabReading mecab;
         const auto espeak =
-            TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
+            TEspeakSynthesizer::Create(QString(), [&mecab](const QString &piece) { return mecab.Reading(piece); });
         QVERIFY(espeak);
         const double with = SpokenSeconds(*espeak, QStringLiteral("ja"), text);
         const double without = SpokenSeconds(*espeak, QStringLiteral("ja"), withoutNumbers);
@@ -277,7 +277,7 @@ private slots:
         voice.reset();
         TMecabReading mecab;
         const auto espeak =
-            TEspeakSynthesizer::Create(QString(), [&mecab](const QString &text) { return mecab.Reading(text); });
+            TEspeakSynthesizer::Create(QString(), [&mecab](const QString &piece) { return mecab.Reading(piece); });
         QVERIFY(espeak);
         const double seconds =
             SpokenSeconds(*espeak, QStringLiteral("ja"), QStringLiteral("CBT方式の試験です。Wi-Fiを切ってください。"));

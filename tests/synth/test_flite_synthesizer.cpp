@@ -156,10 +156,10 @@ private slots:
         QFETCH(int, rate);
         CheckRateStep(
             rate,
-            [](int rate) {
+            [](int step) {
                 TFliteSynthesizer flite;
                 TRecordingSink sink;
-                return flite.Render({QStringLiteral("slt"), Sentence, rate}, sink) ? sink.SpokenSeconds() : 0;
+                return flite.Render({QStringLiteral("slt"), Sentence, step}, sink) ? sink.SpokenSeconds() : 0;
             },
             1.5);
     }

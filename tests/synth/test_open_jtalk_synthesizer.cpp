@@ -203,7 +203,7 @@ private slots:
     {
         QFETCH(int, rate);
         CheckRateStep(
-            rate, [this](int rate) { return SpokenSeconds(rate); }, 2.0);
+            rate, [this](int step) { return SpokenSeconds(step); }, 2.0);
     }
 
     // The rate becomes the frame period, from the voice's own; a voice file that names
