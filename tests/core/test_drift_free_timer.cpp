@@ -26,8 +26,13 @@ private slots:
         timer.Start();
         QTRY_VERIFY_WITH_TIMEOUT(!timer.IsActive(), 5000);
         QCOMPARE(at.size(), 8);
-        // Without compensation the eighth tick would come at about 8 * 135 ms.
-        QVERIFY2(at.last() < 8 * 100 + 60, qPrintable(QString::number(at.last())));
+        // Without compensation each tick would come 35 ms later than the one before it, so
+        // from the second tick to the eighth the lateness would grow by 6 * 35 ms. With it,
+        // lateness does not add up: what a busy machine adds to one tick is not carried on.
+        const qint64 lateSecond = at[1] - 2 * 100;
+        const qint64 lateEighth = at[7] - 8 * 100;
+        QVERIFY2(lateEighth - lateSecond < 3 * 35,
+                 qPrintable(QStringLiteral("%1 then %2").arg(lateSecond).arg(lateEighth)));
         QVERIFY(at.first() >= 95);
     }
 
