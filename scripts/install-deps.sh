@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6network6
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6network6 qt6-translations-l10n
   libpulse-dev
   libespeak-ng-dev espeak-ng-data
   flite1-dev open-jtalk open-jtalk-mecab-naist-jdic mecab mecab-ipadic-utf8 libmecab-dev

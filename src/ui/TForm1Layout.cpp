@@ -1,6 +1,7 @@
 #include "TForm1Layout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -13,8 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <limits>
+#include <utility>
 
 #include "banner/TBanner.h"
 #include "core/TDriftFreeTimer.h"
@@ -22,6 +26,7 @@
 #include "ui/TBannerText.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
+#include "ui/TWindowFit.h"
 
 namespace {
 constexpr int HintHidePauseMs = 30000;
@@ -295,4 +300,30 @@ void TForm1Layout::FixWindowSize()
     if (grid.bottom() > inside.bottom())
         grid.setBottom(inside.bottom());
     StringGridEvents->setGeometry(grid);
+}
+
+void TForm1Layout::FitToScreen(const QRect &available, const QMargins &frame)
+{
+    const int menu = MainMenu1->sizeHint().height();
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom() - menu);
+    const int scrollBar = mainWindow->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const TWindowFit fit = TWindowFit::For(Client->size(), room, scrollBar);
+    if (fit.Scrolls && !ClientScroll) {
+        QWidget *client = mainWindow->takeCentralWidget();
+        ClientScroll = new QScrollArea(mainWindow);
+        ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
+        ClientScroll->setFrameShape(QFrame::NoFrame);
+        ClientScroll->setWidget(client);
+        // A control that takes the focus scrolls into view, so Tab reaches every one.
+        QObject::connect(qApp, &QApplication::focusChanged, ClientScroll, [this](QWidget *, QWidget *now) {
+            if (ClientScroll && now && ClientScroll->widget() && ClientScroll->widget()->isAncestorOf(now))
+                ClientScroll->ensureWidgetVisible(now);
+        });
+        mainWindow->setCentralWidget(ClientScroll);
+    } else if (!fit.Scrolls && ClientScroll) {
+        QScrollArea *scroll = std::exchange(ClientScroll, nullptr);
+        mainWindow->setCentralWidget(scroll->takeWidget());  // the scroll area is deleted with it
+    }
+    mainWindow->setFixedSize(fit.Client.width(), fit.Client.height() + menu);
 }

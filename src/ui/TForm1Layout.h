@@ -16,6 +16,9 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QMargins;
+class QRect;
+class QScrollArea;
 class QTimer;
 class QWidget;
 class TBannerText;
@@ -39,7 +42,13 @@ public:
     QFileDialog *OpenDialog();
     QFileDialog *SaveDialog();
 
+    // Fits the window into `available` (a screen's available area, logical pixels) with a
+    // frame of `frame` around it: at the designed size when that fits, else as large as
+    // fits with the client area scrolling (ClientScroll); see TWindowFit.
+    void FitToScreen(const QRect &available, const QMargins &frame);
+
     QWidget *Client = nullptr;
+    QScrollArea *ClientScroll = nullptr;  // holds Client while the window does not fit its screen
     QGroupBox *GroupBoxEventList = nullptr;
     TStringGrid *StringGridEvents = nullptr;
     QPushButton *ButtonUp = nullptr;

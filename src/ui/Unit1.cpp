@@ -20,9 +20,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 
@@ -38,9 +41,11 @@
 #include "speech/TScriptVoices.h"
 #include "ui/TBannerText.h"
 #include "ui/TEventGridDelegate.h"
+#include "ui/TQtTranslation.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
 #include "ui/TSystemCheck.h"
+#include "ui/TUiTexts.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -167,8 +172,7 @@ void TForm1::FormCreate()
         const int chosen = ComboBoxVoice->currentIndex();
         if (TScriptVoices(FVoiceCatalog.Voices()).CanRead(text, FVoiceCatalog.At(chosen)))
             return QString();
-        return FLangCode == QStringLiteral("ja") ? QStringLiteral("この文を読める音声がインストールされていません。")
-                                                 : QStringLiteral("No installed voice can read this text.");
+        return TUiTexts::Text("Message.NoVoiceReadsText", FLangCode);
     });
     StringGridEvents->setItemDelegate(
         new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
@@ -196,7 +200,30 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!shownOnce) {
         shownOnce = true;
+        // The window fits the screen it is on, and again when it moves to another one.
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToCurrentScreen(); });
         FormShow();
+    }
+    FitToCurrentScreen();
+    // The window manager's frame is known only once it has framed the window.
+    QTimer::singleShot(FrameSettleMs, this, [this] { FitToCurrentScreen(); });
+}
+
+void TForm1::FitToCurrentScreen()
+{
+    const QScreen *where = screen();
+    if (!where || !windowHandle())
+        return;
+    FitToScreen(where->availableGeometry(), windowHandle()->frameMargins());
+    // A window that grew past the screen's edge comes back inside it.
+    const QRect available = where->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (!available.contains(frame)) {
+        const int x = std::clamp(frame.left(), available.left(),
+                                 std::max(available.left(), available.right() - frame.width() + 1));
+        const int y = std::clamp(frame.top(), available.top(),
+                                 std::max(available.top(), available.bottom() - frame.height() + 1));
+        move(x, y);
     }
 }
 
@@ -265,6 +292,8 @@ void TForm1::ApplyLanguage()
         return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
     });
     ApplyHeaderCaptions();
+    // Qt's own texts (file dialogs, message box buttons) follow the window's language.
+    FQtTranslation.Use(FLangCode);
     // The voices are named and ordered in the window's language; the chosen one stays.
     if (FVoiceCatalog.Count() > 0) {
         const TVoiceToken chosen = FVoiceCatalog.At(ComboBoxVoice->currentIndex());
@@ -284,7 +313,7 @@ void TForm1::ApplyHeaderCaptions()
 
 void TForm1::ShowError(const QString &text)
 {
-    QMessageBox::critical(this, QStringLiteral("Error"), text);
+    QMessageBox::critical(this, TUiTexts::Text("Message.ErrorCaption", FLangCode), text);
 }
 
 QString TForm1::GetDefaultCsvPath() const
@@ -300,10 +329,9 @@ bool TForm1::SaveCsvFile(const QString &path)
     QString error;
     if (!TCsvFile::Write(path, *FEvents, &error)) {
         // What was not saved, where, why, and what became of the file already there.
-        ShowError(QStringLiteral("The event list was not saved.\n\nFile: %1\n%2.\n\n%3")
+        ShowError(TUiTexts::Text("Message.NotSaved", FLangCode)
                       .arg(QDir::toNativeSeparators(path), error,
-                           existed ? QStringLiteral("The previous file there is unchanged.")
-                                   : QStringLiteral("No file was written there.")));
+                           TUiTexts::Text(existed ? "Message.PreviousUnchanged" : "Message.NoFileWritten", FLangCode)));
         return false;
     }
     return true;
@@ -321,8 +349,7 @@ bool TForm1::ReplaceEvents(const QString &path, TCsvFile::TReadResult result)
         ShowError(result.Error);
         return false;
     case TCsvFile::TReadStatus::Undecodable:
-        ShowError(QStringLiteral("\"%1\" is neither UTF-8 nor Shift_JIS text. The event list was not changed.")
-                      .arg(QDir::toNativeSeparators(path)));
+        ShowError(TUiTexts::Text("Message.Undecodable", FLangCode).arg(QDir::toNativeSeparators(path)));
         return false;
     case TCsvFile::TReadStatus::Loaded:
         break;
@@ -358,15 +385,12 @@ void TForm1::LoadDefaultCsv()
         const QString where = QDir::toNativeSeparators(backup);
         if (QFile::rename(path, backup)) {
             QMessageBox::warning(this, QStringLiteral("Voxtide"),
-                                 QStringLiteral("The saved event list could not be read, so it was not loaded.\n\n"
-                                                "It has been kept as:\n%1")
-                                     .arg(where));
+                                 TUiTexts::Text("Message.UnreadableKept", FLangCode).arg(where));
         } else {
             keepDefaultFile = true;
-            QMessageBox::warning(this, QStringLiteral("Voxtide"),
-                                 QStringLiteral("The saved event list \"%1\" could not be read, so it was not loaded. "
-                                                "It will not be overwritten when Voxtide closes.")
-                                     .arg(QDir::toNativeSeparators(path)));
+            QMessageBox::warning(
+                this, QStringLiteral("Voxtide"),
+                TUiTexts::Text("Message.UnreadableNotOverwritten", FLangCode).arg(QDir::toNativeSeparators(path)));
         }
         FPlayback->HaltPlayback();
         return;
@@ -374,25 +398,38 @@ void TForm1::LoadDefaultCsv()
     ImportCsv(path, std::move(result));
 }
 
+QString TForm1::AskForFile(QFileDialog *dialog)
+{
+    // Both dialogs open in the folder of the last file chosen in either, at first in the
+    // user's documents folder (not the folder the program happened to start in).
+    if (FLastFolder.isEmpty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        FLastFolder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    }
+    dialog->setDirectory(FLastFolder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    const QString path = dialog->selectedFiles().constFirst();
+    FLastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 void TForm1::MainMenuCsvImportClick()
 {
     if (!FEvents)
         return;
-    QFileDialog *dialog = OpenDialog();
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return;
-    const QString path = dialog->selectedFiles().constFirst();
-    ImportCsv(path, TCsvFile::Read(path));
+    const QString path = AskForFile(OpenDialog());
+    if (!path.isEmpty())
+        ImportCsv(path, TCsvFile::Read(path));
 }
 
 void TForm1::MainMenuCsvExportClick()
 {
     if (!FEvents)
         return;
-    QFileDialog *dialog = SaveDialog();
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return;
-    SaveCsvFile(dialog->selectedFiles().constFirst());
+    const QString path = AskForFile(SaveDialog());
+    if (!path.isEmpty())
+        SaveCsvFile(path);
 }
 
 void TForm1::SwitchLanguage(const QString &code, const QString &missingMessage)

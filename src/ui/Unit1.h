@@ -15,7 +15,9 @@
 #include "speech/TVoiceCatalog.h"
 #include "speech/TVoiceToken.h"
 #include "ui/TForm1Layout.h"
+#include "ui/TQtTranslation.h"
 
+class QFileDialog;
 class TCueBank;
 class TEventList;
 class TEventTableModel;
@@ -51,6 +53,8 @@ public:
     };
 
     static constexpr const char *DefaultCsvFileName = "Voxtide_default.csv";
+    // After the first show, the window is fitted again once the window manager has framed it.
+    static constexpr int FrameSettleMs = 300;
 
     explicit TForm1(Services services, QWidget *parent = nullptr);
     ~TForm1() override;
@@ -111,6 +115,8 @@ public slots:
     void ButtonStartClick();
     void ButtonStopClick();
     void MenuItemDeleteAllClick();
+    // Runs a file dialog in the last folder used; the chosen path, or empty.
+    QString AskForFile(QFileDialog *dialog);
     void MainMenuCsvImportClick();
     void MainMenuCsvExportClick();
     void MainMenuLanguageJapaneseClick();
@@ -124,6 +130,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Fits the window to the screen it is on (TForm1Layout::FitToScreen).
+    void FitToCurrentScreen();
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -166,6 +174,8 @@ private:
     std::unique_ptr<TPlaybackEngine> FPlayback;
     TBanner FBanner;
     QString FLangCode;
+    QString FLastFolder;            // where the file dialogs open: the last file's folder
+    TQtTranslation FQtTranslation;  // Qt's own texts in the window's language
     std::unique_ptr<TLangIni> FLangIni;
     TVoiceCatalog FVoiceCatalog;
 

@@ -77,6 +77,18 @@ struct FormFixture
     }
 };
 
+// Answers the file dialog with `path` as soon as it opens, remembering the folder it
+// opened in.
+inline void AnswerFileDialog(QFileDialog *dialog, const QString &path, QString *openedIn = nullptr)
+{
+    QTimer::singleShot(0, dialog, [dialog, path, openedIn] {
+        if (openedIn)
+            *openedIn = dialog->directory().absolutePath();
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
 // Closes the next message box as soon as it opens, remembering its title and text.
 inline void CloseNextModal(QString *title = nullptr, QString *text = nullptr)
 {

@@ -25,13 +25,6 @@ QByteArray ReadFile(const QString &path)
 }
 
 // Accepts the next file dialog with this file.
-void AnswerFileDialog(QFileDialog *dialog, const QString &path)
-{
-    QTimer::singleShot(0, dialog, [dialog, path] {
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
 }  // namespace
 
 class TestFormFiles : public QObject

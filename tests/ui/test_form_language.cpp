@@ -78,6 +78,46 @@ private slots:
         QVERIFY(f->ButtonAdd->text().startsWith("X"));
     }
 
+    // Qt's own texts follow the window's language: the file dialog's labels and the
+    // message boxes' buttons are Japanese on a Japanese desktop and after the menu's
+    // switch, English again after the switch back; the program's own messages too.
+    void qtDialogsAndMessagesFollowTheLanguage()
+    {
+        qputenv("LC_ALL", "ja_JP.UTF-8");
+        FormFixture f;
+        QCOMPARE(f->LangCode(), QString("ja"));
+        const auto lookIn = [&] {
+            const QLabel *label = f->OpenDialog()->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+            return label ? label->text() : QString();
+        };
+        QVERIFY(!lookIn().isEmpty());
+        QVERIFY2(lookIn() != QStringLiteral("Look in:"), qPrintable(lookIn()));
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QStringLiteral("Cancel"));
+
+        // A list that is neither UTF-8 nor Shift_JIS is refused in the window's language.
+        const QString bad = f.folder->Path(QStringLiteral("bad.csv"));
+        WriteFile(bad, QByteArray("Enabled,TimeSec,Text,Volume,Rate\r\n1,1,\"\x81\xff\x80\",100,0\r\n"));
+        QString title;
+        QString text;
+        QString openedIn;
+        AnswerFileDialog(f->OpenDialog(), bad, &openedIn);
+        CloseNextModal(&title, &text);
+        f->MainMenuCsvImport->trigger();
+        QCOMPARE(title, QString::fromUtf8("エラー"));
+        QVERIFY2(text.contains(QString::fromUtf8("イベントリストは変わっていません")), qPrintable(text));
+
+        f->MainMenuLanguageEnglish->trigger();
+        QCoreApplication::processEvents();  // Qt's widgets hear of the new language from the event loop
+        QCOMPARE(lookIn(), QStringLiteral("Look in:"));
+        // The dialog opens where the last file was chosen.
+        AnswerFileDialog(f->OpenDialog(), bad, &openedIn);
+        CloseNextModal(&title, &text);
+        f->MainMenuCsvImport->trigger();
+        QCOMPARE(openedIn, QFileInfo(bad).absolutePath());
+        QCOMPARE(title, QStringLiteral("Error"));
+        QVERIFY2(text.contains(QStringLiteral("The event list was not changed")), qPrintable(text));
+    }
+
     void fileWithoutEventEditBlanksItsSteps()
     {
         qputenv("LC_ALL", "en_US.UTF-8");

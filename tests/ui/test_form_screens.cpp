@@ -1,0 +1,121 @@
+// The window on screens it does not fit: high scaling, a small laptop screen. Every
+// control stays reachable at its designed size; where the window fits, nothing changes.
+
+#include <QScrollArea>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "ui/TWindowFit.h"
+
+class TestFormScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fit_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<bool>("scrolls");
+        // Designed client area 754 x 582, scroll bars 10 wide.
+        QTest::newRow("room to spare") << QSize(1900, 1000) << QSize(754, 582) << false;
+        QTest::newRow("exactly the room") << QSize(754, 582) << QSize(754, 582) << false;
+        QTest::newRow("too low: a vertical bar") << QSize(1000, 500) << QSize(764, 500) << true;
+        QTest::newRow("too narrow: a horizontal bar") << QSize(700, 1000) << QSize(700, 592) << true;
+        QTest::newRow("the bar's width makes it too narrow") << QSize(760, 500) << QSize(760, 500) << true;
+        QTest::newRow("both") << QSize(600, 450) << QSize(600, 450) << true;
+    }
+
+    void fit()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QSize, client);
+        QFETCH(bool, scrolls);
+        const TWindowFit fit = TWindowFit::For(QSize(754, 582), room, 10);
+        QCOMPARE(fit.Client, client);
+        QCOMPARE(fit.Scrolls, scrolls);
+    }
+
+    // The screens' available areas in logical pixels: 1280 x 1024 and 1920 x 1080 at
+    // 200 %, and 1920 x 1080 at 100 %, each with a window frame and a 30-pixel title.
+    void everyControlReachable_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1280x1024 at 200%") << QRect(0, 0, 640, 512) << true;
+        QTest::newRow("1920x1080 at 200%") << QRect(0, 0, 960, 540) << true;
+        QTest::newRow("1920x1080 at 100%") << QRect(0, 0, 1920, 1080) << false;
+    }
+
+    void everyControlReachable()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, scrolls);
+        FormFixture form;
+        const QSize designedWindow = form->size();
+        const QSize designedClient = form->Client->size();
+        const QFont font = form->font();
+        const QMargins frame(1, 30, 1, 1);
+        form->FitToScreen(available, frame);
+        QCoreApplication::processEvents();
+
+        // The window with its frame is inside the screen's available area.
+        QVERIFY2(form->width() + 2 <= available.width() && form->height() + 31 <= available.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+        // The controls keep their designed sizes and fonts.
+        QCOMPARE(form->Client->size(), designedClient);
+        QCOMPARE(form->font(), font);
+        QCOMPARE(form->ClientScroll != nullptr, scrolls);
+        if (!scrolls) {
+            QCOMPARE(form->size(), designedWindow);
+            return;
+        }
+        // Each control can be scrolled into view; one that takes the focus comes into view
+        // by itself.
+        const QList<QWidget *> controls = {form->StringGridEvents, form->ButtonUp,       form->ButtonDown,
+                                           form->CheckBoxEnabled,  form->EditTime,       form->EditText,
+                                           form->ButtonSpeak,      form->SpinEditVolume, form->SpinEditRate,
+                                           form->ButtonAdd,        form->ButtonApply,    form->ButtonDelete,
+                                           form->ButtonStart,      form->ButtonStop,     form->ComboBoxVoice,
+                                           form->RichEditAdsText,  form->LabelTime,      form->LabelNextRemain};
+        const QRect viewport(form->ClientScroll->viewport()->mapTo(form.form.get(), QPoint(0, 0)),
+                             form->ClientScroll->viewport()->size());
+        for (QWidget *control : controls) {
+            // The control's top-left corner (its whole self when it fits the view).
+            const QPoint inClient = control->mapTo(form->Client, QPoint(0, 0));
+            // Bottom-right first, then top-left: both stay in view when the control fits it.
+            // (ensureVisible leaves a point with no margin just outside the view's edge.)
+            form->ClientScroll->ensureVisible(inClient.x() + control->width() - 1, inClient.y() + control->height() - 1,
+                                              1, 1);
+            form->ClientScroll->ensureVisible(inClient.x(), inClient.y(), 0, 0);
+            const QRect shown(control->mapTo(form.form.get(), QPoint(0, 0)), control->size());
+            QVERIFY2(viewport.contains(shown.topLeft()), qPrintable(control->objectName()));
+            if (control->width() <= viewport.width() && control->height() <= viewport.height())
+                QVERIFY2(viewport.contains(shown), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6,%7 %8x%9")
+                                                                  .arg(control->objectName())
+                                                                  .arg(shown.x())
+                                                                  .arg(shown.y())
+                                                                  .arg(shown.width())
+                                                                  .arg(shown.height())
+                                                                  .arg(viewport.x())
+                                                                  .arg(viewport.y())
+                                                                  .arg(viewport.width())
+                                                                  .arg(viewport.height())));
+        }
+        form->ClientScroll->verticalScrollBar()->setValue(0);
+        form->ClientScroll->horizontalScrollBar()->setValue(0);
+        form->ButtonStop->setFocus();
+        QCoreApplication::processEvents();
+        const QPoint stop = form->ButtonStop->mapTo(form.form.get(), QPoint(0, 0));
+        QVERIFY2(viewport.contains(stop), "the focused Stop button was not scrolled into view");
+
+        // Back on a screen where it fits, the window is as designed again.
+        form->FitToScreen(QRect(0, 0, 1920, 1080), frame);
+        QVERIFY(form->ClientScroll == nullptr);
+        QCOMPARE(form->size(), designedWindow);
+        QCOMPARE(form->centralWidget(), form->Client);
+    }
+};
+
+QTEST_MAIN(TestFormScreens)
+#include "test_form_screens.moc"
