@@ -8,7 +8,7 @@ BENCH_BUILD ?= build-bench
 TSAN_BUILD ?= build-tsan
 PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps build run test bench install clean
+.PHONY: all deps build run test bench install uninstall clean
 
 all: build
 
@@ -39,6 +39,16 @@ bench: deps
 # $(PREFIX)/bin/voxtide, a desktop entry and the icon.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what `make install` put there (the Debian packages stay). The event list kept
+# beside the program, $(PREFIX)/lib/voxtide/Voxtide_default.csv, is left, and so is the
+# folder when it holds it.
+uninstall:
+	rm -f $(PREFIX)/bin/voxtide $(PREFIX)/share/applications/voxtide.desktop \
+	      $(PREFIX)/share/icons/hicolor/scalable/apps/voxtide.svg \
+	      $(PREFIX)/lib/voxtide/voxtide $(PREFIX)/lib/voxtide/voxtide-flite.so
+	rm -rf $(PREFIX)/lib/voxtide/lang
+	rmdir $(PREFIX)/lib/voxtide 2>/dev/null || true
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(TSAN_BUILD)

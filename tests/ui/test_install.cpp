@@ -75,6 +75,24 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(QFileInfo(Path("lib/voxtide/Voxtide_default.csv")).isFile());
     }
+
+    // `make uninstall` takes away everything the installation put there and keeps the
+    // user's list.
+    void uninstallLeavesOnlyTheList()
+    {
+        QProcess uninstall;
+        uninstall.setProcessChannelMode(QProcess::MergedChannels);
+        uninstall.start(QStringLiteral("make"), {"-C", VOXTIDE_SOURCE_DIR, "uninstall", "PREFIX=" + prefix.path()});
+        QVERIFY(uninstall.waitForFinished(60000));
+        QVERIFY2(uninstall.exitCode() == 0, uninstall.readAll().constData());
+        for (const char *name :
+             {"bin/voxtide", "lib/voxtide/voxtide", "lib/voxtide/voxtide-flite.so", "lib/voxtide/lang",
+              "share/applications/voxtide.desktop", "share/icons/hicolor/scalable/apps/voxtide.svg"})
+            QVERIFY2(!QFileInfo::exists(Path(QString::fromLatin1(name)))
+                         && !QFileInfo(Path(QString::fromLatin1(name))).isSymLink(),
+                     name);
+        QVERIFY(QFileInfo(Path("lib/voxtide/Voxtide_default.csv")).isFile());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstall)
