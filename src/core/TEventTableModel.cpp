@@ -52,6 +52,16 @@ QString TEventTableModel::ShownText(const QString &text)
     return text.left(cut) + QChar(0x2026);
 }
 
+QString TEventTableModel::ToolTipText(const QString &text)
+{
+    if (text.size() <= ToolTipTextLimit)
+        return text;
+    qsizetype cut = ToolTipTextLimit - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QVariant TEventTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= shownRows)
@@ -64,11 +74,16 @@ QVariant TEventTableModel::data(const QModelIndex &index, int role) const
     case HeaderRole:
         return row == 0;
     case Qt::ToolTipRole: {
+        // The text column's tip: the whole text (the cell may end with an ellipsis), and
+        // a warning when no installed voice can read it. Rich text, so that it wraps.
         const TEventItem *item = index.column() == 2 ? events.AtRow(row) : nullptr;
-        if (!item || !textWarning)
+        if (!item || item->Text.isEmpty())
             return {};
-        const QString warning = textWarning(item->Text);
-        return warning.isEmpty() ? QVariant() : QVariant(warning);
+        QString tip = QStringLiteral("<p>") + ToolTipText(item->Text).toHtmlEscaped() + QStringLiteral("</p>");
+        const QString warning = textWarning ? textWarning(item->Text) : QString();
+        if (!warning.isEmpty())
+            tip += QStringLiteral("<p><b>") + warning.toHtmlEscaped() + QStringLiteral("</b></p>");
+        return tip;
     }
     case FiredRole:
     case EnabledRole: {

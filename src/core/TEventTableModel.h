@@ -22,6 +22,9 @@ public:
     // The most characters of a cell's text that DisplayRole and AccessibleTextRole give,
     // the ellipsis that ends a cut text included.
     static constexpr int ShownTextLimit = 500;
+    // The most characters of a text its tooltip shows: a screenful, read whole by anyone
+    // who stops on the row; longer texts end with an ellipsis there too.
+    static constexpr int ToolTipTextLimit = 3000;
     enum Role
     {
         FiredRole = Qt::UserRole + 1,  // bool: the event has fired in this run
@@ -41,9 +44,12 @@ public:
     // before that, never inside a surrogate pair, and ended with "…".
     static QString ShownText(const QString &text);
     void SetHeaderText(int column, const QString &text);
-    // What the text cell's tooltip says of an event's text: a warning, or nothing.
+    // The warning the text cell's tooltip adds below the text (no installed voice reads
+    // it), or nothing.
     using TTextWarning = std::function<QString(const QString &text)>;
     void SetTextWarning(TTextWarning warning) { textWarning = std::move(warning); }
+    // A text as its tooltip gives it: whole up to ToolTipTextLimit characters.
+    static QString ToolTipText(const QString &text);
 
     // Brings the row count to events + 1 and marks every row as changed.
     void RefreshGrid();

@@ -68,6 +68,39 @@ private slots:
         model.RefreshGrid();
         QCOMPARE(model.CellText(1, 0), QString("Time"));
     }
+
+    // A long text ends with an ellipsis in its cell; its tooltip holds it whole, as
+    // text (markup in it is shown, not obeyed), with the warning when there is one.
+    void tooltipHoldsTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("short") << "Five minutes left." << QString();
+        QTest::newRow("longer than the cell shows") << QString("Please stay seated. ").repeated(60) << QString();
+        QTest::newRow("markup in the text") << "<b>Bold</b> & more" << QString();
+        QTest::newRow("with a warning") << "시험 시작"
+                                        << "No installed voice can read this text.";
+    }
+
+    void tooltipHoldsTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        TEventList list;
+        TEventItem item;
+        item.Text = text;
+        int selected = 0;
+        list.AddEvent(item, selected);
+        TEventTableModel model(list);
+        model.SetTextWarning([&](const QString &) { return warning; });
+        model.RefreshGrid();
+        const QString shown = model.data(model.index(1, 2)).toString();
+        QCOMPARE(shown.endsWith(QChar(0x2026)), text.size() > TEventTableModel::ShownTextLimit);
+        const QString tip = model.data(model.index(1, 2), Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(text.toHtmlEscaped()), qPrintable(tip));
+        QCOMPARE(tip.contains("No installed voice"), !warning.isEmpty());
+        QVERIFY(!model.data(model.index(1, 1), Qt::ToolTipRole).isValid());
+    }
 };
 
 QTEST_APPLESS_MAIN(TestEventTableModel)

@@ -193,7 +193,7 @@ private slots:
         FormFixture f(InstalledVoices);
         f.Add("10", text);
         const QString tip = f->GridModel->index(1, 2).data(Qt::ToolTipRole).toString();
-        QCOMPARE(tip, marked ? QString("No installed voice can read this text.") : QString());
+        QCOMPARE(tip.contains("No installed voice can read this text."), marked);
     }
 };
 
