@@ -19,6 +19,8 @@ public:
 
     // `firingRow` answers the grid row of the event fired on the latest tick (0: none).
     explicit TEventGridDelegate(std::function<int()> firingRow, QObject *parent = nullptr);
+    // The row drawn as the firing row now (0: none); the grid's accessibility reads it.
+    int FiringRow() const { return firingRow ? firingRow() : 0; }
 
     // The text as a cell `width` pixels wide shows it: whole when it fits, else cut with
     // an ellipsis. Only the first width / (narrowest glyph advance) + FitMargin characters

@@ -26,6 +26,8 @@
 #include "ui/TBannerText.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStringGrid.h"
+#include "ui/TStringGridAccessible.h"
+#include "ui/TUiTexts.h"
 #include "ui/TWindowFit.h"
 
 namespace {
@@ -135,6 +137,8 @@ void TForm1Layout::BuildControls()
     // Event list.
     GroupBoxEventList =
         Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
+    // Screen readers read the grid as a table whose header is its row 0.
+    TStringGridAccessible::Install();
     StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
     StringGridEvents->horizontalHeader()->hide();
     StringGridEvents->verticalHeader()->hide();
@@ -285,6 +289,38 @@ void TForm1Layout::ApplyCaptions(const std::function<QString(const char *section
     ButtonStop->setText(text("Playback", "Stop"));
     GroupBoxVoice->setTitle(text("Voice", "Voice"));
     LabelNextRemain->setText(text("Time", "NextNone"));
+}
+
+void TForm1Layout::ApplyAccessibleNames(const QString &langCode)
+{
+    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
+    // Captions that end in a symbol, or are one, get a name of words; the group boxes'
+    // and the field labels' captions already say what they are.
+    StringGridEvents->setAccessibleName(text("Screen.EventGrid"));
+    StringGridEvents->setProperty(TStringGridAccessible::LanguageProperty, langCode);
+    ButtonUp->setAccessibleName(text("Screen.MoveUp"));
+    ButtonDown->setAccessibleName(text("Screen.MoveDown"));
+    CheckBoxEnabled->setAccessibleName(text("Screen.Enabled"));
+    EditTime->setAccessibleName(text("Screen.Time"));
+    LabelTimeSec->setAccessibleName(text("Screen.Seconds"));
+    LabelTimeMinSec->setAccessibleDescription(text("Screen.TimeMinSec"));
+    EditText->setAccessibleName(text("Screen.Text"));
+    ButtonSpeak->setAccessibleName(text("Screen.Preview"));
+    SpinEditVolume->setAccessibleName(text("Screen.Volume"));
+    SpinEditRate->setAccessibleName(text("Screen.Rate"));
+    ButtonAdd->setAccessibleName(text("Screen.Add"));
+    ButtonApply->setAccessibleName(text("Screen.Apply"));
+    ButtonDelete->setAccessibleName(text("Screen.Delete"));
+    ButtonStart->setAccessibleName(text("Screen.Start"));
+    ButtonStop->setAccessibleName(text("Screen.Stop"));
+    ComboBoxVoice->setAccessibleName(text("Screen.Voice"));
+    ComboBoxVoice->lineEdit()->setAccessibleName(text("Screen.Voice"));
+    RichEditAdsText->setAccessibleName(text("Screen.Banner"));
+    PanelTime->setAccessibleName(text("Screen.Clock"));
+    // The clock labels keep their reading as their name, which a screen reader speaks
+    // and Qt announces once per change of the text; the description says what it is.
+    LabelTime->setAccessibleDescription(text("Screen.Elapsed"));
+    LabelNextRemain->setAccessibleDescription(text("Screen.NextRemain"));
 }
 
 void TForm1Layout::FixWindowSize()

@@ -102,6 +102,9 @@ protected:
     // Sets every caption the language file names, `text(section, key)` giving each; the
     // grid's column titles are the model's.
     void ApplyCaptions(const std::function<QString(const char *section, const char *key)> &text);
+    // Sets the names and descriptions that screen readers say of the controls, in the
+    // language `langCode` (TUiTexts), and the language the grid says its rows' states in.
+    void ApplyAccessibleNames(const QString &langCode);
     // Fixes the window at its designed client size below the menu bar and keeps the
     // grid inside its group box's frame. Called once the captions are final, so that
     // fonts for the designed captions are not loaded for nothing.

@@ -37,6 +37,33 @@ const TRow Rows[] = {
     // Keyboard: menus, shortcuts and their descriptions.
 
     // Screen reader: accessible names and descriptions.
+    {"Screen.EventGrid", "Event list", "イベントリスト"},
+    {"Screen.MoveUp", "Move up", "上へ移動"},
+    {"Screen.MoveDown", "Move down", "下へ移動"},
+    {"Screen.Enabled", "Enabled", "有効"},
+    {"Screen.Time", "Time in seconds", "時間 (秒)"},
+    {"Screen.Seconds", "Seconds", "秒"},
+    {"Screen.TimeMinSec", "The time in minutes and seconds", "時間 (分:秒)"},
+    {"Screen.Text", "Text to read aloud", "読み上げ文"},
+    {"Screen.Preview", "Preview", "試聴"},
+    {"Screen.Volume", "Volume", "音量"},
+    {"Screen.Rate", "Rate", "速度"},
+    {"Screen.Add", "Add", "追加"},
+    {"Screen.Apply", "Apply", "適用"},
+    {"Screen.Delete", "Delete", "削除"},
+    {"Screen.Start", "Start", "再生開始"},
+    {"Screen.Pause", "Pause", "一時停止"},
+    {"Screen.Stop", "Stop", "停止"},
+    {"Screen.Voice", "Voice", "ボイス"},
+    {"Screen.Banner", "Banner", "バナー"},
+    {"Screen.Clock", "Clock", "時計"},
+    {"Screen.Elapsed", "Elapsed time", "経過時間"},
+    {"Screen.NextRemain", "Time to the next announcement", "次の読み上げまでの時間"},
+    // The states of an event's row during a run, joined by the separator.
+    {"Screen.RowFiring", "being spoken", "読み上げ中"},
+    {"Screen.RowFired", "spoken", "読み上げ済み"},
+    {"Screen.RowOff", "off", "無効"},
+    {"Screen.ListSeparator", ", ", "、"},
 };
 
 const TRow *Find(const char *key)

@@ -292,6 +292,7 @@ void TForm1::ApplyLanguage()
         return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
     });
     ApplyHeaderCaptions();
+    ApplyAccessibleNames(FLangCode);
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
     FQtTranslation.Use(FLangCode);
     // The voices are named and ordered in the window's language; the chosen one stays.
@@ -476,6 +477,9 @@ QString TForm1::LangText(const QString &section, const QString &key) const
 void TForm1::SetStartCaption(const QString &caption)
 {
     ButtonStart->setText(caption);
+    // The caption ends in a symbol; the name says the command alone.
+    const bool pause = caption == GetLangText(QStringLiteral("Playback"), QStringLiteral("Pause"));
+    ButtonStart->setAccessibleName(TUiTexts::Text(pause ? "Screen.Pause" : "Screen.Start", FLangCode));
 }
 
 void TForm1::SetClockText(const QString &text)

@@ -222,7 +222,8 @@ private slots:
 
         QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
         QVERIFY(table && table->tableInterface());
-        QAccessibleInterface *accessibleCell = table->tableInterface()->cellAt(1, 2);
+        // The table's rows are the events (the grid's header row is its column headers).
+        QAccessibleInterface *accessibleCell = table->tableInterface()->cellAt(0, 2);
         QVERIFY(accessibleCell);
         const QString name = accessibleCell->text(QAccessible::Name);
         if (text.size() > TEventTableModel::ShownTextLimit) {

@@ -1,0 +1,214 @@
+// The window as a screen reader reads it: its accessibility tree walked from the window
+// down, in both languages, during a run and with the client area scrolling.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TUiTexts.h"
+
+namespace {
+// Every interface below `iface`, depth first, the window's own included.
+void Walk(QAccessibleInterface *iface, QList<QAccessibleInterface *> &found)
+{
+    if (!iface || !iface->isValid())
+        return;
+    found << iface;
+    for (int i = 0; i < iface->childCount(); ++i)
+        Walk(iface->child(i), found);
+}
+
+QList<QAccessibleInterface *> Tree(TForm1 *form)
+{
+    QList<QAccessibleInterface *> found;
+    Walk(QAccessible::queryAccessibleInterface(form), found);
+    return found;
+}
+
+QAccessibleInterface *Of(const QList<QAccessibleInterface *> &tree, const QObject *object)
+{
+    for (QAccessibleInterface *iface : tree) {
+        if (iface->object() == object)
+            return iface;
+    }
+    return nullptr;
+}
+
+// What a user meets: controls, texts and the grid's cells (containers and scroll bars
+// are not read for themselves).
+bool IsControl(const QAccessibleInterface *iface)
+{
+    switch (iface->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::StaticText:
+    case QAccessible::Table:
+    case QAccessible::Cell:
+    case QAccessible::ColumnHeader:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SaysSomething(const QString &name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// Role, name and description of every control, in the tree's order.
+QStringList Reading(const QList<QAccessibleInterface *> &tree)
+{
+    QStringList reading;
+    for (QAccessibleInterface *iface : tree) {
+        if (IsControl(iface))
+            reading << QStringLiteral("%1|%2|%3")
+                           .arg(iface->role())
+                           .arg(iface->text(QAccessible::Name), iface->text(QAccessible::Description));
+    }
+    return reading;
+}
+
+QString Description(QAccessibleTableInterface *table, int row)
+{
+    return table->cellAt(row, 2)->text(QAccessible::Description);
+}
+}  // namespace
+
+class TestFormAccessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void treeReadsTheWindowAsShown()
+    {
+        FormFixture f;
+        f.Add("1", "first");
+        f.Add("2", "second");
+        f.Add("30", "third");
+        f->StringGridEvents->TrySelectRow(1);
+        const char *const headerKeys[] = {"Enabled", "Time", "Text", "Volume", "Rate"};
+        const QList<std::pair<QObject *, const char *>> names{
+            {f->ButtonUp, "Screen.MoveUp"},         {f->ButtonDown, "Screen.MoveDown"},
+            {f->CheckBoxEnabled, "Screen.Enabled"}, {f->EditTime, "Screen.Time"},
+            {f->EditText, "Screen.Text"},           {f->ButtonSpeak, "Screen.Preview"},
+            {f->SpinEditVolume, "Screen.Volume"},   {f->SpinEditRate, "Screen.Rate"},
+            {f->ButtonAdd, "Screen.Add"},           {f->ButtonApply, "Screen.Apply"},
+            {f->ButtonDelete, "Screen.Delete"},     {f->ButtonStart, "Screen.Start"},
+            {f->ButtonStop, "Screen.Stop"},         {f->ComboBoxVoice, "Screen.Voice"},
+            {f->RichEditAdsText, "Screen.Banner"},  {f->StringGridEvents, "Screen.EventGrid"}};
+        QStringList previousNames;
+
+        for (QAction *language : {f->MainMenuLanguageJapanese, f->MainMenuLanguageEnglish}) {
+            language->trigger();
+            const QString code = f->LangCode();
+            const auto text = [&code](const char *key) { return TUiTexts::Text(key, code); };
+            QList<QAccessibleInterface *> tree = Tree(f.form.get());
+
+            // Every control says what it is, in words, in the window's language.
+            for (QAccessibleInterface *iface : tree) {
+                if (IsControl(iface))
+                    QVERIFY2(SaysSomething(iface->text(QAccessible::Name)),
+                             qPrintable(QStringLiteral("%1 \"%2\"")
+                                            .arg(iface->role())
+                                            .arg(iface->object() ? iface->object()->objectName() : QString())));
+            }
+            QStringList currentNames;
+            for (const auto &[object, key] : names) {
+                QAccessibleInterface *iface = Of(tree, object);
+                QVERIFY2(iface, qPrintable(object->objectName()));
+                QCOMPARE(iface->text(QAccessible::Name), text(key));
+                currentNames << iface->text(QAccessible::Name);
+            }
+            QVERIFY(currentNames != previousNames);
+            previousNames = currentNames;
+            QCOMPARE(Of(tree, f->LabelTime)->text(QAccessible::Description), text("Screen.Elapsed"));
+            QCOMPARE(Of(tree, f->LabelNextRemain)->text(QAccessible::Description), text("Screen.NextRemain"));
+
+            // The grid: one row per event under the five captions of the language file.
+            QAccessibleTableInterface *table = Of(tree, f->StringGridEvents)->tableInterface();
+            QVERIFY(table);
+            QCOMPARE(table->rowCount(), 3);
+            QCOMPARE(table->columnCount(), 5);
+            for (int c = 0; c < 5; ++c) {
+                const QString caption = f->GetLangText("EventList", headerKeys[c]);
+                QVERIFY(!caption.isEmpty());
+                QCOMPARE(table->columnDescription(c), caption);
+                const QList<QAccessibleInterface *> header =
+                    table->cellAt(0, c)->tableCellInterface()->columnHeaderCells();
+                QCOMPARE(header.size(), 1);
+                QCOMPARE(header[0]->role(), QAccessible::ColumnHeader);
+                QCOMPARE(header[0]->text(QAccessible::Name), caption);
+                QVERIFY(tree.contains(header[0]));
+            }
+            QCOMPARE(table->cellAt(2, 2)->text(QAccessible::Name), QString("third"));
+            QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), QString("0:02"));
+            QCOMPARE(table->selectedRows(), QList<int>{0});
+            QVERIFY(table->cellAt(0, 3)->state().selected && !table->cellAt(1, 3)->state().selected);
+
+            // The check boxes: named by their column, checked as the event is enabled, and
+            // toggled by their action as a click in column 0 toggles, the selection kept.
+            QAccessibleInterface *check = table->cellAt(2, 0);
+            QCOMPARE(check->text(QAccessible::Name), f->GetLangText("EventList", "Enabled"));
+            QVERIFY(check->state().checkable && check->state().checked);
+            QVERIFY(!table->cellAt(2, 1)->state().checkable);
+            QCOMPARE(check->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+            check->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QVERIFY(!f->Events()->AtRow(3)->Enabled);
+            QVERIFY(!check->state().checked);
+            QCOMPARE(f->SelectedRow(), 1);
+            QCOMPARE(Description(table, 2), text("Screen.RowOff"));
+
+            // During a run each row says whether it is being spoken or has been.
+            f->ButtonStart->click();
+            QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
+            f->TimerMainTimer();
+            QCOMPARE(Description(table, 0), text("Screen.RowFiring"));
+            QCOMPARE(Description(table, 1), QString());
+            f->TimerMainTimer();
+            QCOMPARE(Description(table, 0), text("Screen.RowFired"));
+            QCOMPARE(Description(table, 1), text("Screen.RowFiring"));
+            QCOMPARE(table->cellAt(1, 4)->text(QAccessible::Description), text("Screen.RowFiring"));
+            QVERIFY(f.voice.Calls.contains("Speak(second)"));
+            // The clock is read as it reads now, and says what it is.
+            QCOMPARE(Of(tree, f->LabelTime)->text(QAccessible::Name), QString("0:02"));
+            // Toggled off after it was spoken: both apply.
+            table->cellAt(0, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(Description(table, 0),
+                     text("Screen.RowFired") + text("Screen.ListSeparator") + text("Screen.RowOff"));
+            f->ButtonStop->click();
+            QCOMPARE(Description(table, 0), text("Screen.RowOff"));
+            QCOMPARE(Description(table, 1), QString());
+            QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Start"));
+            for (int row : {0, 2})
+                table->cellAt(row, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+
+            // Selecting a row through the table asks the window, as a click does.
+            QVERIFY(table->selectRow(2));
+            QCOMPARE(f->SelectedRow(), 3);
+            QCOMPARE(f->EditText->text(), QString("third"));
+            QVERIFY(f->StringGridEvents->TrySelectRow(1));
+        }
+    }
+
+    // A window too small for the screen scrolls its client area; a screen reader reads
+    // the same controls in the same order.
+    void scrollingClientReadsTheSame()
+    {
+        FormFixture f;
+        f.Add("1", "first");
+        const QStringList fitting = Reading(Tree(f.form.get()));
+        f->FitToScreen(QRect(0, 0, 500, 400), QMargins());
+        QVERIFY(f->ClientScroll);
+        QCOMPARE(Reading(Tree(f.form.get())), fitting);
+    }
+};
+
+QTEST_MAIN(TestFormAccessibility)
+#include "test_form_accessibility.moc"
