@@ -1,5 +1,6 @@
 #include "TBannerText.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -65,6 +66,19 @@ void TBannerText::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         pressed = Inside(event);
     QPlainTextEdit::mousePressEvent(event);
+}
+
+void TBannerText::keyPressEvent(QKeyEvent *event)
+{
+    // The banner is a Tab stop like a link, and opens like one from the keyboard.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !event->isAutoRepeat()
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        event->accept();
+        emit Clicked();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void TBannerText::mouseReleaseEvent(QMouseEvent *event)

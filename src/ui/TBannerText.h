@@ -4,7 +4,8 @@
 
 // The banner line of the window: read-only text in blue that turns red while the mouse
 // is over it. A click on it, a press and a release of the left button both on the
-// banner, is reported through Clicked; the owner opens the entry's link. Texts are shown
+// banner, is reported through Clicked, and so are Enter and Space while it has the
+// focus; the owner opens the entry's link. Texts are shown
 // exactly as written, in the line and in its hint: nothing in them is taken as markup.
 // Lives on the window's thread, like every widget.
 class TBannerText : public QPlainTextEdit
@@ -24,6 +25,7 @@ protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void SetTextColour(const QColor &colour);

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <limits>
@@ -79,6 +80,21 @@ template <typename T> T *Named(T *object, const char *name)
     return object;
 }
 
+// A key of the window that belongs to `owner`: Qt offers it only while the owner is
+// visible and enabled, wherever the focus is in the window.
+QShortcut *MakeKey(QWidget *owner, const char *name, const QKeySequence &keys)
+{
+    auto *key = Named(new QShortcut(keys, owner), name);
+    key->setContext(Qt::WindowShortcut);
+    owner->setToolTipDuration(HintHidePauseMs);
+    return key;
+}
+
+QString ShownKeys(const QKeySequence &keys)
+{
+    return keys.toString(QKeySequence::NativeText);
+}
+
 QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode)
 {
     auto *dialog = Named(new QFileDialog(parent), name);
@@ -118,6 +134,7 @@ void TForm1Layout::BuildLayout(QMainWindow *window)
     mainWindow = window;
     BuildControls();
     BuildMenus();
+    BuildKeys();
     SetTabOrder();
 }
 
@@ -247,6 +264,58 @@ void TForm1Layout::BuildMenus()
     MainMenuLanguageJapanese =
         Named(MainMenuLanguage->addAction(QStringLiteral("&Japanese")), "MainMenuLanguageJapanese");
     MainMenuLanguageEnglish = Named(MainMenuLanguage->addAction(QStringLiteral("&English")), "MainMenuLanguageEnglish");
+    // Function keys as presentation and show-control programs have them: F5 starts or
+    // pauses, Shift+F5 stops. F9 previews: Ctrl+P means printing (or play in some
+    // players) elsewhere, and F9 is free in the window and stays beside F5. Their texts
+    // are set by ApplyKeyTexts.
+    MainMenuPlayback = Named(MainMenu1->addMenu(QString()), "MainMenuPlayback");
+    MainMenuPlaybackStart = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackStart");
+    MainMenuPlaybackStart->setShortcut(QKeySequence(Qt::Key_F5));
+    MainMenuPlaybackStop = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackStop");
+    MainMenuPlaybackStop->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    MainMenuPlaybackPreview = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackPreview");
+    MainMenuPlaybackPreview->setShortcut(QKeySequence(Qt::Key_F9));
+}
+
+void TForm1Layout::BuildKeys()
+{
+    // The menu bar takes Alt+F (File), Alt+L (Language) and Alt+P (Playback); these
+    // letters stay clear of them.
+    KeyAdd = MakeKey(ButtonAdd, "KeyAdd", QKeySequence(Qt::ALT | Qt::Key_A));
+    KeyApply = MakeKey(ButtonApply, "KeyApply", QKeySequence(Qt::ALT | Qt::Key_Y));
+    KeyDelete = MakeKey(ButtonDelete, "KeyDelete", QKeySequence(Qt::ALT | Qt::Key_D));
+    KeySpeak = MakeKey(ButtonSpeak, "KeySpeak", QKeySequence(Qt::ALT | Qt::Key_V));
+    KeyTime = MakeKey(EditTime, "KeyTime", QKeySequence(Qt::ALT | Qt::Key_T));
+    KeyText = MakeKey(EditText, "KeyText", QKeySequence(Qt::ALT | Qt::Key_X));
+    KeyVolume = MakeKey(SpinEditVolume, "KeyVolume", QKeySequence(Qt::ALT | Qt::Key_U));
+    KeyRate = MakeKey(SpinEditRate, "KeyRate", QKeySequence(Qt::ALT | Qt::Key_R));
+    KeyVoice = MakeKey(ComboBoxVoice, "KeyVoice", QKeySequence(Qt::ALT | Qt::Key_O));
+    for (QWidget *hinted : {static_cast<QWidget *>(ButtonStart), static_cast<QWidget *>(ButtonStop),
+                            static_cast<QWidget *>(GroupBoxVoice)})
+        hinted->setToolTipDuration(HintHidePauseMs);
+}
+
+void TForm1Layout::ApplyKeyTexts(const QString &langCode)
+{
+    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
+    MainMenuPlayback->setTitle(text("Keyboard.PlaybackMenu"));
+    MainMenuPlaybackStart->setText(text("Keyboard.StartPause"));
+    MainMenuPlaybackStop->setText(text("Keyboard.Stop"));
+    MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
+    // The hints name the keys beside the captions, which stay as the language file has them.
+    ButtonStart->setToolTip(text("Keyboard.StartTip").arg(ShownKeys(MainMenuPlaybackStart->shortcut())));
+    ButtonStop->setToolTip(text("Keyboard.StopTip").arg(ShownKeys(MainMenuPlaybackStop->shortcut())));
+    ButtonSpeak->setToolTip(
+        text("Keyboard.PreviewTip").arg(ShownKeys(KeySpeak->key()), ShownKeys(MainMenuPlaybackPreview->shortcut())));
+    ButtonAdd->setToolTip(text("Keyboard.AddTip").arg(ShownKeys(KeyAdd->key())));
+    ButtonApply->setToolTip(text("Keyboard.ApplyTip").arg(ShownKeys(KeyApply->key())));
+    ButtonDelete->setToolTip(text("Keyboard.DeleteTip").arg(ShownKeys(KeyDelete->key())));
+    EditTime->setToolTip(text("Keyboard.TimeTip").arg(ShownKeys(KeyTime->key())));
+    EditText->setToolTip(text("Keyboard.TextTip").arg(ShownKeys(KeyText->key())));
+    SpinEditVolume->setToolTip(text("Keyboard.VolumeTip").arg(ShownKeys(KeyVolume->key())));
+    SpinEditRate->setToolTip(text("Keyboard.RateTip").arg(ShownKeys(KeyRate->key())));
+    // The voice box's own hint names the chosen voice; its frame names the key.
+    GroupBoxVoice->setToolTip(text("Keyboard.VoiceTip").arg(ShownKeys(KeyVoice->key())));
 }
 
 void TForm1Layout::SetTabOrder()

@@ -19,6 +19,7 @@ class QPushButton;
 class QMargins;
 class QRect;
 class QScrollArea;
+class QShortcut;
 class QTimer;
 class QWidget;
 class TBannerText;
@@ -92,6 +93,24 @@ public:
     QMenu *MainMenuLanguage = nullptr;
     QAction *MainMenuLanguageJapanese = nullptr;
     QAction *MainMenuLanguageEnglish = nullptr;
+    // Playback from the keyboard: the Start, Stop and preview buttons' commands with
+    // their function keys, shown in the menu and in the buttons' hints.
+    QMenu *MainMenuPlayback = nullptr;
+    QAction *MainMenuPlaybackStart = nullptr;
+    QAction *MainMenuPlaybackStop = nullptr;
+    QAction *MainMenuPlaybackPreview = nullptr;
+    // Alt+letter keys that press the editor's buttons or move the focus to its fields
+    // and to the voice box. Each belongs to its control, so it is dead while the control
+    // is disabled (the editor during a run).
+    QShortcut *KeyAdd = nullptr;
+    QShortcut *KeyApply = nullptr;
+    QShortcut *KeyDelete = nullptr;
+    QShortcut *KeySpeak = nullptr;
+    QShortcut *KeyTime = nullptr;
+    QShortcut *KeyText = nullptr;
+    QShortcut *KeyVolume = nullptr;
+    QShortcut *KeyRate = nullptr;
+    QShortcut *KeyVoice = nullptr;
 
 protected:
     // Makes every control, menu and component into `window` with its designed caption,
@@ -109,10 +128,14 @@ protected:
     // grid inside its group box's frame. Called once the captions are final, so that
     // fonts for the designed captions are not loaded for nothing.
     void FixWindowSize();
+    // Sets the texts of the Playback menu and the hints that name the keys, in the
+    // language `langCode` (TUiTexts).
+    void ApplyKeyTexts(const QString &langCode);
 
 private:
     void BuildControls();
     void BuildMenus();
+    void BuildKeys();
     void SetTabOrder();
 
     QMainWindow *mainWindow = nullptr;

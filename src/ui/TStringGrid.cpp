@@ -100,7 +100,16 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
         target = last;
         break;
     default:
-        QTableView::keyPressEvent(event);
+        // The menu key comes as a key press, and on some platforms also as a context-menu
+        // event; the owner opens the menu once.
+        if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+            RequestContextMenuAtRow();
+            event->accept();
+        } else if (KeyDown && KeyDown(event->key(), event->modifiers())) {
+            event->accept();
+        } else {
+            QTableView::keyPressEvent(event);
+        }
         return;
     }
     target = qBound(0, target, last);
@@ -116,6 +125,19 @@ void TStringGrid::keyboardSearch(const QString &) {}
 void TStringGrid::contextMenuEvent(QContextMenuEvent *event)
 {
     if (event->reason() != QContextMenuEvent::Mouse)
-        emit customContextMenuRequested(event->pos());
+        RequestContextMenuAtRow();
     event->accept();
+}
+
+void TStringGrid::RequestContextMenuAtRow()
+{
+    // The menu opens below the selected row's left end while the row is in view, so the
+    // row stays readable; else at the top-left corner of the rows.
+    QPoint at(0, 0);
+    if (model() && row > 0 && row < model()->rowCount()) {
+        const QRect cell = visualRect(model()->index(row, 0)).intersected(viewport()->rect());
+        if (!cell.isEmpty())
+            at = cell.bottomLeft();
+    }
+    emit customContextMenuRequested(at);
 }

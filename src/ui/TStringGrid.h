@@ -9,8 +9,10 @@
 // header, is never selectable), and Qt's own selection handling is bypassed so that the
 // selected row changes only through the owner. A press of any mouse button is reported
 // through `MouseDown` after a left press has moved the selection; the owner opens the
-// pop-up menu for a right press there, so only the keyboard's menu key reaches the
-// grid's own context-menu request.
+// pop-up menu for a right press there, so only the keyboard's menu key and Shift+F10
+// reach the grid's own context-menu request, which names the selected row's place (the
+// top-left corner when no row is selected). Other keys the grid does not use itself are
+// offered to the owner through `KeyDown`.
 class TStringGrid : public QTableView
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ public:
     std::function<bool(int row)> SelectCell;
     // A mouse button went down on the cell (column, row), or on no cell (-1, -1).
     std::function<void(Qt::MouseButton button, int column, int row)> MouseDown;
+    // A key the grid does not use went down; returns whether the owner took it.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> KeyDown;
 
     int Row() const { return row; }
     // Shows `newRow` as the selected row (0: none) without asking SelectCell.
@@ -40,6 +44,8 @@ protected:
 
 private:
     int VisibleRowCount() const;
+    // Asks for the pop-up menu at the selected row, from the keyboard.
+    void RequestContextMenuAtRow();
 
     int row = 0;
 };

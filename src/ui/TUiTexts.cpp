@@ -35,6 +35,23 @@ const TRow Rows[] = {
      "を閉じるときも上書きしません。"},
 
     // Keyboard: menus, shortcuts and their descriptions.
+    // %1, %2 are the keys as Qt names them ("F5", "Alt+A").
+    {"Keyboard.PlaybackMenu", "&Playback", "再生(&P)"},
+    {"Keyboard.StartPause", "&Start / Pause", "再生・一時停止(&S)"},
+    {"Keyboard.Stop", "S&top", "停止(&T)"},
+    {"Keyboard.Preview", "Pre&view", "試聴(&V)"},
+    {"Keyboard.StartTip", "Start or pause (%1)", "再生・一時停止 (%1)"},
+    {"Keyboard.StopTip", "Stop (%1)", "停止 (%1)"},
+    {"Keyboard.PreviewTip", "Read the text aloud as a preview (%1, %2)", "読み上げ文を試聴 (%1, %2)"},
+    {"Keyboard.AddTip", "Add the event (%1, Enter)", "イベントを追加 (%1, Enter)"},
+    {"Keyboard.ApplyTip", "Apply to the selected event (%1)", "選択したイベントに適用 (%1)"},
+    {"Keyboard.DeleteTip", "Delete the selected event (%1; Delete in the list)",
+     "選択したイベントを削除 (%1、リストでは Delete)"},
+    {"Keyboard.TimeTip", "Time in seconds (%1)", "時間 (秒) (%1)"},
+    {"Keyboard.TextTip", "Text to read aloud (%1)", "読み上げ文 (%1)"},
+    {"Keyboard.VolumeTip", "Volume, 0 to 100 (%1)", "音量 0〜100 (%1)"},
+    {"Keyboard.RateTip", "Rate, -10 to 10 (%1)", "速度 -10〜10 (%1)"},
+    {"Keyboard.VoiceTip", "Voice (%1)", "ボイス (%1)"},
 
     // Screen reader: accessible names and descriptions.
     {"Screen.EventGrid", "Event list", "イベントリスト"},

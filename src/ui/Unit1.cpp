@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
@@ -88,8 +90,14 @@ void TForm1::ConnectSignals()
     StringGridEvents->MouseDown = [this](Qt::MouseButton button, int column, int row) {
         StringGridEventsMouseDown(button, column, row);
     };
-    connect(StringGridEvents, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenuEvents->popup(StringGridEvents->viewport()->mapToGlobal(pos)); });
+    StringGridEvents->KeyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
+        return StringGridEventsKeyDown(key, modifiers);
+    };
+    connect(StringGridEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The menu key may ask twice (its key press and a context-menu event).
+        if (!PopupMenuEvents->isVisible())
+            PopupMenuEvents->popup(StringGridEvents->viewport()->mapToGlobal(pos));
+    });
     TimerMain->SetTickHandler([this] { TimerMainTimer(); });
     connect(AdsTimer, &QTimer::timeout, this, &TForm1::AdsTimerTimer);
     connect(RichEditAdsText, &TBannerText::Clicked, this, &TForm1::RichEditAdsTextClick);
@@ -107,6 +115,21 @@ void TForm1::ConnectSignals()
     connect(MainMenuCsvExport, &QAction::triggered, this, &TForm1::MainMenuCsvExportClick);
     connect(MainMenuLanguageJapanese, &QAction::triggered, this, &TForm1::MainMenuLanguageJapaneseClick);
     connect(MainMenuLanguageEnglish, &QAction::triggered, this, &TForm1::MainMenuLanguageEnglishClick);
+    connect(MainMenuPlaybackStart, &QAction::triggered, this, &TForm1::ButtonStartClick);
+    connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
+    connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
+    // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
+    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {
+        {KeyAdd, ButtonAdd}, {KeyApply, ButtonApply}, {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak}};
+    for (const auto &[key, button] : pressKeys)
+        connect(key, &QShortcut::activated, button, &QPushButton::click);
+    const std::pair<QShortcut *, QWidget *> focusKeys[] = {{KeyTime, EditTime},
+                                                           {KeyText, EditText},
+                                                           {KeyVolume, SpinEditVolume},
+                                                           {KeyRate, SpinEditRate},
+                                                           {KeyVoice, ComboBoxVoice}};
+    for (const auto &[key, field] : focusKeys)
+        connect(key, &QShortcut::activated, field, [field = field] { field->setFocus(Qt::ShortcutFocusReason); });
 
     connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
     connect(ComboBoxVoice, &QComboBox::currentIndexChanged, this, &TForm1::ComboBoxVoiceChange);
@@ -292,6 +315,7 @@ void TForm1::ApplyLanguage()
         return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
     });
     ApplyHeaderCaptions();
+    ApplyKeyTexts(FLangCode);
     ApplyAccessibleNames(FLangCode);
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
     FQtTranslation.Use(FLangCode);
@@ -497,6 +521,14 @@ void TForm1::SetEditingEnabled(bool enabled)
     GroupBoxEventEdit->setEnabled(enabled);
     MainMenuFile->menuAction()->setEnabled(enabled);
     MainMenuLanguage->menuAction()->setEnabled(enabled);
+    UpdatePlaybackMenu();
+}
+
+void TForm1::UpdatePlaybackMenu()
+{
+    MainMenuPlaybackStart->setEnabled(ButtonStart->isEnabled());
+    MainMenuPlaybackStop->setEnabled(ButtonStop->isEnabled());
+    MainMenuPlaybackPreview->setEnabled(ButtonSpeak->isEnabled());
 }
 
 int TForm1::SelectedRow() const
@@ -592,14 +624,39 @@ bool TForm1::StringGridEventsSelectCell(int row)
 
 void TForm1::StringGridEventsMouseDown(Qt::MouseButton button, int column, int row)
 {
-    if (FEvents && column == 0 && row >= 1 && row <= FEvents->Count()) {
-        FEvents->ToggleEventEnabled(row);
-        RepaintGrid();
-        if (FPlayback)
-            FPlayback->AnnounceUpcoming();
-    }
+    if (column == 0)
+        ToggleRowEnabled(row);
     if (button == Qt::RightButton)
         PopupMenuEvents->popup(QCursor::pos());
+}
+
+void TForm1::ToggleRowEnabled(int row)
+{
+    if (!FEvents || row < 1 || row > FEvents->Count())
+        return;
+    FEvents->ToggleEventEnabled(row);
+    RepaintGrid();
+    if (FPlayback)
+        FPlayback->AnnounceUpcoming();
+}
+
+bool TForm1::StringGridEventsKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Space:
+        // As a click on the row's check box; the selection stays.
+        ToggleRowEnabled(SelectedRow());
+        return true;
+    case Qt::Key_Delete:
+        // The Delete button's command, and only while the button is usable (not in a run).
+        if (ButtonDelete->isEnabled())
+            ButtonDelete->click();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::ListChanged(int selectRow)

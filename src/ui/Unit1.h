@@ -155,6 +155,13 @@ private:
     void FatalEnd(const QString &text, const QString &caption);
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
+    // Space switches the selected row on or off, Delete deletes it as the Delete button
+    // does; returns whether the key was one of them.
+    bool StringGridEventsKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Switches the event in `row` on or off (nothing outside 1..N), any play state.
+    void ToggleRowEnabled(int row);
+    // The Playback menu's commands follow the enabled state of their buttons.
+    void UpdatePlaybackMenu();
     void SelectRow(int row);
     // Every edit of the list ends here: the grid refilled from the list (the voice hears
     // of the texts due next again), `selectRow` selected, the move buttons updated.
