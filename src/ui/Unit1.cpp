@@ -228,8 +228,15 @@ void TForm1::showEvent(QShowEvent *event)
         FormShow();
     }
     FitToCurrentScreen();
-    // The window manager's frame is known only once it has framed the window.
-    QTimer::singleShot(FrameSettleMs, this, [this] { FitToCurrentScreen(); });
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager's frame is known only once it has framed the window, which
+    // moves it: the window is fitted again with the frame it really has.
+    if (shownOnce && windowHandle() && windowHandle()->frameMargins() != fittedFrame)
+        FitToCurrentScreen();
 }
 
 void TForm1::FitToCurrentScreen()
@@ -237,7 +244,8 @@ void TForm1::FitToCurrentScreen()
     const QScreen *where = screen();
     if (!where || !windowHandle())
         return;
-    FitToScreen(where->availableGeometry(), windowHandle()->frameMargins());
+    fittedFrame = windowHandle()->frameMargins();
+    FitToScreen(where->availableGeometry(), fittedFrame);
     // A window that grew past the screen's edge comes back inside it.
     const QRect available = where->availableGeometry();
     const QRect frame = frameGeometry();
@@ -246,7 +254,7 @@ void TForm1::FitToCurrentScreen()
                                  std::max(available.left(), available.right() - frame.width() + 1));
         const int y = std::clamp(frame.top(), available.top(),
                                  std::max(available.top(), available.bottom() - frame.height() + 1));
-        move(x, y);
+        windowHandle()->setFramePosition(QPoint(x, y));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <functional>
 #include <future>
@@ -53,8 +54,6 @@ public:
     };
 
     static constexpr const char *DefaultCsvFileName = "Voxtide_default.csv";
-    // After the first show, the window is fitted again once the window manager has framed it.
-    static constexpr int FrameSettleMs = 300;
 
     explicit TForm1(Services services, QWidget *parent = nullptr);
     ~TForm1() override;
@@ -130,6 +129,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     // Fits the window to the screen it is on (TForm1Layout::FitToScreen).
     void FitToCurrentScreen();
     void closeEvent(QCloseEvent *event) override;
@@ -190,6 +190,7 @@ private:
     bool startedUp = false;
     bool keepDefaultFile = false;  // the default file could not be read nor moved aside: never overwrite it
     bool shownOnce = false;
+    QMargins fittedFrame;  // the window frame the window was last fitted with
 
 public:
     TEventTableModel *GridModel = nullptr;  // the grid's rows, owned by the window's object tree

@@ -127,7 +127,9 @@ bool TDesktopSession::Start(QString *error)
         xserver.setStandardOutputFile(LogPath("xvfb"), QIODevice::Append);
         xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
         xserver.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+                      {QStringLiteral(":%1").arg(number), "-screen", "0",
+                       QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()), "-nolisten",
+                       "tcp"});
         if (!xserver.waitForStarted())
             continue;
         display = QStringLiteral(":%1").arg(number);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -28,6 +29,8 @@ public:
 
     // Starts the display and the window manager; on failure says why in *error.
     bool Start(QString *error);
+    // The screen's size in pixels, set before Start; 1280 x 1024 unless told otherwise.
+    void SetScreenSize(QSize size) { screenSize = size; }
     enum class SoundServer
     {
         PulseAudio,
@@ -108,5 +111,6 @@ private:
     QProcess audioBus;      // the session bus that wireplumber needs
     QProcess recorder;
     QString display;
+    QSize screenSize{1280, 1024};
     QString pulseSocket;
 };
