@@ -78,7 +78,11 @@ QRect TStringGridCellAccessible::rect() const
 
 QAccessible::Role TStringGridCellAccessible::role() const
 {
-    return IsHeader() ? QAccessible::ColumnHeader : QAccessible::Cell;
+    // An "On" cell is a check box to a screen reader, which then reads it as one
+    // ("check box, checked"), whatever the bridge makes of the checkable state.
+    if (IsHeader())
+        return QAccessible::ColumnHeader;
+    return IsCheckBox() ? QAccessible::CheckBox : QAccessible::Cell;
 }
 
 QAccessible::State TStringGridCellAccessible::state() const
