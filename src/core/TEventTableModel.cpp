@@ -42,24 +42,28 @@ QString TEventTableModel::CellText(int column, int row) const
     }
 }
 
-QString TEventTableModel::ShownText(const QString &text)
+namespace {
+// The text whole up to `limit` characters, else cut before that, never inside a
+// surrogate pair, and ended with "…".
+QString CutAt(const QString &text, qsizetype limit)
 {
-    if (text.size() <= ShownTextLimit)
+    if (text.size() <= limit)
         return text;
-    qsizetype cut = ShownTextLimit - 1;
+    qsizetype cut = limit - 1;
     if (text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.left(cut) + QChar(0x2026);
 }
+}  // namespace
+
+QString TEventTableModel::ShownText(const QString &text)
+{
+    return CutAt(text, ShownTextLimit);
+}
 
 QString TEventTableModel::ToolTipText(const QString &text)
 {
-    if (text.size() <= ToolTipTextLimit)
-        return text;
-    qsizetype cut = ToolTipTextLimit - 1;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
+    return CutAt(text, ToolTipTextLimit);
 }
 
 QVariant TEventTableModel::data(const QModelIndex &index, int role) const
