@@ -26,6 +26,7 @@
 #include "core/TEventTableModel.h"
 #include "ui/TBannerText.h"
 #include "ui/TSpinEdit.h"
+#include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/TStringGridAccessible.h"
 #include "ui/TUiTexts.h"
@@ -233,11 +234,13 @@ void TForm1Layout::BuildControls()
     // Clock panel.
     PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
     SetColours(PanelTime, Qt::white, Qt::black);
-    LabelTime = MakeLabel(PanelTime, "LabelTime", QStringLiteral("00:00"), 0, 0, 197, 52);
+    LabelTime = Place(new TStatusLabel(TStatusLabel::TCount::Up, QStringLiteral("00:00"), PanelTime), "LabelTime", 0, 0,
+                      197, 52);
     LabelTime->setAlignment(Qt::AlignCenter);
     LabelTime->setFont(DesignFont(40, true));
     SetColours(LabelTime, QColor(0, 255, 0), Qt::black);
-    LabelNextRemain = MakeLabel(PanelTime, "LabelNextRemain", QStringLiteral("次まで --:--"), 0, 52, 197, 38);
+    LabelNextRemain = Place(new TStatusLabel(TStatusLabel::TCount::Down, QStringLiteral("次まで --:--"), PanelTime),
+                            "LabelNextRemain", 0, 52, 197, 38);
     LabelNextRemain->setAlignment(Qt::AlignCenter);
     LabelNextRemain->setFont(DesignFont(18));
     SetColours(LabelNextRemain, Qt::white, Qt::black);
@@ -357,7 +360,7 @@ void TForm1Layout::ApplyCaptions(const std::function<QString(const char *section
     ButtonStart->setText(text("Playback", "Start"));
     ButtonStop->setText(text("Playback", "Stop"));
     GroupBoxVoice->setTitle(text("Voice", "Voice"));
-    LabelNextRemain->setText(text("Time", "NextNone"));
+    LabelNextRemain->SetReading(text("Time", "NextNone"));
 }
 
 void TForm1Layout::ApplyAccessibleNames(const QString &langCode)
@@ -386,10 +389,9 @@ void TForm1Layout::ApplyAccessibleNames(const QString &langCode)
     ComboBoxVoice->lineEdit()->setAccessibleName(text("Screen.Voice"));
     RichEditAdsText->setAccessibleName(text("Screen.Banner"));
     PanelTime->setAccessibleName(text("Screen.Clock"));
-    // The clock labels keep their reading as their name, which a screen reader speaks
-    // and Qt announces once per change of the text; the description says what it is.
-    LabelTime->setAccessibleDescription(text("Screen.Elapsed"));
-    LabelNextRemain->setAccessibleDescription(text("Screen.NextRemain"));
+    // The clock labels are read by their reading; their names say what the reading is.
+    LabelTime->setAccessibleName(text("Screen.Elapsed"));
+    LabelNextRemain->setAccessibleName(text("Screen.NextRemain"));
 }
 
 void TForm1Layout::FixWindowSize()

@@ -25,6 +25,7 @@ class QWidget;
 class TBannerText;
 class TDriftFreeTimer;
 class TSpinEdit;
+class TStatusLabel;
 class TStringGrid;
 
 // The main window's controls, menus and components as designed: their object names,
@@ -78,8 +79,8 @@ public:
     QComboBox *ComboBoxVoice = nullptr;
     TBannerText *RichEditAdsText = nullptr;
     QFrame *PanelTime = nullptr;
-    QLabel *LabelTime = nullptr;
-    QLabel *LabelNextRemain = nullptr;
+    TStatusLabel *LabelTime = nullptr;
+    TStatusLabel *LabelNextRemain = nullptr;
     TDriftFreeTimer *TimerMain = nullptr;
     QTimer *AdsTimer = nullptr;
     QFileDialog *SaveDialog1 = nullptr;

@@ -45,6 +45,7 @@
 #include "ui/TEventGridDelegate.h"
 #include "ui/TQtTranslation.h"
 #include "ui/TSpinEdit.h"
+#include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/TSystemCheck.h"
 #include "ui/TUiTexts.h"
@@ -516,12 +517,12 @@ void TForm1::SetStartCaption(const QString &caption)
 
 void TForm1::SetClockText(const QString &text)
 {
-    LabelTime->setText(text);
+    LabelTime->SetReading(text);
 }
 
 void TForm1::SetNextText(const QString &text)
 {
-    LabelNextRemain->setText(text);
+    LabelNextRemain->SetReading(text);
 }
 
 void TForm1::SetEditingEnabled(bool enabled)

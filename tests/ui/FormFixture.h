@@ -11,6 +11,7 @@
 #include "core/TDriftFreeTimer.h"
 #include "ui/TBannerText.h"
 #include "ui/TSpinEdit.h"
+#include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/Unit1.h"
 

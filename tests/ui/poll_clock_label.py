@@ -7,7 +7,7 @@
 #
 # Output, one line each, flushed at once:
 #   labels<TAB>name<TAB>name...   one poll: the label names, in the window's order
-#   event<TAB>name                a name change the program announced
+#   event<TAB>name                a name change the program announced, with the name read then
 #   lost<TAB>reason               the application or its labels could not be read; they are looked up again
 #
 # Needs Debian's python3-gi and gir1.2-atspi-2.0, and the session bus of the program's
@@ -80,8 +80,10 @@ def poll():
 
 
 def on_event(event):
+    # Qt's bridge sends the object, not its new name, with the event: the name is asked.
     try:
-        say("event", str(event.any_data) if event.any_data is not None else (event.source.get_name() or ""))
+        event.source.clear_cache()
+        say("event", event.source.get_name() or "")
     except GLib.Error:
         pass
 

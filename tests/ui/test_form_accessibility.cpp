@@ -8,6 +8,7 @@
 #include "FormFixture.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "ui/TStatusLabel.h"
 #include "ui/TUiTexts.h"
 
 namespace {
@@ -130,6 +131,7 @@ private slots:
             previousNames = currentNames;
             QCOMPARE(Of(tree, f->LabelTime)->text(QAccessible::Description), text("Screen.Elapsed"));
             QCOMPARE(Of(tree, f->LabelNextRemain)->text(QAccessible::Description), text("Screen.NextRemain"));
+            QCOMPARE(Of(tree, f->LabelNextRemain)->text(QAccessible::Name), f->GetLangText("Time", "NextNone"));
 
             // The grid: one row per event under the five captions of the language file.
             QAccessibleTableInterface *table = Of(tree, f->StringGridEvents)->tableInterface();
@@ -195,6 +197,41 @@ private slots:
             QCOMPARE(f->EditText->text(), QString("third"));
             QVERIFY(f->StringGridEvents->TrySelectRow(1));
         }
+    }
+
+    // The clock and the countdown are read at every second, but announce only what is
+    // new: a whole minute, a run starting or stopping, a new next announcement. (Qt sends
+    // no events without an accessibility bus; the built program's announcements are
+    // counted over the bus by test_live_long_run.)
+    void announcementRule_data()
+    {
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("a second on") << QString("0:41") << QString("0:42") << false << false;
+        QTest::newRow("a whole minute") << QString("0:59") << QString("1:00") << false << true;
+        QTest::newRow("back to the start") << QString("12:34") << QString("0:00") << false << true;
+        QTest::newRow("a second skipped") << QString("0:41") << QString("0:43") << false << true;
+        QTest::newRow("hours of minutes") << QString("99:59") << QString("100:00") << false << true;
+        QTest::newRow("the same") << QString("0:41") << QString("0:41") << false << false;
+        QTest::newRow("counting down") << QString("次まで 0:09") << QString("次まで 0:08") << true << false;
+        QTest::newRow("down to a whole minute") << QString("Next 1:01") << QString("Next 1:00") << true << true;
+        QTest::newRow("up while counting down") << QString("Next 0:01") << QString("Next 0:02") << true << true;
+        QTest::newRow("a new lead") << QString("Next 0:09") << QString("次まで 0:08") << true << true;
+        QTest::newRow("from no count") << QString("Next --:--") << QString("Next 0:09") << true << true;
+        QTest::newRow("to no count") << QString("Next 0:01") << QString("Next --:--") << true << true;
+    }
+
+    void announcementRule()
+    {
+        QFETCH(QString, previous);
+        QFETCH(QString, current);
+        QFETCH(bool, down);
+        QFETCH(bool, announced);
+        QCOMPARE(TStatusLabel::IsWorthAnnouncing(previous, current,
+                                                 down ? TStatusLabel::TCount::Down : TStatusLabel::TCount::Up),
+                 announced);
     }
 
     // A window too small for the screen scrolls its client area; a screen reader reads

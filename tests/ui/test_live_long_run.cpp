@@ -2,7 +2,8 @@
 // over the accessibility bus: one short announcement every 2 s for two minutes, its sound
 // going to a recorded PulseAudio null sink, and a client that asks for the texts of the
 // window's labels, the running clock among them, ten times a second. The program must
-// stay alive the whole run, be heard on time, and end with exit code 0 when closed.
+// stay alive the whole run, be heard on time, announce its clock only on the minute, and end
+// with exit code 0 when closed.
 
 #include <QFileInfo>
 #include <QProcess>
@@ -48,13 +49,14 @@ QByteArray LongList()
 
 // The clock texts ("m:ss") the client read, in the order it read them; the other labels
 // (captions, "(0:00)", "Next 0:02") do not have that form.
-QStringList ClockReads(const QByteArray &clientOutput)
+// With kind "event": the clock texts the program announced as name changes.
+QStringList ClockReads(const QByteArray &clientOutput, const QString &kind = QStringLiteral("labels"))
 {
     static const QRegularExpression clock(QStringLiteral("^\\d+:\\d\\d$"));
     QStringList reads;
     for (const QByteArray &line : clientOutput.split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.value(0) != QLatin1String("labels"))
+        if (fields.value(0) != kind)
             continue;
         for (const QString &field : fields.mid(1)) {
             if (clock.match(field).hasMatch())
@@ -175,6 +177,12 @@ private slots:
         QVERIFY2(int(distinct.size()) >= LastSec * 9 / 10,
                  qPrintable(Failure("the clock the client read did not run")));
         QVERIFY2(latest >= LastSec - 1, qPrintable(Failure("the client did not read the clock to the end of the run")));
+        // Readable at every second, yet announced only on the whole minutes (and at the
+        // run's end), not at every second.
+        const QStringList announced = ClockReads(clientOutput, QStringLiteral("event"));
+        QVERIFY2(announced.contains(QStringLiteral("1:00")) && announced.contains(QStringLiteral("2:00"))
+                     && announced.size() <= 4,
+                 qPrintable(Failure(qPrintable(QStringLiteral("the clock announced %1").arg(announced.join(' '))))));
 
         // Heard: the rising start cue, an announcement starting about 2 s, 4 s, ... after it
         // (a slot holds one when a sound starts in it), and the falling stop cue at the end.
