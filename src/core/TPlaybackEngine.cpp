@@ -2,10 +2,13 @@
 
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
+#include "core/IRunListener.h"
 #include "core/TCueBank.h"
 #include "core/TEventList.h"
 #include "core/TimeText.h"
 #include "speech/TSpeechEngine.h"
+
+#include <algorithm>
 
 TPlaybackEngine::TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock)
     : events(events)
@@ -31,16 +34,35 @@ void TPlaybackEngine::UpdateClockLabel()
     view.SetClockText(TimeText::FormatMinSec(FElapsedSec));
 }
 
-void TPlaybackEngine::UpdateNextLabel()
+void TPlaybackEngine::AddListener(IRunListener *listener)
+{
+    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
+void TPlaybackEngine::RemoveListener(IRunListener *listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+// The list is sorted by time while a run goes, so the first one found is the earliest.
+const TEventItem *TPlaybackEngine::NextEvent() const
 {
     for (int i = 0; i < events.Count(); ++i) {
         const TEventItem &item = events.At(i);
-        if (item.Enabled && !item.Fired && item.TimeSec > FElapsedSec) {
-            const qint64 remain = qint64(item.TimeSec) - FElapsedSec;
-            view.SetNextText(view.LangText(QStringLiteral("Time"), QStringLiteral("NextIn")) + u' '
-                             + TimeText::FormatMinSec(static_cast<qint32>(remain)));
-            return;
-        }
+        if (item.Enabled && !item.Fired && item.TimeSec > FElapsedSec)
+            return &item;
+    }
+    return nullptr;
+}
+
+void TPlaybackEngine::UpdateNextLabel()
+{
+    if (const TEventItem *next = NextEvent()) {
+        const qint64 remain = qint64(next->TimeSec) - FElapsedSec;
+        view.SetNextText(view.LangText(QStringLiteral("Time"), QStringLiteral("NextIn")) + u' '
+                         + TimeText::FormatMinSec(static_cast<qint32>(remain)));
+        return;
     }
     view.SetNextText(view.LangText(QStringLiteral("Time"), QStringLiteral("NextNone")));
 }
@@ -61,27 +83,64 @@ void TPlaybackEngine::TogglePlayback()
         return;
     switch (FPlayState) {
     case psStopped:
-        events.SortEventsByTime();
-        view.RefreshGrid();
-        ResetClock();
-        clock.Start();
-        view.SetEditingEnabled(false);
-        PlayCue(TCueBank::CueStart);
-        FPlayState = psPlaying;
-        SetStartCaption("Pause");
-        AnnounceUpcoming();
+        BeginRun(0);
         break;
     case psPlaying:
         clock.Stop();
         FPlayState = psPaused;
         SetStartCaption("Start");
+        for (IRunListener *listener : listeners)
+            listener->RunPaused(true);
         break;
     case psPaused:
         clock.Start();
         FPlayState = psPlaying;
         SetStartCaption("Pause");
+        for (IRunListener *listener : listeners)
+            listener->RunPaused(false);
         break;
     }
+}
+
+void TPlaybackEngine::StartFrom(qint32 sec)
+{
+    if (FPlayState == psStopped && AnyEnabled())
+        BeginRun(std::max(sec, 0));
+}
+
+void TPlaybackEngine::BeginRun(qint32 fromSec)
+{
+    events.SortEventsByTime();
+    view.RefreshGrid();
+    ResetClock();
+    if (fromSec > 0) {
+        // The events up to the starting time count as spoken: the grid shows them so,
+        // and the ticks pass them by.
+        FElapsedSec = fromSec;
+        for (int i = 0; i < events.Count(); ++i) {
+            TEventItem &item = events.At(i);
+            if (item.Enabled && item.TimeSec <= fromSec)
+                item.Fired = true;
+        }
+        UpdateClockLabel();
+        view.RepaintGrid();
+    }
+    clock.Start();
+    view.SetEditingEnabled(false);
+    PlayCue(TCueBank::CueStart);
+    FPlayState = psPlaying;
+    SetStartCaption("Pause");
+    AnnounceUpcoming();
+    for (IRunListener *listener : listeners)
+        listener->RunStarted(fromSec);
+}
+
+void TPlaybackEngine::EndRun(TPlayState previous)
+{
+    if (previous == psStopped)
+        return;
+    for (IRunListener *listener : listeners)
+        listener->RunEnded();
 }
 
 void TPlaybackEngine::StopPlayback()
@@ -95,6 +154,7 @@ void TPlaybackEngine::StopPlayback()
     AnnounceUpcoming();
     if (previous == psPlaying || previous == psPaused)
         PlayCue(TCueBank::CueStop);
+    EndRun(previous);
 }
 
 // Cuts off what is being said. The texts prepared ahead are named again once stopped:
@@ -107,12 +167,14 @@ void TPlaybackEngine::SilenceSpeech()
 
 void TPlaybackEngine::HaltPlayback(const std::function<void()> &change)
 {
+    const TPlayState previous = FPlayState;
     clock.Stop();
     SilenceSpeech();
     SetStopped();
     if (change)
         change();
     AnnounceUpcoming();
+    EndRun(previous);
 }
 
 void TPlaybackEngine::SetStopped()
@@ -154,16 +216,14 @@ void TPlaybackEngine::PlaybackTick()
 
     if (anyPending) {
         AnnounceUpcoming();
-        return;
-    }
-
-    if (!FEndPending) {
+    } else if (!FEndPending) {
         FEndPending = true;
+    } else if (!speech || !speech->IsSpeaking()) {
+        StopPlayback();
         return;
     }
-    if (speech && speech->IsSpeaking())
-        return;
-    StopPlayback();
+    for (IRunListener *listener : listeners)
+        listener->RunTicked(FElapsedSec);
 }
 
 // The enabled events still to fire with the earliest times, earliest first (in list

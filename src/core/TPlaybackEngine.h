@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <vector>
 
 class TCueBank;
 class IPlaybackClock;
+class IRunListener;
+struct TEventItem;
 class IPlaybackView;
 class TEventList;
 class TSpeechEngine;
@@ -33,7 +36,17 @@ public:
     void SetSpeechEngine(TSpeechEngine *engine) { speech = engine; }
     void SetCues(TCueBank *bank) { cues = bank; }
 
+    // Listeners are told of each run from then on, in the order added; each must outlive
+    // the engine or be removed first.
+    void AddListener(IRunListener *listener);
+    void RemoveListener(IRunListener *listener);
+
     void TogglePlayback();
+    // From the stopped state, starts a run as Start does with the clock at `sec` (> 0):
+    // enabled events at or before it count as spoken (marked fired, not said) and the
+    // next falls due at its own time. `sec` <= 0 starts as Start does. Does nothing
+    // while a run is going or when no event is enabled.
+    void StartFrom(qint32 sec);
     void StopPlayback();
     // Ends any run at once, without the stop cue: clock off, speech cut off, state
     // stopped with no end pending, the Start caption; the elapsed time and the fired
@@ -52,6 +65,10 @@ public:
     // when the list or the voice changes.
     void AnnounceUpcoming();
 
+    // The enabled event still to fire after the clock's time, the earliest (in list order
+    // among equal times); null when none is left.
+    const TEventItem *NextEvent() const;
+
     TPlayState PlayState() const { return FPlayState; }
     qint32 ElapsedSec() const { return FElapsedSec; }
     qint32 FiringRow() const { return FFiringRow; }
@@ -59,6 +76,9 @@ public:
 
 private:
     bool AnyEnabled() const;
+    void BeginRun(qint32 fromSec);
+    // Tells the listeners that the run ended, when one was going (`previous`).
+    void EndRun(TPlayState previous);
     void SilenceSpeech();
     // State stopped, no end pending, the Start caption.
     void SetStopped();
@@ -70,6 +90,7 @@ private:
     TSpeechEngine *speech = nullptr;
     TCueBank *cues = nullptr;
     std::vector<int> due;  // indexes due on the current tick, kept to avoid reallocating
+    std::vector<IRunListener *> listeners;
 
     static constexpr int UpcomingCount = 4;  // texts prepared ahead of their time
 

@@ -4,9 +4,11 @@
 #include "core/ICuePlayer.h"
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
+#include "core/IRunListener.h"
 #include "core/TCueBank.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "core/TimeText.h"
 #include "speech/TSpeechEngine.h"
 
 namespace {
@@ -143,6 +145,17 @@ struct Rig
         engine.TogglePlayback();
         log.clear();
     }
+};
+
+// Notes what the engine tells a listener, one entry each.
+class RecordingListener : public IRunListener
+{
+public:
+    void RunStarted(qint32 fromSec) override { heard << QString("started %1").arg(fromSec); }
+    void RunTicked(qint32 elapsedSec) override { heard << QString("tick %1").arg(elapsedSec); }
+    void RunPaused(bool paused) override { heard << (paused ? "paused" : "resumed"); }
+    void RunEnded() override { heard << "ended"; }
+    QStringList heard;
 };
 
 const QString StartCue = QString("cue %1").arg(44 + 16512);
@@ -499,6 +512,118 @@ private slots:
         rig.Tick();
         QVERIFY(rig.events.At(0).Fired);
         QVERIFY(rig.engine.EndPending());
+    }
+
+    // A run started from a time: the events up to it count as spoken and are passed by;
+    // the rest fall due at their own times; the labels and the natural end behave as in a
+    // run started at 0.
+    void startFromATime_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QStringList>("markedAtStart");
+        QTest::addColumn<QStringList>("spoken");  // "second text", up to the end
+        QTest::addColumn<int>("endSec");          // the tick that stops the run: the one after the
+                                                  // first with nothing left to fire
+        const QStringList all{"zero", "ten", "ten-b", "twenty-five"};
+        QTest::newRow("0 is Start") << 0 << QStringList{}
+                                    << QStringList{"1 zero", "10 ten", "10 ten-b", "25 twenty-five"} << 26;
+        QTest::newRow("below 0 is Start")
+            << -5 << QStringList{} << QStringList{"1 zero", "10 ten", "10 ten-b", "25 twenty-five"} << 26;
+        QTest::newRow("between events") << 5 << QStringList{"zero"}
+                                        << QStringList{"10 ten", "10 ten-b", "25 twenty-five"} << 26;
+        QTest::newRow("on an event's second")
+            << 10 << QStringList{"zero", "ten", "ten-b"} << QStringList{"25 twenty-five"} << 26;
+        QTest::newRow("a second before the last")
+            << 24 << QStringList{"zero", "ten", "ten-b"} << QStringList{"25 twenty-five"} << 26;
+        QTest::newRow("at the last") << 25 << all << QStringList{} << 27;
+        QTest::newRow("past the end") << 1000 << all << QStringList{} << 1002;
+    }
+    void startFromATime()
+    {
+        QFETCH(int, from);
+        QFETCH(QStringList, markedAtStart);
+        QFETCH(QStringList, spoken);
+        QFETCH(int, endSec);
+        Rig rig;
+        rig.Add(25, "twenty-five");
+        rig.Add(10, "ten");
+        rig.Add(0, "zero");
+        rig.Add(10, "ten-b");
+        rig.Add(15, "off", false);
+        rig.engine.StartFrom(from);
+        QCOMPARE(rig.engine.PlayState(), psPlaying);
+        QVERIFY(rig.log.contains(StartCue));
+        QCOMPARE(rig.view.clockText, TimeText::FormatMinSec(std::max(from, 0)));
+        QCOMPARE(rig.view.nextText, QString("Time.NextNone"));
+        QStringList marked;
+        for (int i = 0; i < rig.events.Count(); ++i) {
+            if (rig.events.At(i).Fired)
+                marked << rig.events.At(i).Text;
+        }
+        QCOMPARE(marked, markedAtStart);
+
+        QStringList heard;
+        int second = std::max(from, 0);
+        while (rig.engine.PlayState() == psPlaying && second < endSec + 5) {
+            ++second;
+            for (const QString &text : rig.Tick())
+                heard << QString::number(second) + ' ' + text.section(' ', 0, 0);
+            if (second == std::max(from, 0) + 1 && rig.engine.PlayState() == psPlaying)
+                QCOMPARE(rig.view.clockText, TimeText::FormatMinSec(second));
+        }
+        QCOMPARE(heard, spoken);
+        QCOMPARE(second, endSec);
+        QVERIFY(rig.log.contains(StopCue));
+        QVERIFY(!rig.events.At(3).Fired);  // the disabled one was never passed by as spoken
+    }
+
+    void startFromOnlyWhenStopped()
+    {
+        Rig rig;
+        rig.Add(10, "ten");
+        rig.Start();
+        rig.Tick();
+        rig.engine.StartFrom(8);
+        QCOMPARE(rig.engine.ElapsedSec(), 1);
+        QVERIFY(!rig.events.At(0).Fired);
+        rig.engine.TogglePlayback();
+        rig.log.clear();
+        rig.engine.StartFrom(8);
+        QCOMPARE(rig.engine.PlayState(), psPaused);
+        QVERIFY(rig.log.isEmpty());
+    }
+
+    // Listeners hear of a run from its start to its end, and of no end while stopped.
+    void listenersFollowTheRun()
+    {
+        Rig rig;
+        RecordingListener listener;
+        rig.engine.AddListener(&listener);
+        rig.engine.AddListener(&listener);  // once only
+        rig.Add(2, "two");
+        rig.engine.HaltPlayback();
+        rig.engine.StopPlayback();
+        QCOMPARE(listener.heard, QStringList{});
+
+        rig.engine.StartFrom(1);
+        rig.Tick();  // speaks the last event: the end is pending
+        rig.engine.TogglePlayback();
+        rig.engine.TogglePlayback();
+        rig.Tick();  // the natural end
+        QCOMPARE(listener.heard, QStringList({"started 1", "tick 2", "paused", "resumed", "ended"}));
+
+        listener.heard.clear();
+        rig.Start();
+        rig.engine.HaltPlayback();
+        rig.Start();
+        rig.engine.StopPlayback();
+        QCOMPARE(listener.heard, QStringList({"started 0", "ended", "started 0", "ended"}));
+
+        listener.heard.clear();
+        rig.engine.RemoveListener(&listener);
+        rig.Start();
+        rig.Tick();
+        QCOMPARE(listener.heard, QStringList{});
     }
 };
 
