@@ -1,5 +1,8 @@
 #include "TimeText.h"
 
+#include <QRegularExpression>
+
+#include <limits>
 #include <optional>
 
 namespace {
@@ -82,5 +85,20 @@ QString FormatMinSec(qint32 seconds)
     const QString secs =
         s < 0 ? QStringLiteral("-%1").arg(-s, 2, 10, QChar(u'0')) : QStringLiteral("%1").arg(s, 2, 10, QChar(u'0'));
     return QString::number(m) + u':' + secs;
+}
+
+std::optional<qint32> ParseRunTime(const QString &text)
+{
+    // Full-width digits, as a Japanese input method types them, read as ASCII ones.
+    const QString typed = text.normalized(QString::NormalizationForm_KC).trimmed();
+    static const QRegularExpression form(QStringLiteral("^(?:([0-9]{1,8}):([0-5][0-9])|([0-9]{1,10}))$"));
+    const QRegularExpressionMatch match = form.match(typed);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 seconds = match.hasCaptured(3) ? match.captured(3).toLongLong()
+                                                : match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong();
+    if (seconds > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(seconds);
 }
 }  // namespace TimeText

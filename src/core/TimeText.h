@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Conversions between seconds and the texts the user types and reads.
 namespace TimeText {
 // The editor's time text as seconds: optional leading blanks, an optional sign, then
@@ -14,4 +16,9 @@ qint32 ToSeconds(const QString &text);
 // Minutes, ":" and at least two digits of seconds; minutes truncated toward zero
 // (65 gives "1:05", -65 gives "-1:-05").
 QString FormatMinSec(qint32 seconds);
+
+// A point of a run the user types: whole seconds ("2832") or minutes, ":" and two digits
+// of seconds below 60 ("47:12"), blanks around it allowed; digits are ASCII or full
+// width. Nothing, when the text is neither or the time exceeds qint32.
+std::optional<qint32> ParseRunTime(const QString &text);
 }  // namespace TimeText

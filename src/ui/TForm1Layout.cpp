@@ -274,6 +274,9 @@ void TForm1Layout::BuildMenus()
     MainMenuPlayback = Named(MainMenu1->addMenu(QString()), "MainMenuPlayback");
     MainMenuPlaybackStart = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackStart");
     MainMenuPlaybackStart->setShortcut(QKeySequence(Qt::Key_F5));
+    // Ctrl+F5 beside F5: the same start, at a time the user gives.
+    MainMenuPlaybackStartFrom = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackStartFrom");
+    MainMenuPlaybackStartFrom->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     MainMenuPlaybackStop = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackStop");
     MainMenuPlaybackStop->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     MainMenuPlaybackPreview = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackPreview");
@@ -303,6 +306,7 @@ void TForm1Layout::ApplyKeyTexts(const QString &langCode)
     const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
     MainMenuPlayback->setTitle(text("Keyboard.PlaybackMenu"));
     MainMenuPlaybackStart->setText(text("Keyboard.StartPause"));
+    MainMenuPlaybackStartFrom->setText(text("Keyboard.StartFrom"));
     MainMenuPlaybackStop->setText(text("Keyboard.Stop"));
     MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
     // The hints name the keys beside the captions, which stay as the language file has them.

@@ -98,6 +98,7 @@ public:
     // their function keys, shown in the menu and in the buttons' hints.
     QMenu *MainMenuPlayback = nullptr;
     QAction *MainMenuPlaybackStart = nullptr;
+    QAction *MainMenuPlaybackStartFrom = nullptr;
     QAction *MainMenuPlaybackStop = nullptr;
     QAction *MainMenuPlaybackPreview = nullptr;
     // Alt+letter keys that press the editor's buttons or move the focus to its fields

@@ -14,6 +14,18 @@ struct TRow
 
 // Keep each group's rows together; keys are "Group.Name".
 const TRow Rows[] = {
+    // A run started from a time, and a cut-off run offered again. %1, %2: as the caller says.
+    {"Run.StartFromTitle", "Start from a time", "時間を指定して再生"},
+    {"Run.StartFromLabel",
+     "Start the run with its clock at (seconds, or minutes:seconds).\nAnnouncements up to that time are not read.",
+     "時計をこの時間にして再生を始めます(秒、または 分:秒)。\nそれまでの読み上げは行いません。"},
+    {"Run.OfferText", "A run of this list did not end: its clock had reached %1 (it started at %2).",
+     "このリストの再生が終わっていません。時計は %1 まで進んでいました(開始 %2)。"},
+    {"Run.OfferPassed", "Had it gone on, its clock would now read %1.", "続いていれば、時計は今 %1 です。"},
+    {"Run.ContinueReached", "Continue at %1", "%1 から続ける"},
+    {"Run.ContinuePassed", "Continue at %1 (time passed)", "%1 から続ける(経過時間)"},
+    {"Run.Discard", "Discard", "破棄"},
+    {"Run.Later", "Not now", "後で"},
     // Messages. %1, %2... are filled in by the caller.
     {"Message.NoVoiceReadsText", "No installed voice can read this text.",
      "この文を読める音声がインストールされていません。"},
@@ -42,6 +54,7 @@ const TRow Rows[] = {
     {"Keyboard.Preview", "Pre&view", "試聴(&V)"},
     {"Keyboard.StartTip", "Start or pause (%1)", "再生・一時停止 (%1)"},
     {"Keyboard.StopTip", "Stop (%1)", "停止 (%1)"},
+    {"Keyboard.StartFrom", "Start &from…", "時間を指定して再生(&F)…"},
     {"Keyboard.PreviewTip", "Read the text aloud as a preview (%1, %2)", "読み上げ文を試聴 (%1, %2)"},
     {"Keyboard.AddTip", "Add the event (%1, Enter)", "イベントを追加 (%1, Enter)"},
     {"Keyboard.ApplyTip", "Apply to the selected event (%1)", "選択したイベントに適用 (%1)"},

@@ -9,11 +9,13 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,10 +42,13 @@
 #include "core/TimeText.h"
 #include "files/TCsvFile.h"
 #include "files/TLangIni.h"
+#include "files/TRunKeeper.h"
+#include "files/TRunRecordWriter.h"
 #include "speech/TScriptVoices.h"
 #include "ui/TBannerText.h"
 #include "ui/TEventGridDelegate.h"
 #include "ui/TQtTranslation.h"
+#include "ui/TRunOffer.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
@@ -117,6 +122,7 @@ void TForm1::ConnectSignals()
     connect(MainMenuLanguageJapanese, &QAction::triggered, this, &TForm1::MainMenuLanguageJapaneseClick);
     connect(MainMenuLanguageEnglish, &QAction::triggered, this, &TForm1::MainMenuLanguageEnglishClick);
     connect(MainMenuPlaybackStart, &QAction::triggered, this, &TForm1::ButtonStartClick);
+    connect(MainMenuPlaybackStartFrom, &QAction::triggered, this, &TForm1::MainMenuPlaybackStartFromClick);
     connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
     connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
@@ -187,6 +193,11 @@ void TForm1::FormCreate()
     FPlayback = std::make_unique<TPlaybackEngine>(*FEvents, *this, *TimerMain);
     FPlayback->SetSpeechEngine(FSpeechEngine.get());
     FPlayback->SetCues(FCues.get());
+    // The record of the run that is going, beside the list file, so that a run cut off
+    // can be continued at the next start.
+    FRunWriter = std::make_unique<TRunRecordWriter>(TRunRecord::PathFor(GetDefaultCsvPath()));
+    FRunKeeper = std::make_unique<TRunKeeper>(*FEvents, *FRunWriter);
+    FPlayback->AddListener(FRunKeeper.get());
 
     // Grid: five columns, one row (the header).
     GridModel = new TEventTableModel(*FEvents, this);
@@ -215,8 +226,10 @@ void TForm1::FormCreate()
     // Banner: the feed, or the built-in entry for the whole run.
     StartBanner();
 
-    // The list the user left last time.
+    // The list the user left last time, and the run of it that was cut off, if one was:
+    // offered once the window is up, never in its way.
     LoadDefaultCsv();
+    QTimer::singleShot(0, this, &TForm1::OfferToContinue);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -537,6 +550,8 @@ void TForm1::UpdatePlaybackMenu()
 {
     MainMenuPlaybackStart->setEnabled(ButtonStart->isEnabled());
     MainMenuPlaybackStop->setEnabled(ButtonStop->isEnabled());
+    // From the stopped state only, when the editor is open.
+    MainMenuPlaybackStartFrom->setEnabled(ButtonStart->isEnabled() && GroupBoxEventEdit->isEnabled());
     MainMenuPlaybackPreview->setEnabled(ButtonSpeak->isEnabled());
 }
 
@@ -807,8 +822,63 @@ void TForm1::ComboBoxVoiceChange()
 
 void TForm1::ButtonStartClick()
 {
-    if (FPlayback)
-        FPlayback->TogglePlayback();
+    if (!FPlayback)
+        return;
+    FPlayback->TogglePlayback();
+    // A new run replaces the record of the one that was cut off.
+    if (FRunOffer && FPlayback->PlayState() != psStopped)
+        FRunOffer->close();
+}
+
+void TForm1::MainMenuPlaybackStartFromClick()
+{
+    if (!FPlayback || FPlayback->PlayState() != psStopped)
+        return;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("StartFromDialog"));
+    dialog.setWindowTitle(TUiTexts::Text("Run.StartFromTitle", FLangCode));
+    dialog.setLabelText(TUiTexts::Text("Run.StartFromLabel", FLangCode));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(TimeText::FormatMinSec(0));
+    // OK only for a time that reads as one.
+    connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString &text) {
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+            buttons->button(QDialogButtonBox::Ok)->setEnabled(TimeText::ParseRunTime(text).has_value());
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (const std::optional<qint32> sec = TimeText::ParseRunTime(dialog.textValue()))
+        StartRunFrom(*sec);
+}
+
+void TForm1::StartRunFrom(qint32 sec)
+{
+    if (!FPlayback)
+        return;
+    FPlayback->StartFrom(sec);
+    if (FRunOffer && FPlayback->PlayState() != psStopped)
+        FRunOffer->close();
+}
+
+void TForm1::OfferToContinue()
+{
+    if (!FPlayback || !FRunWriter || FPlayback->PlayState() != psStopped)
+        return;
+    TRunRecord record;
+    QString why;
+    switch (record.ReadFor(FRunWriter->Path(), *FEvents, &why)) {
+    case TRunRecord::TFound::None:
+        return;
+    case TRunRecord::TFound::Ignored:
+        qWarning("The run record %s is ignored: %s", qPrintable(FRunWriter->Path()), qPrintable(why));
+        return;
+    case TRunRecord::TFound::Continuable:
+        break;
+    }
+    FRunOffer = new TRunOffer(record, QDateTime::currentDateTimeUtc(), FLangCode, this);
+    connect(FRunOffer, &TRunOffer::ContinueAt, this, &TForm1::StartRunFrom);
+    connect(FRunOffer, &TRunOffer::Discarded, this, [this] { FRunWriter->Remove(); });
+    FRunOffer->show();
 }
 
 void TForm1::ButtonStopClick()

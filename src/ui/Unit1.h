@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
 
 #include <functional>
 #include <future>
@@ -24,6 +25,9 @@ class TEventList;
 class TEventTableModel;
 class TLangIni;
 class TPlaybackEngine;
+class TRunKeeper;
+class TRunOffer;
+class TRunRecordWriter;
 struct TEventItem;
 
 // The program's one window. Its controls are those of TForm1Layout; it wires them to the
@@ -113,6 +117,7 @@ public slots:
     void ButtonSpeakClick();
     void ButtonStartClick();
     void ButtonStopClick();
+    void MainMenuPlaybackStartFromClick();
     void MenuItemDeleteAllClick();
     // Runs a file dialog in the last folder used; the chosen path, or empty.
     QString AskForFile(QFileDialog *dialog);
@@ -162,6 +167,10 @@ private:
     void ToggleRowEnabled(int row);
     // The Playback menu's commands follow the enabled state of their buttons.
     void UpdatePlaybackMenu();
+    // Starts a run with the clock at `sec`, as Start from does.
+    void StartRunFrom(qint32 sec);
+    // Offers to continue a run of this list that was cut off, when its record is found.
+    void OfferToContinue();
     void SelectRow(int row);
     // Every edit of the list ends here: the grid refilled from the list (the voice hears
     // of the texts due next again), `selectRow` selected, the move buttons updated.
@@ -179,6 +188,9 @@ private:
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
     std::unique_ptr<TPlaybackEngine> FPlayback;
+    std::unique_ptr<TRunRecordWriter> FRunWriter;  // the record of the run that is going
+    std::unique_ptr<TRunKeeper> FRunKeeper;
+    QPointer<TRunOffer> FRunOffer;  // the offer to continue a cut-off run, while it is shown
     TBanner FBanner;
     QString FLangCode;
     QString FLastFolder;            // where the file dialogs open: the last file's folder

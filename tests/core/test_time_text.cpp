@@ -73,6 +73,34 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(TimeText::FormatMinSec(seconds), text);
     }
+
+    void parseRunTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");  // -1: refused
+        QTest::newRow("seconds") << QString("2832") << 2832;
+        QTest::newRow("minutes and seconds") << QString("47:12") << 2832;
+        QTest::newRow("blanks around") << QString("  1:05 ") << 65;
+        QTest::newRow("zero") << QString("0") << 0;
+        QTest::newRow("past an hour") << QString("90:00") << 5400;
+        QTest::newRow("full-width digits") << QString("４７：１２") << 2832;
+        QTest::newRow("empty") << QString("") << -1;
+        QTest::newRow("seconds of 60") << QString("1:60") << -1;
+        QTest::newRow("one digit of seconds") << QString("1:5") << -1;
+        QTest::newRow("negative") << QString("-5") << -1;
+        QTest::newRow("hours") << QString("1:00:00") << -1;
+        QTest::newRow("a fraction") << QString("1.5") << -1;
+        QTest::newRow("other digits") << QString("\u0664\u0667") << -1;
+        QTest::newRow("beyond 32 bits") << QString("2147483648") << -1;
+        QTest::newRow("largest") << QString("2147483647") << 2147483647;
+    }
+    void parseRunTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        const std::optional<qint32> parsed = TimeText::ParseRunTime(text);
+        QCOMPARE(parsed.value_or(-1), seconds);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTimeText)

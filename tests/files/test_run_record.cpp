@@ -1,0 +1,211 @@
+// The record of a run that is going: its bytes, what reads as damaged, the list it
+// belongs to, the writer's atomic latest-wins writes and the keeper's life of a record.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/TEventList.h"
+#include "files/TRunKeeper.h"
+#include "files/TRunRecord.h"
+#include "files/TRunRecordWriter.h"
+
+namespace {
+void Add(TEventList &list, qint32 time, const QString &text, bool enabled = true, qint32 volume = 100, qint32 rate = 0)
+{
+    auto item = std::make_unique<TEventItem>();
+    item->TimeSec = time;
+    item->Text = text;
+    item->Enabled = enabled;
+    item->Volume = volume;
+    item->Rate = rate;
+    list.Append(std::move(item));
+}
+
+const QDateTime Noon = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+
+TRunRecord Sample()
+{
+    TRunRecord record;
+    record.ReachedSec = 2832;
+    record.ZeroUtc = Noon.addMSecs(250);
+    record.ListFingerprint = QString(64, u'a');
+    return record;
+}
+
+QStringList FilesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+}
+}  // namespace
+
+class TestRunRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripThroughTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = TRunRecord::PathFor(dir.filePath("Voxtide_default.csv"));
+        QCOMPARE(QFileInfo(path).fileName(), QString("Voxtide_default.csv.run"));
+        TRunRecord read;
+        QCOMPARE(read.Read(path).Status, TRunRecord::TReadStatus::None);
+        {
+            TRunRecordWriter writer(path);
+            writer.Write(Sample().ToBytes());
+        }
+        QCOMPARE(read.Read(path).Status, TRunRecord::TReadStatus::Read);
+        QCOMPARE(read.ReachedSec, 2832);
+        QCOMPARE(read.ZeroUtc, Noon.addMSecs(250));
+        QCOMPARE(read.ListFingerprint, QString(64, u'a'));
+        QCOMPARE(read.SecondsSinceZero(Noon.addSecs(3000)), qint64(2999));
+        QCOMPARE(read.SecondsSinceZero(Noon.addSecs(-60)), qint64(0));  // a clock set back
+    }
+
+    void damagedRecordsAreRecognised_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = Sample().ToBytes();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut off") << good.left(good.size() / 2);
+        QTest::newRow("not an object") << QByteArray("[1,2]");
+        QTest::newRow("another program's") << QByteArray(good).replace("voxtideRun", "somethingElse");
+        QTest::newRow("another version") << QByteArray(good).replace("\"voxtideRun\":1", "\"voxtideRun\":2");
+        QTest::newRow("short fingerprint") << QByteArray(good).replace(QByteArray(64, 'a'), "abc");
+        QTest::newRow("no time") << QByteArray(good).replace("2026-12-16T12:00:00.250Z", "noon");
+        QTest::newRow("negative second") << QByteArray(good).replace("2832", "-1");
+        QTest::newRow("fractional second") << QByteArray(good).replace("2832", "2832.5");
+        QTest::newRow("second out of range") << QByteArray(good).replace("2832", "9999999999");
+        QTest::newRow("second as text") << QByteArray(good).replace("2832", "\"2832\"");
+        QTest::newRow("too large") << good + QByteArray(TRunRecord::MaxBytes, ' ');
+    }
+    void damagedRecordsAreRecognised()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("list.csv.run"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        TRunRecord record;
+        const TRunRecord::TReadResult result = record.Read(file.fileName());
+        QCOMPARE(result.Status, TRunRecord::TReadStatus::Damaged);
+        QVERIFY(!result.Error.isEmpty());
+        QVERIFY(record.ListFingerprint.isEmpty());
+    }
+
+    // The same events in another order, or switched on or off, are the same list; any
+    // change to a time, text, volume or rate makes another.
+    void fingerprintIdentifiesTheList()
+    {
+        TEventList list;
+        Add(list, 10, "ten");
+        Add(list, 5, "five");
+        Add(list, 5, "five again");
+        const QString print = TRunRecord::Fingerprint(list);
+        QCOMPARE(print.size(), 64);
+
+        TEventList reordered;
+        Add(reordered, 5, "five again", false);
+        Add(reordered, 10, "ten");
+        Add(reordered, 5, "five");
+        QCOMPARE(TRunRecord::Fingerprint(reordered), print);
+
+        const auto changed = [&](auto change) {
+            TEventList other;
+            Add(other, 10, "ten");
+            Add(other, 5, "five");
+            Add(other, 5, "five again");
+            change(other.At(1));
+            return TRunRecord::Fingerprint(other);
+        };
+        QVERIFY(changed([](TEventItem &e) { e.TimeSec = 6; }) != print);
+        QVERIFY(changed([](TEventItem &e) { e.Text = "Five"; }) != print);
+        QVERIFY(changed([](TEventItem &e) { e.Volume = 99; }) != print);
+        QVERIFY(changed([](TEventItem &e) { e.Rate = 1; }) != print);
+        // A text cannot pass for the fields around it.
+        TEventList a, b;
+        Add(a, 1, "2,3");
+        Add(b, 1, "2");
+        Add(b, 3, "");
+        QVERIFY(TRunRecord::Fingerprint(a) != TRunRecord::Fingerprint(b));
+        QVERIFY(TRunRecord::Fingerprint(TEventList()) != print);
+    }
+
+    // Requests come faster than the disk: the latest wins, and a removal after a write
+    // leaves no file, whatever the writer had done by then.
+    void writerLatestRequestWins()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        TRunRecordWriter writer(path);
+        TRunRecord record = Sample();
+        for (int second = 1; second <= 200; ++second) {
+            record.ReachedSec = second;
+            writer.Write(record.ToBytes());
+        }
+        writer.Flush();
+        TRunRecord read;
+        QCOMPARE(read.Read(path).Status, TRunRecord::TReadStatus::Read);
+        QCOMPARE(read.ReachedSec, 200);
+        QVERIFY(writer.Writes() >= 1 && writer.Writes() <= 200);
+        QCOMPARE(FilesIn(dir), QStringList{"list.csv.run"});  // no temporary file left
+
+        writer.Write(record.ToBytes());
+        writer.Remove();
+        writer.Flush();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(FilesIn(dir), QStringList{});
+    }
+
+    // A folder the record cannot be written to: the writer logs it once and goes on.
+    void writerSurvivesAFolderItCannotWrite()
+    {
+        TRunRecordWriter writer(QStringLiteral("/proc/no-such-folder/list.csv.run"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
+        writer.Write(Sample().ToBytes());
+        writer.Flush();
+        writer.Write(Sample().ToBytes());  // not logged again
+        writer.Remove();
+        writer.Flush();
+    }
+
+    // The keeper writes the record when a run starts, at each tick and on resume, and
+    // removes it at the run's end; the clock's zero is where the clock read 0:00.
+    void keeperFollowsARun()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        TEventList list;
+        Add(list, 30, "thirty");
+        QDateTime now = Noon;
+        TRunRecordWriter writer(path);
+        TRunKeeper keeper(list, writer, [&now] { return now; });
+        TRunRecord read;
+
+        keeper.RunStarted(20);
+        writer.Flush();
+        QCOMPARE(read.Read(path).Status, TRunRecord::TReadStatus::Read);
+        QCOMPARE(read.ReachedSec, 20);
+        QCOMPARE(read.ZeroUtc, Noon.addSecs(-20));
+        QCOMPARE(read.ListFingerprint, TRunRecord::Fingerprint(list));
+
+        now = Noon.addSecs(1);
+        keeper.RunTicked(21);
+        keeper.RunPaused(true);
+        now = Noon.addSecs(61);  // a minute's pause
+        keeper.RunPaused(false);
+        writer.Flush();
+        QCOMPARE(read.Read(path).Status, TRunRecord::TReadStatus::Read);
+        QCOMPARE(read.ReachedSec, 21);
+        QCOMPARE(read.ZeroUtc, Noon.addSecs(40));
+        QCOMPARE(read.SecondsSinceZero(Noon.addSecs(65)), qint64(25));
+
+        keeper.RunEnded();
+        writer.Flush();
+        QVERIFY(!QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunRecord)
+#include "test_run_record.moc"

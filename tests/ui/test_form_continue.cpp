@@ -1,0 +1,261 @@
+// Runs that begin at a time, and runs cut off and continued: Start from, the record kept
+// beside the list file while a run goes, and the offer to continue it at the next start.
+#include <QInputDialog>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
+#include "core/TimeText.h"
+#include "files/TRunRecord.h"
+#include "ui/TRunOffer.h"
+
+namespace {
+const QByteArray List = "\xEF\xBB\xBF"
+                        "Enabled,TimeSec,Text,Volume,Rate\r\n"
+                        "1,20,twenty,100,0\r\n"
+                        "1,50,fifty,100,0\r\n"
+                        "1,90,ninety,100,0\r\n";
+
+// The fingerprint of List, as the window reads it.
+QString ListFingerprint()
+{
+    TEventList list;
+    for (int time : {20, 50, 90}) {
+        auto item = std::make_unique<TEventItem>();
+        item->TimeSec = time;
+        item->Text = time == 20 ? "twenty" : time == 50 ? "fifty" : "ninety";
+        list.Append(std::move(item));
+    }
+    return TRunRecord::Fingerprint(list);
+}
+
+// A program folder holding List as the default file and, when given, `record` beside it.
+std::shared_ptr<ProgramFolder> FolderWith(const QByteArray &record)
+{
+    auto folder = std::make_shared<ProgramFolder>();
+    QFile list(folder->DefaultFile());
+    if (!list.open(QIODevice::WriteOnly) || list.write(List) != List.size())
+        qFatal("cannot write the list");
+    list.close();
+    if (!record.isNull()) {
+        QFile file(TRunRecord::PathFor(folder->DefaultFile()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size())
+            qFatal("cannot write the record");
+    }
+    return folder;
+}
+
+QByteArray Record(qint32 reached, qint64 zeroSecondsAgo, const QString &fingerprint = ListFingerprint())
+{
+    TRunRecord record;
+    record.ReachedSec = reached;
+    record.ZeroUtc = QDateTime::currentDateTimeUtc().addSecs(-zeroSecondsAgo);
+    record.ListFingerprint = fingerprint;
+    return record.ToBytes();
+}
+
+TRunOffer *Offer(FormFixture &f)
+{
+    return f->findChild<TRunOffer *>();
+}
+
+QStringList FiredTexts(FormFixture &f)
+{
+    QStringList fired;
+    for (int i = 0; i < f->Events()->Count(); ++i) {
+        if (f->Events()->At(i).Fired)
+            fired << f->Events()->At(i).Text;
+    }
+    return fired;
+}
+
+// Types `text` into the next Start from dialog and says whether its OK button took it;
+// accepts it when it did, else cancels.
+void AnswerStartFrom(const QString &text, bool *okEnabled)
+{
+    QTimer::singleShot(0, [text, okEnabled] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QString("StartFromDialog"));
+        dialog->setTextValue(text);
+        *okEnabled = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled();
+        if (*okEnabled)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+}  // namespace
+
+class TestFormContinue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startFromATimeAsksAndStarts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("clock");
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("seconds") << "30" << true << 30 << QStringList{"twenty"};
+        QTest::newRow("minutes and seconds") << "0:50" << true << 50 << QStringList{"twenty", "fifty"};
+        QTest::newRow("not a time") << "1:60" << false << 0 << QStringList{};
+    }
+    void startFromATimeAsksAndStarts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(int, clock);
+        QFETCH(QStringList, fired);
+        FormFixture f({}, true, FolderWith(QByteArray()));
+        QVERIFY(f->MainMenuPlaybackStartFrom->isEnabled());
+        bool okEnabled = false;
+        AnswerStartFrom(typed, &okEnabled);
+        f->MainMenuPlaybackStartFrom->trigger();
+        QCOMPARE(okEnabled, accepted);
+        QCOMPARE(f->Playback()->PlayState(), accepted ? psPlaying : psStopped);
+        QCOMPARE(f->Playback()->ElapsedSec(), clock);
+        QCOMPARE(f->LabelTime->text(), TimeText::FormatMinSec(clock));
+        QCOMPARE(FiredTexts(f), fired);
+        // From the stopped state only.
+        QCOMPARE(f->MainMenuPlaybackStartFrom->isEnabled(), !accepted);
+        if (accepted) {
+            f->TimerMainTimer();
+            QCOMPARE(f->Playback()->ElapsedSec(), clock + 1);
+            QVERIFY(f.voice.Calls.filter("Speak(").isEmpty());
+        }
+    }
+
+    // A record of this list is offered beside the window, which stays usable; a damaged
+    // record or one of another list is ignored with a log line.
+    void recordIsOfferedOnlyForThisList_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("this list") << Record(40, 100) << true << QString();
+        QTest::newRow("no record") << QByteArray() << false << QString();
+        QTest::newRow("another list") << Record(40, 100, QString(64, u'0')) << false << "of another list";
+        QTest::newRow("damaged") << QByteArray("{\"voxtideRun\":1,") << false << "damaged";
+    }
+    void recordIsOfferedOnlyForThisList()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, offered);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("run record .* is ignored: .*" + logged));
+        FormFixture f({}, true, FolderWith(record.isEmpty() ? QByteArray() : record));
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(Offer(f) != nullptr, offered);
+        QCOMPARE(f->Playback()->PlayState(), psStopped);
+        if (!offered)
+            return;
+        QVERIFY(Offer(f)->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(Offer(f)->text().contains("0:40"));
+        QVERIFY(Offer(f)->PassedButton());
+        // The window is not in the offer's way: a row can be edited meanwhile.
+        QVERIFY(f->GroupBoxEventEdit->isEnabled());
+    }
+
+    // Each answer to the offer, and what becomes of the record.
+    void offerAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("clockFrom");  // -1: no run
+        QTest::addColumn<int>("clockTo");
+        QTest::addColumn<bool>("recordKept");
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("at the second reached") << "RunOfferReached" << 40 << 40 << true << QStringList{"twenty"};
+        QTest::newRow("at the time passed")
+            << "RunOfferPassed" << 100 << 103 << true << QStringList{"twenty", "fifty", "ninety"};
+        QTest::newRow("discard") << "RunOfferDiscard" << -1 << -1 << false << QStringList{};
+        QTest::newRow("not now") << "RunOfferLater" << -1 << -1 << true << QStringList{};
+    }
+    void offerAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, clockFrom);
+        QFETCH(int, clockTo);
+        QFETCH(bool, recordKept);
+        QFETCH(QStringList, fired);
+        auto folder = FolderWith(Record(40, 100));
+        const QString path = TRunRecord::PathFor(folder->DefaultFile());
+        FormFixture f({}, true, folder);
+        QTRY_VERIFY(Offer(f));
+        Offer(f)->findChild<QAbstractButton *>(answer)->click();
+        QTRY_VERIFY(!Offer(f));
+        if (clockFrom < 0) {
+            QCOMPARE(f->Playback()->PlayState(), psStopped);
+        } else {
+            QCOMPARE(f->Playback()->PlayState(), psPlaying);
+            QVERIFY(f->Playback()->ElapsedSec() >= clockFrom && f->Playback()->ElapsedSec() <= clockTo);
+            QCOMPARE(FiredTexts(f), fired);
+            QVERIFY(f.cues.size() == 1);  // the start cue
+        }
+        QTRY_COMPARE(QFile::exists(path), recordKept);
+        if (clockFrom == 40) {
+            // The continued run keeps its record: now at the second it starts from.
+            f->TimerMainTimer();
+            TRunRecord record;
+            QTRY_VERIFY(record.Read(path).Status == TRunRecord::TReadStatus::Read && record.ReachedSec == 41);
+        }
+    }
+
+    // Starting a run another way withdraws the offer: the new run's record replaces it.
+    void startingARunWithdrawsTheOffer()
+    {
+        FormFixture f({}, true, FolderWith(Record(40, 100)));
+        QTRY_VERIFY(Offer(f));
+        f->ButtonStartClick();
+        QTRY_VERIFY(!Offer(f));
+        QCOMPARE(f->Playback()->ElapsedSec(), 0);
+    }
+
+    // The record lives while a run goes: written at its start and ticks, removed by Stop
+    // and at the natural end, left behind when the window closes during the run.
+    void recordFollowsTheRun()
+    {
+        auto folder = FolderWith(QByteArray());
+        const QString path = TRunRecord::PathFor(folder->DefaultFile());
+        TRunRecord record;
+        {
+            FormFixture f({}, true, folder);
+            f->ButtonStartClick();
+            QTRY_VERIFY(QFile::exists(path));
+            f->ButtonStopClick();
+            QTRY_VERIFY(!QFile::exists(path));
+
+            StartRunFromTicks(f, 89);
+            for (int tick = 0; tick < 3 && f->Playback()->PlayState() != psStopped; ++tick)
+                f->TimerMainTimer();
+            QCOMPARE(f->Playback()->PlayState(), psStopped);  // the natural end
+            QTRY_VERIFY(!QFile::exists(path));
+
+            f->ButtonStartClick();
+            f->TimerMainTimer();
+            f->TimerMainTimer();
+        }
+        // The window closed during the run.
+        QCOMPARE(record.Read(path).Status, TRunRecord::TReadStatus::Read);
+        QCOMPARE(record.ReachedSec, 2);
+        FormFixture again({}, true, folder);
+        QTRY_VERIFY(Offer(again));
+    }
+
+private:
+    static void StartRunFromTicks(FormFixture &f, int sec)
+    {
+        bool okEnabled = false;
+        AnswerStartFrom(QString::number(sec), &okEnabled);
+        f->MainMenuPlaybackStartFrom->trigger();
+        QVERIFY(okEnabled);
+    }
+};
+
+QTEST_MAIN(TestFormContinue)
+#include "test_form_continue.moc"
