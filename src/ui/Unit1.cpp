@@ -226,10 +226,8 @@ void TForm1::FormCreate()
     // Banner: the feed, or the built-in entry for the whole run.
     StartBanner();
 
-    // The list the user left last time, and the run of it that was cut off, if one was:
-    // offered once the window is up, never in its way.
+    // The list the user left last time.
     LoadDefaultCsv();
-    QTimer::singleShot(0, this, &TForm1::OfferToContinue);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -275,6 +273,8 @@ void TForm1::FitToCurrentScreen()
 void TForm1::FormShow()
 {
     UpdateMoveButtons();
+    // A run of the list that was cut off is offered once the window is up, beside it.
+    QTimer::singleShot(0, this, &TForm1::OfferToContinue);
 }
 
 void TForm1::keyPressEvent(QKeyEvent *event)

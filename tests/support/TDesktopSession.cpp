@@ -411,8 +411,13 @@ QImage TDesktopSession::Grab(const QString &window) const
     const quint32 bytesPerLine = Card32(bytes, 48);
     const quint32 colours = Card32(bytes, 76);
     const qsizetype data = qsizetype(headerSize) + qsizetype(colours) * 12;
-    if (format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 8192 || height > 8192
-        || bytes.size() < data + qsizetype(bytesPerLine) * height)
+    // A window overlapped by another one is dumped through xwd's multi-visual path, which
+    // says 24 bits a pixel for the same 32-bit units: the line length tells which it is.
+    const quint32 pixelBytes = bitsPerPixel == 32 || (bitsPerPixel == 24 && bytesPerLine >= 4 * width) ? 4
+                               : bitsPerPixel == 24                                                    ? 3
+                                                                                                       : 0;
+    if (format != 2 || pixelBytes == 0 || width == 0 || height == 0 || width > 8192 || height > 8192
+        || bytesPerLine < pixelBytes * width || bytes.size() < data + qsizetype(bytesPerLine) * height)
         return QImage();
 
     QImage image(int(width), int(height), QImage::Format_RGB32);
@@ -420,8 +425,12 @@ QImage TDesktopSession::Grab(const QString &window) const
         const char *line = bytes.constData() + data + qsizetype(bytesPerLine) * y;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
         for (quint32 x = 0; x < width; ++x) {
-            const quint32 pixel =
-                byteOrder == 0 ? qFromLittleEndian<quint32>(line + 4 * x) : qFromBigEndian<quint32>(line + 4 * x);
+            const auto *at = reinterpret_cast<const uchar *>(line + pixelBytes * x);
+            quint32 pixel = 0;
+            if (pixelBytes == 4)
+                pixel = byteOrder == 0 ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
+            else
+                pixel = byteOrder == 0 ? at[0] | at[1] << 8 | at[2] << 16 : at[0] << 16 | at[1] << 8 | at[2];
             out[x] = 0xff000000u | (pixel & 0xffffffu);
         }
     }
