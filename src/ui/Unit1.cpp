@@ -864,6 +864,13 @@ void TForm1::OfferToContinue()
 {
     if (!FPlayback || !FRunWriter || FPlayback->PlayState() != psStopped)
         return;
+    // The offer is centred over the window, so it waits (a few seconds at most) until
+    // the window manager has framed and placed the window.
+    if (windowHandle() && windowHandle()->frameMargins().isNull() && offerWaits < 30) {
+        ++offerWaits;
+        QTimer::singleShot(100, this, &TForm1::OfferToContinue);
+        return;
+    }
     TRunRecord record;
     QString why;
     switch (record.ReadFor(FRunWriter->Path(), *FEvents, &why)) {

@@ -191,6 +191,7 @@ private:
     std::unique_ptr<TRunRecordWriter> FRunWriter;  // the record of the run that is going
     std::unique_ptr<TRunKeeper> FRunKeeper;
     QPointer<TRunOffer> FRunOffer;  // the offer to continue a cut-off run, while it is shown
+    int offerWaits = 0;             // the times the offer waited for the window to be placed
     TBanner FBanner;
     QString FLangCode;
     QString FLastFolder;            // where the file dialogs open: the last file's folder
