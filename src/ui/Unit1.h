@@ -24,9 +24,10 @@ class TEventList;
 class TEventTableModel;
 class TLangIni;
 class TPlaybackEngine;
+class TRoomDisplay;
 struct TEventItem;
 
-// The program's one window. Its controls are those of TForm1Layout; it wires them to the
+// The program's main window. Its controls are those of TForm1Layout; it wires them to the
 // event list, the playback engine, the speech engine, the voice catalogue and the banner,
 // and answers the playback engine's requests as its view. Everything runs on Qt's main
 // thread; no handler waits for speech, and only start-up blocks (the feed's download).
@@ -102,6 +103,8 @@ public:
     TPlaybackEngine *Playback() const { return FPlayback.get(); }
     TSpeechEngine *SpeechEngine() const { return FSpeechEngine.get(); }
     const TVoiceCatalog &VoiceCatalog() const { return FVoiceCatalog; }
+    // The room display, once the View menu has opened it (closed, it stays for next time).
+    TRoomDisplay *RoomDisplay() const { return FRoomDisplay.get(); }
     bool StartedUp() const { return startedUp; }
 
 public slots:
@@ -120,6 +123,8 @@ public slots:
     void MainMenuCsvExportClick();
     void MainMenuLanguageJapaneseClick();
     void MainMenuLanguageEnglishClick();
+    void MainMenuViewRoomDisplayClick(bool checked);
+    void MainMenuViewRoomScreenClick(QAction *item);
     void EditTimeChange();
     void ComboBoxVoiceChange();
     void TimerMainTimer();
@@ -168,6 +173,10 @@ private:
     void ListChanged(int selectRow);
     void MoveSelectedEvent(void (TEventList::*move)(int &));
     void UpdateMoveButtons(int selectedRow);
+    // The room display, made on first use.
+    TRoomDisplay *RoomDisplayWindow();
+    // The screens in the "Room display on" menu, the room display's own checked.
+    void UpdateRoomScreenMenu();
 
     // What the window is given, and the sound cues: they outlive everything below.
     Services services;
@@ -179,6 +188,7 @@ private:
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
     std::unique_ptr<TEventList> FEvents;
     std::unique_ptr<TPlaybackEngine> FPlayback;
+    std::unique_ptr<TRoomDisplay> FRoomDisplay;  // follows FPlayback while open
     TBanner FBanner;
     QString FLangCode;
     QString FLastFolder;            // where the file dialogs open: the last file's folder
