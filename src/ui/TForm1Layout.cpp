@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
@@ -281,12 +282,19 @@ void TForm1Layout::BuildMenus()
     MainMenuPlaybackStop->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     MainMenuPlaybackPreview = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackPreview");
     MainMenuPlaybackPreview->setShortcut(QKeySequence(Qt::Key_F9));
+    // Ctrl+Shift+R opens and closes the room display: R for room, and Alt+R is the rate
+    // field's key while Ctrl+R reloads in many programs. Its texts are set by ApplyKeyTexts.
+    MainMenuView = Named(MainMenu1->addMenu(QString()), "MainMenuView");
+    MainMenuViewRoomDisplay = Named(MainMenuView->addAction(QString()), "MainMenuViewRoomDisplay");
+    MainMenuViewRoomDisplay->setCheckable(true);
+    MainMenuViewRoomDisplay->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    MainMenuViewRoomScreen = Named(MainMenuView->addMenu(QString()), "MainMenuViewRoomScreen");
 }
 
 void TForm1Layout::BuildKeys()
 {
-    // The menu bar takes Alt+F (File), Alt+L (Language) and Alt+P (Playback); these
-    // letters stay clear of them.
+    // The menu bar takes Alt+F (File), Alt+L (Language), Alt+P (Playback) and Alt+I
+    // (View, whose V is the preview's); these letters stay clear of them.
     KeyAdd = MakeKey(ButtonAdd, "KeyAdd", QKeySequence(Qt::ALT | Qt::Key_A));
     KeyApply = MakeKey(ButtonApply, "KeyApply", QKeySequence(Qt::ALT | Qt::Key_Y));
     KeyDelete = MakeKey(ButtonDelete, "KeyDelete", QKeySequence(Qt::ALT | Qt::Key_D));
@@ -309,6 +317,9 @@ void TForm1Layout::ApplyKeyTexts(const QString &langCode)
     MainMenuPlaybackStartFrom->setText(text("Keyboard.StartFrom"));
     MainMenuPlaybackStop->setText(text("Keyboard.Stop"));
     MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
+    MainMenuView->setTitle(text("View.Menu"));
+    MainMenuViewRoomDisplay->setText(text("View.RoomDisplay"));
+    MainMenuViewRoomScreen->setTitle(text("View.RoomScreen"));
     // The hints name the keys beside the captions, which stay as the language file has them.
     ButtonStart->setToolTip(text("Keyboard.StartTip").arg(ShownKeys(MainMenuPlaybackStart->shortcut())));
     ButtonStop->setToolTip(text("Keyboard.StopTip").arg(ShownKeys(MainMenuPlaybackStop->shortcut())));
@@ -323,6 +334,25 @@ void TForm1Layout::ApplyKeyTexts(const QString &langCode)
     SpinEditRate->setToolTip(text("Keyboard.RateTip").arg(ShownKeys(KeyRate->key())));
     // The voice box's own hint names the chosen voice; its frame names the key.
     GroupBoxVoice->setToolTip(text("Keyboard.VoiceTip").arg(ShownKeys(KeyVoice->key())));
+}
+
+void TForm1Layout::FillRoomScreenMenu(const QString &langCode, const QScreen *checked)
+{
+    MainMenuViewRoomScreen->clear();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        QScreen *screen = screens[i];
+        QString name = screen->name();
+        name = name.isEmpty() ? TUiTexts::Text("View.UnnamedScreen", langCode).arg(i + 1)
+                              : name.replace(u'&', QStringLiteral("&&"));
+        const QSize size = screen->geometry().size();
+        QAction *item = MainMenuViewRoomScreen->addAction(
+            TUiTexts::Text("View.ScreenItem", langCode).arg(name).arg(size.width()).arg(size.height()));
+        item->setObjectName(QStringLiteral("MainMenuViewRoomScreen%1").arg(i + 1));
+        item->setData(QVariant::fromValue(static_cast<QObject *>(screen)));
+        item->setCheckable(true);
+        item->setChecked(screen == checked);
+    }
 }
 
 void TForm1Layout::SetTabOrder()

@@ -18,6 +18,7 @@ class QMenuBar;
 class QPushButton;
 class QMargins;
 class QRect;
+class QScreen;
 class QScrollArea;
 class QShortcut;
 class QTimer;
@@ -101,6 +102,10 @@ public:
     QAction *MainMenuPlaybackStartFrom = nullptr;
     QAction *MainMenuPlaybackStop = nullptr;
     QAction *MainMenuPlaybackPreview = nullptr;
+    // The room display (TRoomDisplay): on and off, and the screen it fills.
+    QMenu *MainMenuView = nullptr;
+    QAction *MainMenuViewRoomDisplay = nullptr;
+    QMenu *MainMenuViewRoomScreen = nullptr;
     // Alt+letter keys that press the editor's buttons or move the focus to its fields
     // and to the voice box. Each belongs to its control, so it is dead while the control
     // is disabled (the editor during a run).
@@ -133,6 +138,9 @@ protected:
     // Sets the texts of the Playback menu and the hints that name the keys, in the
     // language `langCode` (TUiTexts).
     void ApplyKeyTexts(const QString &langCode);
+    // Lists the desktop's screens in the "Room display on" menu, named in the language
+    // `langCode`, `checked` (may be null) checked; each item's data is its QScreen.
+    void FillRoomScreenMenu(const QString &langCode, const QScreen *checked);
 
 private:
     void BuildControls();

@@ -66,6 +66,19 @@ const TRow Rows[] = {
     {"Keyboard.RateTip", "Rate, -10 to 10 (%1)", "速度 -10〜10 (%1)"},
     {"Keyboard.VoiceTip", "Voice (%1)", "ボイス (%1)"},
 
+    // The View menu and the room display.
+    // %1 is a screen's name, %2 and %3 its width and height in pixels.
+    {"View.Menu", "V&iew", "表示(&I)"},
+    {"View.RoomDisplay", "&Room display", "会場表示(&R)"},
+    {"View.RoomScreen", "Room display &on", "表示する画面(&O)"},
+    {"View.ScreenItem", "%1 (%2 × %3)", "%1 (%2×%3)"},
+    {"View.UnnamedScreen", "Screen %1", "画面 %1"},
+    {"Room.Title", "Voxtide – Room display", "Voxtide – 会場表示"},
+    {"Room.Elapsed", "Elapsed", "経過時間"},
+    {"Room.NextIn", "Next announcement in", "次の読み上げまで"},
+    {"Room.NextText", "Next announcement", "次の読み上げ"},
+    {"Room.Speaking", "Being spoken", "読み上げ中"},
+
     // Screen reader: accessible names and descriptions.
     {"Screen.EventGrid", "Event list", "イベントリスト"},
     {"Screen.MoveUp", "Move up", "上へ移動"},

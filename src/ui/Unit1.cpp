@@ -48,6 +48,7 @@
 #include "ui/TBannerText.h"
 #include "ui/TEventGridDelegate.h"
 #include "ui/TQtTranslation.h"
+#include "ui/TRoomDisplay.h"
 #include "ui/TRunOffer.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStatusLabel.h"
@@ -78,6 +79,8 @@ TForm1::TForm1(Services services, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // The room display listens to the playback engine and reads the list.
+    FRoomDisplay.reset();
     // The playback engine refers to the list, the speech engine and the cues.
     FPlayback.reset();
     if (GridModel)
@@ -125,6 +128,11 @@ void TForm1::ConnectSignals()
     connect(MainMenuPlaybackStartFrom, &QAction::triggered, this, &TForm1::MainMenuPlaybackStartFromClick);
     connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
     connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
+    connect(MainMenuViewRoomDisplay, &QAction::triggered, this, &TForm1::MainMenuViewRoomDisplayClick);
+    connect(MainMenuViewRoomScreen, &QMenu::triggered, this, &TForm1::MainMenuViewRoomScreenClick);
+    connect(MainMenuViewRoomScreen, &QMenu::aboutToShow, this, &TForm1::UpdateRoomScreenMenu);
+    connect(qApp, &QGuiApplication::screenAdded, this, &TForm1::UpdateRoomScreenMenu);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TForm1::UpdateRoomScreenMenu);
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
     const std::pair<QShortcut *, QPushButton *> pressKeys[] = {
         {KeyAdd, ButtonAdd}, {KeyApply, ButtonApply}, {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak}};
@@ -339,6 +347,9 @@ void TForm1::ApplyLanguage()
     ApplyHeaderCaptions();
     ApplyKeyTexts(FLangCode);
     ApplyAccessibleNames(FLangCode);
+    UpdateRoomScreenMenu();
+    if (FRoomDisplay)
+        FRoomDisplay->SetLangCode(FLangCode);
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
     FQtTranslation.Use(FLangCode);
     // The voices are named and ordered in the window's language; the chosen one stays.
@@ -502,6 +513,9 @@ void TForm1::MainMenuLanguageEnglishClick()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // The room display closes with the window, keeping its place for the next start.
+    if (FRoomDisplay)
+        FRoomDisplay->close();
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -588,6 +602,8 @@ void TForm1::RefreshGrid()
     // The first texts of the next run, or the next of this one, may have changed.
     if (FPlayback)
         FPlayback->AnnounceUpcoming();
+    if (FRoomDisplay)
+        FRoomDisplay->Refresh();
 }
 
 void TForm1::RepaintGrid()
@@ -662,6 +678,8 @@ void TForm1::ToggleRowEnabled(int row)
     RepaintGrid();
     if (FPlayback)
         FPlayback->AnnounceUpcoming();
+    if (FRoomDisplay)
+        FRoomDisplay->Refresh();
 }
 
 bool TForm1::StringGridEventsKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -768,6 +786,40 @@ void TForm1::ButtonSpeakClick()
 {
     if (FSpeechEngine)
         FSpeechEngine->Speak(EditText->text(), SpinEditVolume->TypedValue(), SpinEditRate->TypedValue());
+}
+
+TRoomDisplay *TForm1::RoomDisplayWindow()
+{
+    if (!FRoomDisplay && FPlayback) {
+        FRoomDisplay = std::make_unique<TRoomDisplay>(
+            *FPlayback, *FEvents, [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLangCode);
+        connect(FRoomDisplay.get(), &TRoomDisplay::OpenChanged, MainMenuViewRoomDisplay, &QAction::setChecked);
+    }
+    return FRoomDisplay.get();
+}
+
+void TForm1::MainMenuViewRoomDisplayClick(bool checked)
+{
+    if (checked && RoomDisplayWindow())
+        FRoomDisplay->Open();
+    else if (FRoomDisplay)
+        FRoomDisplay->close();
+    MainMenuViewRoomDisplay->setChecked(FRoomDisplay && FRoomDisplay->isVisible());
+}
+
+void TForm1::MainMenuViewRoomScreenClick(QAction *item)
+{
+    // Only a screen still in the list is used: one removed since the menu was filled is gone.
+    const QObject *chosen = item->data().value<QObject *>();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen == chosen && RoomDisplayWindow())
+            FRoomDisplay->ShowOn(screen);
+    }
+}
+
+void TForm1::UpdateRoomScreenMenu()
+{
+    FillRoomScreenMenu(FLangCode, FRoomDisplay && FRoomDisplay->isVisible() ? FRoomDisplay->screen() : nullptr);
 }
 
 void TForm1::EditTimeChange()

@@ -28,9 +28,10 @@ class TPlaybackEngine;
 class TRunKeeper;
 class TRunOffer;
 class TRunRecordWriter;
+class TRoomDisplay;
 struct TEventItem;
 
-// The program's one window. Its controls are those of TForm1Layout; it wires them to the
+// The program's main window. Its controls are those of TForm1Layout; it wires them to the
 // event list, the playback engine, the speech engine, the voice catalogue and the banner,
 // and answers the playback engine's requests as its view. Everything runs on Qt's main
 // thread; no handler waits for speech, and only start-up blocks (the feed's download).
@@ -106,6 +107,8 @@ public:
     TPlaybackEngine *Playback() const { return FPlayback.get(); }
     TSpeechEngine *SpeechEngine() const { return FSpeechEngine.get(); }
     const TVoiceCatalog &VoiceCatalog() const { return FVoiceCatalog; }
+    // The room display, once the View menu has opened it (closed, it stays for next time).
+    TRoomDisplay *RoomDisplay() const { return FRoomDisplay.get(); }
     bool StartedUp() const { return startedUp; }
 
 public slots:
@@ -125,6 +128,8 @@ public slots:
     void MainMenuCsvExportClick();
     void MainMenuLanguageJapaneseClick();
     void MainMenuLanguageEnglishClick();
+    void MainMenuViewRoomDisplayClick(bool checked);
+    void MainMenuViewRoomScreenClick(QAction *item);
     void EditTimeChange();
     void ComboBoxVoiceChange();
     void TimerMainTimer();
@@ -177,6 +182,10 @@ private:
     void ListChanged(int selectRow);
     void MoveSelectedEvent(void (TEventList::*move)(int &));
     void UpdateMoveButtons(int selectedRow);
+    // The room display, made on first use.
+    TRoomDisplay *RoomDisplayWindow();
+    // The screens in the "Room display on" menu, the room display's own checked.
+    void UpdateRoomScreenMenu();
 
     // What the window is given, and the sound cues: they outlive everything below.
     Services services;
@@ -190,8 +199,9 @@ private:
     std::unique_ptr<TPlaybackEngine> FPlayback;
     std::unique_ptr<TRunRecordWriter> FRunWriter;  // the record of the run that is going
     std::unique_ptr<TRunKeeper> FRunKeeper;
-    QPointer<TRunOffer> FRunOffer;  // the offer to continue a cut-off run, while it is shown
-    int offerWaits = 0;             // the times the offer waited for the window to be placed
+    QPointer<TRunOffer> FRunOffer;               // the offer to continue a cut-off run, while it is shown
+    int offerWaits = 0;                          // the times the offer waited for the window to be placed
+    std::unique_ptr<TRoomDisplay> FRoomDisplay;  // follows FPlayback while open
     TBanner FBanner;
     QString FLangCode;
     QString FLastFolder;            // where the file dialogs open: the last file's folder

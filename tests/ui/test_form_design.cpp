@@ -130,10 +130,13 @@ private slots:
     {
         FormFixture f;
         const QList<QAction *> bar = f->MainMenu1->actions();
-        QCOMPARE(bar.size(), 3);
+        QCOMPARE(bar.size(), 4);
         QCOMPARE(bar[0]->menu()->objectName(), QString("MainMenuFile"));
         QCOMPARE(bar[1]->menu()->objectName(), QString("MainMenuLanguage"));
         QCOMPARE(bar[2]->menu()->objectName(), QString("MainMenuPlayback"));  // the keyboard's, after the designed two
+        QCOMPARE(bar[3]->menu()->objectName(), QString("MainMenuView"));      // the room display's
+        QCOMPARE(f->MainMenuView->actions(),
+                 (QList<QAction *>{f->MainMenuViewRoomDisplay, f->MainMenuViewRoomScreen->menuAction()}));
         QCOMPARE(f->MainMenuFile->actions(), (QList<QAction *>{f->MainMenuCsvImport, f->MainMenuCsvExport}));
         QCOMPARE(f->MainMenuLanguage->actions(),
                  (QList<QAction *>{f->MainMenuLanguageJapanese, f->MainMenuLanguageEnglish}));

@@ -1,0 +1,144 @@
+#include "TRoomBoard.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
+
+TRoomBoard::TRoomBoard(const TEventList &events, const TPlaybackEngine &engine, TSpeakingQuery speaking)
+    : events(events)
+    , engine(engine)
+    , speaking(std::move(speaking))
+{
+    ReadClock();
+}
+
+void TRoomBoard::Refresh()
+{
+    const TShown before = shown;
+    if (engine.PlayState() == psStopped) {
+        pending.clear();
+        shown.SpeakingText.clear();
+    } else {
+        NotePending();
+        // Opened during a run: what the voice is saying now, as far as the list tells it.
+        if (shown.SpeakingText.isEmpty() && IsSpeaking())
+            shown.SpeakingText = LatestSpoken();
+    }
+    ReadClock();
+    Publish(before);
+}
+
+void TRoomBoard::RunStarted(qint32)
+{
+    const TShown before = shown;
+    shown.SpeakingText.clear();
+    NotePending();
+    ReadClock();
+    Publish(before);
+}
+
+void TRoomBoard::RunTicked(qint32)
+{
+    const TShown before = shown;
+    const QString fired = FiredSinceNoted();
+    if (!fired.isEmpty())
+        shown.SpeakingText = fired;
+    else if (!shown.SpeakingText.isEmpty() && !IsSpeaking())
+        shown.SpeakingText.clear();
+    NotePending();
+    ReadClock();
+    Publish(before);
+}
+
+void TRoomBoard::RunPaused(bool)
+{
+    const TShown before = shown;
+    ReadClock();
+    Publish(before);
+}
+
+void TRoomBoard::RunEnded()
+{
+    const TShown before = shown;
+    pending.clear();
+    shown.SpeakingText.clear();
+    ReadClock();
+    Publish(before);
+}
+
+void TRoomBoard::ReadClock()
+{
+    shown.ElapsedSec = engine.ElapsedSec();
+    const TEventItem *next = nullptr;
+    if (engine.PlayState() == psStopped) {
+        // Start sets the clock to 0; an event at or before 0 s is spoken on the first tick.
+        next = FirstOfRun();
+        if (next)
+            shown.SecondsToNext = std::max(next->TimeSec, 1);
+    } else {
+        next = engine.NextEvent();
+        if (next)
+            shown.SecondsToNext = static_cast<qint32>(qint64(next->TimeSec) - engine.ElapsedSec());
+    }
+    if (!next)
+        shown.SecondsToNext.reset();
+    shown.NextText = next ? next->Text : QString();
+}
+
+const TEventItem *TRoomBoard::FirstOfRun() const
+{
+    const TEventItem *first = nullptr;
+    for (int i = 0; i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        if (item.Enabled && (!first || item.TimeSec < first->TimeSec))
+            first = &item;
+    }
+    return first;
+}
+
+void TRoomBoard::NotePending()
+{
+    pending.clear();
+    for (int i = 0; i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        if (!item.Fired)
+            pending.insert(&item);
+    }
+}
+
+QString TRoomBoard::FiredSinceNoted() const
+{
+    QStringList texts;
+    for (int i = 0; i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        if (item.Fired && !item.Text.isEmpty() && pending.count(&item))
+            texts << item.Text;
+    }
+    return texts.join(u'\n');
+}
+
+QString TRoomBoard::LatestSpoken() const
+{
+    std::optional<qint32> latest;
+    for (int i = 0; i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        if (item.Enabled && item.Fired && !item.Text.isEmpty() && (!latest || item.TimeSec > *latest))
+            latest = item.TimeSec;
+    }
+    QStringList texts;
+    for (int i = 0; latest && i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        if (item.Enabled && item.Fired && !item.Text.isEmpty() && item.TimeSec == *latest)
+            texts << item.Text;
+    }
+    return texts.join(u'\n');
+}
+
+void TRoomBoard::Publish(const TShown &before)
+{
+    if (shown != before && changed)
+        changed();
+}

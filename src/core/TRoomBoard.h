@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <unordered_set>
+
+#include "core/IRunListener.h"
+
+class TEventList;
+class TPlaybackEngine;
+struct TEventItem;
+
+// What the room display shows of a run: the elapsed time, the time to the next
+// announcement and its text, and the text being spoken. It follows the playback engine
+// as one of its listeners and reads the engine and the event list; whether the voice is
+// still speaking comes from the query it is given (the speech engine's IsSpeaking in the
+// program). It owns no widget: the change handler hears of each change of what it
+// shows. Every function is called on the window's thread, inside the engine's calls or
+// the window's; none blocks, and the speaking query must not either.
+//
+// The text being spoken is that of the events that fell due on the latest tick that
+// spoke any; it stays while the voice speaks, goes on the first tick on which the voice
+// is silent, and at the run's end.
+class TRoomBoard final : public IRunListener
+{
+public:
+    using TSpeakingQuery = std::function<bool()>;
+
+    // `events` and `engine` must outlive the board; `speaking` may be empty (never
+    // speaking).
+    TRoomBoard(const TEventList &events, const TPlaybackEngine &engine, TSpeakingQuery speaking);
+
+    // Called once after each change of what the board shows.
+    void SetChangeHandler(std::function<void()> handler) { changed = std::move(handler); }
+
+    // Reads the engine and the list again: when the display opens (in a run too, so it
+    // shows the run's state at once) and after the list changed.
+    void Refresh();
+
+    qint32 ElapsedSec() const { return shown.ElapsedSec; }
+    // Seconds until the next announcement is due; none when no event is ahead. While
+    // stopped, the first event that Start would speak, counted from Start.
+    std::optional<qint32> SecondsToNext() const { return shown.SecondsToNext; }
+    QString NextText() const { return shown.NextText; }
+    // The texts due on the latest tick, one a line; empty while the voice is silent.
+    QString SpeakingText() const { return shown.SpeakingText; }
+
+    // IRunListener
+    void RunStarted(qint32 fromSec) override;
+    void RunTicked(qint32 elapsedSec) override;
+    void RunPaused(bool paused) override;
+    void RunEnded() override;
+
+private:
+    struct TShown
+    {
+        qint32 ElapsedSec = 0;
+        std::optional<qint32> SecondsToNext;
+        QString NextText;
+        QString SpeakingText;
+        bool operator==(const TShown &) const = default;
+    };
+
+    bool IsSpeaking() const { return speaking && speaking(); }
+    // The elapsed time and the next announcement as the engine has them now.
+    void ReadClock();
+    // The first event a run from Start speaks: the earliest enabled one, the first in
+    // list order among equal times (as the engine names the texts due next).
+    const TEventItem *FirstOfRun() const;
+    // Notes which events are still to fire, so that the next tick's can be told apart.
+    void NotePending();
+    // The texts of the events noted as pending that have fired since.
+    QString FiredSinceNoted() const;
+    // The texts of the latest events the run has spoken, for a display opened mid-run.
+    QString LatestSpoken() const;
+    void Publish(const TShown &before);
+
+    const TEventList &events;
+    const TPlaybackEngine &engine;
+    TSpeakingQuery speaking;
+    std::function<void()> changed;
+    // Addresses only, never followed: a record is looked up here, not read through it.
+    std::unordered_set<const TEventItem *> pending;
+    TShown shown;
+};

@@ -1,0 +1,302 @@
+#include "TRoomDisplay.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <algorithm>
+
+#include "core/TPlaybackEngine.h"
+#include "core/TimeText.h"
+#include "ui/TStatusLabel.h"
+#include "ui/TUiTexts.h"
+
+namespace {
+// The window's bands from top to bottom, as shares of its height: caption, elapsed
+// time, caption, countdown, next text, text being spoken.
+constexpr double CaptionBand = 0.06;
+constexpr double ElapsedBand = 0.30;
+constexpr double CountdownBand = 0.22;
+constexpr double NextTextBand = 0.16;
+constexpr double SpeakingBand = 1.0 - 2 * CaptionBand - ElapsedBand - CountdownBand - NextTextBand;
+
+// The widest reading the digits are sized for, so that they keep their size from one
+// second to the next; a longer one ("100:00") makes them smaller.
+const QString WidestUsualReading = QStringLiteral("00:00");
+const QString NoneAhead = QStringLiteral("--:--");
+
+const QColor CaptionColour(208, 208, 208);
+const QColor SpeakingColour(255, 255, 0);
+
+template <typename T> T *Styled(T *label, const char *name, const QColor &colour, bool wrap)
+{
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);  // the list's texts are shown as typed, never as markup
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(wrap);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// The largest pixel size at which `text` in `font` fits into `box`, wrapped at word
+// boundaries when `wrap`; 1 when none does.
+int FittingPixelSize(QFont font, const QString &text, const QSize &box, bool wrap)
+{
+    const int flags = Qt::AlignCenter | (wrap ? Qt::TextWordWrap : 0);
+    const auto fits = [&](int pixels) {
+        font.setPixelSize(pixels);
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), box), flags, text);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    int low = 1;
+    int high = std::max(1, box.height());
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+void FitFont(QLabel *label, bool wrap, const QString &widest = QString())
+{
+    QFont font = label->font();
+    int pixels = FittingPixelSize(font, label->text(), label->size(), wrap);
+    if (!widest.isEmpty())
+        pixels = std::min(pixels, FittingPixelSize(font, widest, label->size(), wrap));
+    if (font.pixelSize() != pixels) {
+        font.setPixelSize(pixels);
+        label->setFont(font);
+    }
+}
+
+QScreen *ScreenNamed(const QString &name)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](QScreen *s) { return s->name() == name; });
+    return found != screens.end() ? *found : nullptr;
+}
+}  // namespace
+
+TRoomDisplay::TRoomDisplay(TPlaybackEngine &playback, const TEventList &events, TRoomBoard::TSpeakingQuery speaking,
+                           const QString &langCode)
+    : QWidget(nullptr, Qt::Window)
+    , playback(playback)
+    , board(events, playback, std::move(speaking))
+    , langCode(langCode)
+{
+    setObjectName(QStringLiteral("RoomDisplay"));
+    setMinimumSize(320, 180);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    QFont base = font();
+    base.setStyleHint(QFont::SansSerif);
+    setFont(base);
+
+    ElapsedCaption = Styled(new QLabel(this), "RoomElapsedCaption", CaptionColour, false);
+    ElapsedDigits =
+        Styled(new TStatusLabel(TStatusLabel::TCount::Up, QString(), this), "RoomElapsed", Qt::white, false);
+    NextCaption = Styled(new QLabel(this), "RoomNextCaption", CaptionColour, false);
+    NextDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Down, QString(), this), "RoomNextIn", Qt::white, false);
+    NextText = Styled(new QLabel(this), "RoomNextText", Qt::white, true);
+    SpeakingText = Styled(new QLabel(this), "RoomSpeaking", SpeakingColour, true);
+    for (QLabel *bold : {static_cast<QLabel *>(ElapsedDigits), static_cast<QLabel *>(NextDigits), SpeakingText}) {
+        QFont font = bold->font();
+        font.setBold(true);
+        bold->setFont(font);
+    }
+
+    board.SetChangeHandler([this] { ShowBoard(); });
+    ApplyTexts();
+    ShowBoard();
+}
+
+TRoomDisplay::~TRoomDisplay()
+{
+    if (listening)
+        playback.RemoveListener(&board);
+}
+
+void TRoomDisplay::SetLangCode(const QString &code)
+{
+    langCode = code;
+    ApplyTexts();
+}
+
+void TRoomDisplay::ApplyTexts()
+{
+    const auto text = [this](const char *key) { return TUiTexts::Text(key, langCode); };
+    setWindowTitle(text("Room.Title"));
+    ElapsedCaption->setText(text("Room.Elapsed"));
+    NextCaption->setText(text("Room.NextIn"));
+    ElapsedDigits->setAccessibleName(text("Screen.Elapsed"));
+    NextDigits->setAccessibleName(text("Screen.NextRemain"));
+    NextText->setAccessibleName(text("Room.NextText"));
+    SpeakingText->setAccessibleName(text("Room.Speaking"));
+    FitFonts();
+}
+
+void TRoomDisplay::Refresh()
+{
+    if (listening)
+        board.Refresh();
+}
+
+void TRoomDisplay::ShowBoard()
+{
+    ElapsedDigits->SetReading(TimeText::FormatMinSec(board.ElapsedSec()));
+    const std::optional<qint32> toNext = board.SecondsToNext();
+    NextDigits->SetReading(toNext ? TimeText::FormatMinSec(*toNext) : NoneAhead);
+    NextText->setText(board.NextText());
+    SpeakingText->setText(board.SpeakingText());
+    FitFonts();
+}
+
+void TRoomDisplay::PlaceLabels()
+{
+    const int margin = std::max(4, height() / 30);
+    const QRect area = rect().adjusted(margin, margin, -margin, -margin);
+    int top = area.top();
+    const auto place = [&](QLabel *label, double band) {
+        const int bandHeight = static_cast<int>(area.height() * band);
+        label->setGeometry(area.left(), top, area.width(), bandHeight);
+        top += bandHeight;
+    };
+    place(ElapsedCaption, CaptionBand);
+    place(ElapsedDigits, ElapsedBand);
+    place(NextCaption, CaptionBand);
+    place(NextDigits, CountdownBand);
+    place(NextText, NextTextBand);
+    place(SpeakingText, SpeakingBand);
+}
+
+void TRoomDisplay::FitFonts()
+{
+    FitFont(ElapsedCaption, false);
+    FitFont(ElapsedDigits, false, WidestUsualReading);
+    FitFont(NextCaption, false);
+    FitFont(NextDigits, false, WidestUsualReading);
+    FitFont(NextText, true);
+    FitFont(SpeakingText, true);
+}
+
+void TRoomDisplay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceLabels();
+    FitFonts();
+}
+
+void TRoomDisplay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window the window system shows again (from an icon) never left the run.
+    if (event->spontaneous() || listening)
+        return;
+    playback.AddListener(&board);
+    listening = true;
+    board.Refresh();
+    ShowBoard();
+    emit OpenChanged(true);
+}
+
+void TRoomDisplay::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Made an icon, the window is still open.
+    if (event->spontaneous() || !listening)
+        return;
+    playback.RemoveListener(&board);
+    listening = false;
+    SavePlacement();
+    emit OpenChanged(false);
+}
+
+void TRoomDisplay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F11 && event->modifiers() == Qt::NoModifier) {
+        if (isFullScreen())
+            showNormal();
+        else
+            showFullScreen();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        showNormal();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QRect TRoomDisplay::DefaultGeometry(const QScreen *screen) const
+{
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 960, 540);
+    QRect placed(QPoint(0, 0), QSize(960, 540).boundedTo(available.size() * 3 / 4).expandedTo(minimumSize()));
+    placed.moveCenter(available.center());
+    return placed;
+}
+
+void TRoomDisplay::Open()
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
+    settings.beginGroup(QString::fromLatin1(SettingsGroup));
+    QScreen *where = ScreenNamed(settings.value(QStringLiteral("Screen")).toString());
+    QRect geometry = settings.value(QStringLiteral("Geometry")).toRect();
+    bool fullScreen = settings.value(QStringLiteral("FullScreen"), false).toBool();
+    if (!where) {
+        // The screen is gone (a projector unplugged): a window on the primary screen, not
+        // full screen over the main window.
+        where = QGuiApplication::primaryScreen();
+        fullScreen = false;
+    }
+    // A place off the screen (its size changed) is not taken up.
+    if (geometry.isEmpty() || !where || !where->geometry().intersects(geometry))
+        geometry = DefaultGeometry(where);
+    if (where)
+        setScreen(where);
+    setGeometry(geometry);
+    if (fullScreen)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+void TRoomDisplay::ShowOn(QScreen *screen)
+{
+    if (!screen)
+        return;
+    const QSize size = isVisible() ? normalGeometry().size() : DefaultGeometry(screen).size();
+    // Full screen is left first: the window manager puts a window full screen on the
+    // screen it stands on, so it is moved there as a normal window.
+    if (isFullScreen())
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+    setScreen(screen);
+    QRect placed(QPoint(0, 0), size.boundedTo(screen->availableGeometry().size()));
+    placed.moveCenter(screen->availableGeometry().center());
+    setGeometry(placed);
+    showFullScreen();
+}
+
+void TRoomDisplay::SavePlacement() const
+{
+    QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
+    settings.beginGroup(QString::fromLatin1(SettingsGroup));
+    if (const QScreen *where = screen())
+        settings.setValue(QStringLiteral("Screen"), where->name());
+    settings.setValue(QStringLiteral("Geometry"), normalGeometry());
+    settings.setValue(QStringLiteral("FullScreen"), isFullScreen());
+}

@@ -1,0 +1,388 @@
+// The room display beside the main window: its texts follow the run tick by tick in
+// both languages, its print grows with its window, closing it leaves the run alone, it
+// opens where it was last, and F11 and Escape switch full screen. Two screens side by
+// side ("Left" 1280 x 720, primary, and "Right" 1920 x 1080); the settings are Qt's test
+// settings, never the user's.
+
+#include <QSettings>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TRoomDisplay.h"
+
+namespace {
+const QRect LeftScreen(0, 0, 1280, 720);
+const QRect RightScreen(1280, 0, 1920, 1080);
+
+// "elapsed | countdown | next text | being spoken", as the room shows them.
+QString Shown(const TRoomDisplay *room)
+{
+    return QStringList{room->ElapsedDigits->text(), room->NextDigits->text(), room->NextText->text(),
+                       room->SpeakingText->text()}
+        .join(QStringLiteral(" | "));
+}
+
+QList<QLabel *> Labels(const TRoomDisplay *room)
+{
+    return {room->ElapsedCaption, room->ElapsedDigits, room->NextCaption,
+            room->NextDigits,     room->NextText,      room->SpeakingText};
+}
+
+// What the voice was asked to say, in order.
+QStringList Spoken(const QStringList &calls)
+{
+    return calls.filter(QRegularExpression(QStringLiteral("^Speak\\(")));
+}
+
+TRoomDisplay *OpenRoom(FormFixture &f)
+{
+    f->MainMenuViewRoomDisplay->trigger();
+    TRoomDisplay *room = f->RoomDisplay();
+    return room && room->isVisible() ? room : nullptr;
+}
+
+QStringList ScreenItems(FormFixture &f)
+{
+    emit f->MainMenuViewRoomScreen->aboutToShow();
+    QStringList items;
+    for (const QAction *item : f->MainMenuViewRoomScreen->actions())
+        items << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
+    return items;
+}
+}  // namespace
+
+class TestRoomDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(TRoomDisplay::SettingsGroup); }
+    void cleanupTestCase() { init(); }
+
+    // Opened from the View menu before a run, the room shows the clock at 0 and the
+    // first announcement; then every tick's clock, countdown, next text and the text
+    // being spoken, on the same tick as the main window; Stop goes back to the start.
+    // Its texts follow the Language menu.
+    void followsTheRunInBothLanguages_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QStringList>("texts");  // menu, item, title, two captions
+        QTest::addColumn<QString>("switchedTitle");
+        const QStringList english{"V&iew", "&Room display", "Voxtide – Room display", "Elapsed",
+                                  "Next announcement in"};
+        const QStringList japanese{"表示(&I)", "会場表示(&R)", "Voxtide – 会場表示", "経過時間", "次の読み上げまで"};
+        QTest::newRow("English, then Japanese") << false << english << japanese[2];
+        QTest::newRow("Japanese, then English") << true << japanese << english[2];
+    }
+    void followsTheRunInBothLanguages()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, switchedTitle);
+        FormFixture f;
+        (japanese ? f->MainMenuLanguageJapanese : f->MainMenuLanguageEnglish)->trigger();
+        f.Add("2", "Doors open");
+        f.Add("4", "Pens down");
+        QCOMPARE(f->MainMenuView->title(), texts[0]);
+        QCOMPARE(f->MainMenuViewRoomDisplay->text(), texts[1]);
+        QVERIFY(!f->MainMenuViewRoomDisplay->isChecked());
+
+        TRoomDisplay *room = OpenRoom(f);
+        QVERIFY(room);
+        QVERIFY(f->MainMenuViewRoomDisplay->isChecked());
+        QCOMPARE(room->objectName(), QString("RoomDisplay"));
+        QCOMPARE(room->windowTitle(), texts[2]);
+        QCOMPARE(room->ElapsedCaption->text(), texts[3]);
+        QCOMPARE(room->NextCaption->text(), texts[4]);
+        // The digits and texts have names that say what they show; the captions are read as they are.
+        const QString accessibleElapsed = room->ElapsedDigits->accessibleName();
+        for (const QLabel *label :
+             QList<QLabel *>{room->ElapsedDigits, room->NextDigits, room->NextText, room->SpeakingText})
+            QVERIFY2(!label->accessibleName().isEmpty(), qPrintable(label->objectName()));
+        QCOMPARE(Shown(room), "0:00 | 0:02 | Doors open | ");
+
+        f->ButtonStart->click();
+        const struct
+        {
+            bool speaking;
+            const char *shown;
+        } ticks[] = {
+            {false, "0:01 | 0:01 | Doors open | "},
+            {true, "0:02 | 0:02 | Pens down | Doors open"},
+            {false, "0:03 | 0:01 | Pens down | "},
+            {true, "0:04 | --:-- |  | Pens down"},
+        };
+        for (const auto &tick : ticks) {
+            f.voice.Speaking = tick.speaking;
+            f->TimerMainTimer();
+            QCOMPARE(Shown(room), QString::fromUtf8(tick.shown));
+            QCOMPARE(room->ElapsedDigits->text(), f->LabelTime->text());
+        }
+        f->ButtonStop->click();
+        QCOMPARE(Shown(room), "0:00 | 0:02 | Doors open | ");
+
+        (japanese ? f->MainMenuLanguageEnglish : f->MainMenuLanguageJapanese)->trigger();
+        QCOMPARE(room->windowTitle(), switchedTitle);
+        QVERIFY(room->ElapsedCaption->text() != texts[3]);
+        QVERIFY(room->ElapsedDigits->accessibleName() != accessibleElapsed);
+        QVERIFY(f->MainMenuView->title() != texts[0]);
+    }
+
+    // Opened during a run, the room shows the run as it stands, with the text the voice
+    // is still speaking.
+    void opensMidRunWithTheRunsState()
+    {
+        FormFixture f;
+        f.Add("2", "Doors open");
+        f.Add("9", "Pens down");
+        f->ButtonStart->click();
+        f.voice.Speaking = true;
+        for (int tick = 0; tick < 3; ++tick)
+            f->TimerMainTimer();
+        TRoomDisplay *room = OpenRoom(f);
+        QVERIFY(room);
+        QCOMPARE(Shown(room), "0:03 | 0:06 | Pens down | Doors open");
+    }
+
+    // The texts fill their bands without being cut, whatever the window's size: a
+    // larger window gives larger print.
+    void scalesWithItsWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "Five minutes are left. Please check that your name and number are written on "
+                                    "every page of the answer sheet.";
+        QTest::newRow("Japanese") << "残り五分です。解答用紙のすべてのページに名前と受験番号が書かれているか確認して"
+                                     "ください。";
+    }
+    void scalesWithItsWindow()
+    {
+        QFETCH(QString, text);
+        FormFixture f;
+        f.Add("1", text);
+        f.Add("600", text);
+        TRoomDisplay *room = OpenRoom(f);
+        QVERIFY(room);
+        f->ButtonStart->click();
+        f.voice.Speaking = true;
+        f->TimerMainTimer();
+        QCOMPARE(room->SpeakingText->text(), text);
+        QCOMPARE(room->NextText->text(), text);
+
+        QMap<QString, int> smaller;
+        for (const QSize size : {QSize(480, 270), QSize(1600, 900)}) {
+            room->resize(size);
+            QCOMPARE(room->size(), size);
+            for (QLabel *label : Labels(room)) {
+                const QString name = label->objectName();
+                QVERIFY2(room->rect().contains(label->geometry()), qPrintable(name));
+                const int flags = Qt::AlignCenter | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect needed = QFontMetrics(label->font()).boundingRect(label->rect(), flags, label->text());
+                QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                         qPrintable(QStringLiteral("%1 cut at %2x%3").arg(name).arg(size.width()).arg(size.height())));
+                // As large as its band allows: it fills the band's height or its width.
+                QVERIFY2(
+                    needed.height() * 10 >= label->height() * 6 || needed.width() * 10 >= label->width() * 6,
+                    qPrintable(QStringLiteral("%1 small at %2x%3").arg(name).arg(size.width()).arg(size.height())));
+                if (smaller.contains(name))
+                    QVERIFY2(label->font().pixelSize() > smaller[name], qPrintable(name));
+                else
+                    smaller[name] = label->font().pixelSize();
+            }
+        }
+        QVERIFY(room->ElapsedDigits->font().bold());
+        QVERIFY(room->ElapsedDigits->font().pixelSize() > 2 * smaller["RoomElapsed"]);
+    }
+
+    // However the room is closed during a run, the run goes on as it would without it:
+    // the same texts spoken at the same ticks, the same cues, the same end; the room
+    // hears no more of the run.
+    void closingDuringARunChangesNothingElse_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("its close button") << "close";
+        QTest::newRow("the View menu") << "menu";
+        QTest::newRow("the View menu's key") << "key";
+    }
+    void closingDuringARunChangesNothingElse()
+    {
+        QFETCH(QString, how);
+        FormFixture with;
+        FormFixture without;
+        for (FormFixture *f : {&with, &without}) {
+            f->Add("1", "one");
+            f->Add("3", "three");
+            f->Add("5", "five");
+        }
+        TRoomDisplay *room = OpenRoom(with);
+        QVERIFY(room);
+        for (FormFixture *f : {&with, &without}) {
+            f->form->ButtonStart->click();
+            f->form->TimerMainTimer();
+            f->form->TimerMainTimer();
+        }
+        const QString shownAtClose = Shown(room);
+        QCOMPARE(shownAtClose, "0:02 | 0:01 | three | ");
+
+        if (how == "close") {
+            QVERIFY(room->close());
+        } else if (how == "menu") {
+            with->MainMenuViewRoomDisplay->trigger();
+        } else {
+            with->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(with.form.get()));
+            QTest::keyClick(with->windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QVERIFY(!room->isVisible());
+        QVERIFY(!with->MainMenuViewRoomDisplay->isChecked());
+
+        for (int tick = 0; tick < 8; ++tick) {
+            for (FormFixture *f : {&with, &without}) {
+                if (f->form->Playback()->PlayState() != psStopped)
+                    f->form->TimerMainTimer();
+            }
+            QCOMPARE(with->LabelTime->text(), without->LabelTime->text());
+            QCOMPARE(with->Playback()->PlayState(), without->Playback()->PlayState());
+            QCOMPARE(Spoken(with.voice.Calls), Spoken(without.voice.Calls));
+        }
+        QCOMPARE(with->Playback()->PlayState(), psStopped);
+        QCOMPARE(Spoken(with.voice.Calls), (QStringList{"Speak(one)", "Speak(three)", "Speak(five)"}));
+        QCOMPARE(with.cues, without.cues);
+        QCOMPARE(Shown(room), shownAtClose);
+        QCOMPARE(room->Board().ElapsedSec(), 2);
+    }
+
+    // The room opens where it was closed, at a new start of the program too: the screen,
+    // the window's place and full screen. A screen that is gone gives a window in the
+    // middle of the primary screen, not full screen over the main window.
+    void placementIsRemembered_data()
+    {
+        QTest::addColumn<int>("screenItem");      // the "Room display on" item chosen; 0: none
+        QTest::addColumn<bool>("pressF11");       // after choosing
+        QTest::addColumn<QRect>("placeAt");       // the window moved there; null: not moved
+        QTest::addColumn<QString>("screenGone");  // the screen saved, then renamed to one not there
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("first opening") << 0 << false << QRect() << ""
+                                       << "Left" << false << QRect(160, 90, 960, 540);
+        QTest::newRow("a window moved") << 0 << false << QRect(100, 120, 800, 450) << ""
+                                        << "Left" << false << QRect(100, 120, 800, 450);
+        QTest::newRow("full screen on the second screen") << 2 << false << QRect() << ""
+                                                          << "Right" << true << RightScreen;
+        QTest::newRow("back from full screen on the second screen") << 2 << true << QRect() << ""
+                                                                    << "Right" << false << QRect(1760, 270, 960, 540);
+        QTest::newRow("the screen is gone") << 2 << false << QRect() << "Right"
+                                            << "Left" << false << QRect(160, 90, 960, 540);
+    }
+    void placementIsRemembered()
+    {
+        QFETCH(int, screenItem);
+        QFETCH(bool, pressF11);
+        QFETCH(QRect, placeAt);
+        QFETCH(QString, screenGone);
+        QFETCH(QString, screen);
+        QFETCH(bool, fullScreen);
+        QFETCH(QRect, geometry);
+        {
+            FormFixture f;
+            TRoomDisplay *room = OpenRoom(f);
+            QVERIFY(room);
+            if (screenItem > 0) {
+                ScreenItems(f);
+                auto *item = f->MainMenuViewRoomScreen->findChild<QAction *>(
+                    QStringLiteral("MainMenuViewRoomScreen%1").arg(screenItem));
+                QVERIFY(item);
+                item->trigger();
+                QVERIFY(room->isVisible());
+                QVERIFY(room->isFullScreen());
+            }
+            if (pressF11)
+                QTest::keyClick(room, Qt::Key_F11);
+            if (!placeAt.isNull())
+                room->setGeometry(placeAt);
+            f.form->close();  // as the program ends
+            QVERIFY(!room->isVisible());
+        }
+        if (!screenGone.isEmpty()) {
+            QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
+            settings.beginGroup(TRoomDisplay::SettingsGroup);
+            QCOMPARE(settings.value("Screen").toString(), screenGone);
+            settings.setValue("Screen", "Projector");
+        }
+
+        FormFixture f;
+        TRoomDisplay *room = OpenRoom(f);
+        QVERIFY(room);
+        QCOMPARE(room->screen()->name(), screen);
+        QCOMPARE(room->isFullScreen(), fullScreen);
+        QCOMPARE(room->geometry(), geometry);
+    }
+
+    // The "Room display on" menu names every screen with its size, in the window's
+    // language, and checks the one the room fills.
+    void screenMenuListsTheScreens()
+    {
+        FormFixture f;
+        f->MainMenuLanguageEnglish->trigger();
+        QCOMPARE(ScreenItems(f), (QStringList{"Left (1280 × 720)", "Right (1920 × 1080)"}));
+        QCOMPARE(f->MainMenuViewRoomScreen->title(), QString("Room display &on"));
+        f->MainMenuViewRoomScreen->actions().at(1)->trigger();
+        QVERIFY(f->RoomDisplay() && f->RoomDisplay()->isVisible());
+        QVERIFY(f->MainMenuViewRoomDisplay->isChecked());
+        QCOMPARE(f->RoomDisplay()->geometry(), RightScreen);
+        f->MainMenuLanguageJapanese->trigger();
+        QCOMPARE(ScreenItems(f), (QStringList{"Left (1280×720)", "Right (1920×1080) *"}));
+        QCOMPARE(f->MainMenuViewRoomScreen->title(), QString("表示する画面(&O)"));
+        f->MainMenuViewRoomScreen->actions().at(0)->trigger();
+        QCOMPARE(f->RoomDisplay()->geometry(), LeftScreen);
+        QCOMPARE(ScreenItems(f), (QStringList{"Left (1280×720) *", "Right (1920×1080)"}));
+    }
+
+    // F11 switches full screen on and off; Escape leaves it and does nothing more.
+    void keysSwitchFullScreen_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("F11") << QList<int>{Qt::Key_F11} << true;
+        QTest::newRow("F11 twice") << QList<int>{Qt::Key_F11, Qt::Key_F11} << false;
+        QTest::newRow("F11, Escape") << QList<int>{Qt::Key_F11, Qt::Key_Escape} << false;
+        QTest::newRow("Escape in a window") << QList<int>{Qt::Key_Escape} << false;
+    }
+    void keysSwitchFullScreen()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, fullScreen);
+        FormFixture f;
+        TRoomDisplay *room = OpenRoom(f);
+        QVERIFY(room);
+        const QRect window = room->geometry();
+        for (const int key : keys)
+            QTest::keyClick(room, Qt::Key(key));
+        QVERIFY(room->isVisible());
+        QCOMPARE(room->isFullScreen(), fullScreen);
+        QCOMPARE(room->geometry(), fullScreen ? LeftScreen : window);
+    }
+};
+
+// The two screens are the offscreen platform's, set before the application starts, with
+// window system events delivered at once (a window goes full screen within the call);
+// the settings go to Qt's test location.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir folder;
+    QFile config(folder.filePath(QStringLiteral("screens.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(R"({"windowFrameMargins": false, "synchronousWindowSystemEvents": true, "screens": [
+        {"name": "Left", "x": 0, "y": 0, "width": 1280, "height": 720},
+        {"name": "Right", "x": 1280, "y": 0, "width": 1920, "height": 1080}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    TestRoomDisplay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_room_display.moc"
