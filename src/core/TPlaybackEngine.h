@@ -69,6 +69,10 @@ public:
     // among equal times); null when none is left.
     const TEventItem *NextEvent() const;
 
+    // The list indexes of the events that fell due on the latest tick, in list order
+    // (the first is the firing row); read it in a listener's RunTicked.
+    const std::vector<int> &DueOnLatestTick() const { return due; }
+
     TPlayState PlayState() const { return FPlayState; }
     qint32 ElapsedSec() const { return FElapsedSec; }
     qint32 FiringRow() const { return FFiringRow; }

@@ -19,13 +19,10 @@ void TRoomBoard::Refresh()
 {
     const TShown before = shown;
     if (engine.PlayState() == psStopped) {
-        pending.clear();
         shown.SpeakingText.clear();
-    } else {
-        NotePending();
+    } else if (shown.SpeakingText.isEmpty() && IsSpeaking()) {
         // Opened during a run: what the voice is saying now, as far as the list tells it.
-        if (shown.SpeakingText.isEmpty() && IsSpeaking())
-            shown.SpeakingText = LatestSpoken();
+        shown.SpeakingText = LatestSpoken();
     }
     ReadClock();
     Publish(before);
@@ -35,7 +32,6 @@ void TRoomBoard::RunStarted(qint32)
 {
     const TShown before = shown;
     shown.SpeakingText.clear();
-    NotePending();
     ReadClock();
     Publish(before);
 }
@@ -43,12 +39,11 @@ void TRoomBoard::RunStarted(qint32)
 void TRoomBoard::RunTicked(qint32)
 {
     const TShown before = shown;
-    const QString fired = FiredSinceNoted();
-    if (!fired.isEmpty())
-        shown.SpeakingText = fired;
+    const QString due = DueTexts();
+    if (!due.isEmpty())
+        shown.SpeakingText = due;
     else if (!shown.SpeakingText.isEmpty() && !IsSpeaking())
         shown.SpeakingText.clear();
-    NotePending();
     ReadClock();
     Publish(before);
 }
@@ -63,7 +58,6 @@ void TRoomBoard::RunPaused(bool)
 void TRoomBoard::RunEnded()
 {
     const TShown before = shown;
-    pending.clear();
     shown.SpeakingText.clear();
     ReadClock();
     Publish(before);
@@ -99,22 +93,12 @@ const TEventItem *TRoomBoard::FirstOfRun() const
     return first;
 }
 
-void TRoomBoard::NotePending()
-{
-    pending.clear();
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        if (!item.Fired)
-            pending.insert(&item);
-    }
-}
-
-QString TRoomBoard::FiredSinceNoted() const
+QString TRoomBoard::DueTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < events.Count(); ++i) {
+    for (const int i : engine.DueOnLatestTick()) {
         const TEventItem &item = events.At(i);
-        if (item.Fired && !item.Text.isEmpty() && pending.count(&item))
+        if (!item.Text.isEmpty())
             texts << item.Text;
     }
     return texts.join(u'\n');

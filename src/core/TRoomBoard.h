@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <unordered_set>
 
 #include "core/IRunListener.h"
 
@@ -70,10 +69,8 @@ private:
     // The first event a run from Start speaks: the earliest enabled one, the first in
     // list order among equal times (as the engine names the texts due next).
     const TEventItem *FirstOfRun() const;
-    // Notes which events are still to fire, so that the next tick's can be told apart.
-    void NotePending();
-    // The texts of the events noted as pending that have fired since.
-    QString FiredSinceNoted() const;
+    // The texts of the events that fell due on the latest tick, one a line.
+    QString DueTexts() const;
     // The texts of the latest events the run has spoken, for a display opened mid-run.
     QString LatestSpoken() const;
     void Publish(const TShown &before);
@@ -82,7 +79,5 @@ private:
     const TPlaybackEngine &engine;
     TSpeakingQuery speaking;
     std::function<void()> changed;
-    // Addresses only, never followed: a record is looked up here, not read through it.
-    std::unordered_set<const TEventItem *> pending;
     TShown shown;
 };

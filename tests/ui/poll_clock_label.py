@@ -20,7 +20,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-APPLICATION = "voxtide"
+from voxtide_atspi import find_application  # noqa: E402
+
 POLL_MS = 100
 # Subtrees that hold no labels of the window and many children: the grid's cells and the
 # voice box's list of voices.
@@ -31,15 +32,6 @@ labels = []
 
 def say(*fields):
     print("\t".join(fields), flush=True)
-
-
-def find_application():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and (app.get_name() or "").lower() == APPLICATION:
-            return app
-    return None
 
 
 def find_labels(node, found):

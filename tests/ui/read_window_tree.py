@@ -18,7 +18,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-APPLICATION = "voxtide"
+from voxtide_atspi import find_application  # noqa: E402
+
 ROWS_READ = 3
 
 
@@ -34,15 +35,6 @@ def states(node):
         if state_set.contains(state):
             names.append(state.value_nick)
     return ",".join(names)
-
-
-def find_application():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and (app.get_name() or "").lower() == APPLICATION:
-            return app
-    return None
 
 
 def read_table(table_node):
