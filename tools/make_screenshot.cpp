@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "app/TComposition.h"
 #include "app/TEspeakVoice.h"
 #include "audio/TSilentAudioOutput.h"
 #include "synth/espeak/TEspeakVoiceList.h"
@@ -27,13 +28,13 @@ int main(int argc, char *argv[])
     for (const QString &name : {QStringLiteral("lang_ja.lng"), QStringLiteral("lang_en.lng")})
         QFile::copy(langFolder + u'/' + name, folder.filePath(QStringLiteral("lang/") + name));
 
-    TForm1::Services services;
+    TComposition::Services services;
     services.programFolder = folder.path();
     services.voiceFactory = [] { return TEspeakVoice::Create(std::make_unique<TSilentAudioOutput>()); };
     services.installedVoices = [] { return TEspeakVoiceList::Installed(); };
-    TForm1 form(std::move(services));
-    form.SetLangCode(code);
-    form.LoadLanguageFile();
+    const std::unique_ptr<TForm1> window = TComposition::CreateMainWindow(std::move(services));
+    TForm1 &form = *window;
+    form.UseLanguage(code);
     form.show();
 
     const bool ja = code == QStringLiteral("ja");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/SanitizerExit.h"
+#include "app/TComposition.h"
 #include "app/TEspeakVoice.h"
 #include "app/TInstalledVoices.h"
 #include "audio/TCuePlayer.h"
@@ -17,6 +18,7 @@
 #include "synth/openjtalk/TOpenJTalkSynthesizer.h"
 #include "ui/TApplication.h"
 #include "ui/TSingleInstance.h"
+#include "ui/TUiTexts.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -41,8 +43,8 @@ int main(int argc, char *argv[])
     if (instance.TryAcquire() == TSingleInstance::TAcquire::HeldElsewhere) {
         // Another copy is running: say so and leave it alone.
         TApplication app(argc, argv);
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Single Instance Warning"),
-                        QStringLiteral("The application is already running."), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Warning, TUiTexts::Text("Instance.Caption", QString()),
+                        TUiTexts::Text("Instance.Running", QString()), QMessageBox::Ok);
         box.exec();
         return 0;
     }
@@ -50,7 +52,7 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     std::unique_ptr<TForm1> window;
     try {
-        TForm1::Services services;
+        TComposition::Services services;
         // The synthesisers start on the voice's own thread while the window is built:
         // espeak-ng loads its data there; Open JTalk and Flite load a voice only when it
         // is first chosen, MeCab its dictionary when espeak-ng first reads Japanese.
@@ -67,7 +69,7 @@ int main(int argc, char *argv[])
             std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs));
         services.feedDownloader = std::make_unique<TFeedDownloader>();
 
-        window = std::make_unique<TForm1>(std::move(services));
+        window = TComposition::CreateMainWindow(std::move(services));
         Form1 = window.get();
         window->show();
         app.exec();

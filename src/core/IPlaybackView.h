@@ -1,18 +1,30 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
-// What the playback engine needs of the window.
+#include <optional>
+
+enum TPlayState
+{
+    psStopped = 0,
+    psPlaying = 1,
+    psPaused = 2
+};
+
+// What the playback engine needs of the window: it hands over states and seconds, and
+// the window chooses the words (captions in the loaded language, "m:ss"). Called on the
+// window's thread; nothing may block.
 class IPlaybackView
 {
 public:
     virtual ~IPlaybackView() = default;
 
-    // The user-interface text for a section and key of the loaded language.
-    virtual QString LangText(const QString &section, const QString &key) const = 0;
-    virtual void SetStartCaption(const QString &caption) = 0;
-    virtual void SetClockText(const QString &text) = 0;
-    virtual void SetNextText(const QString &text) = 0;
+    // The play state changed (or was set again): the Start button says what it does next.
+    virtual void ShowPlayState(TPlayState state) = 0;
+    // The clock reads `elapsedSec`.
+    virtual void ShowClock(qint32 elapsedSec) = 0;
+    // The next announcement falls due in `seconds`; none left when empty.
+    virtual void ShowNextIn(std::optional<qint32> seconds) = 0;
     // Enables or disables the editor panel and the File and Language menus together.
     virtual void SetEditingEnabled(bool enabled) = 0;
     // Refills every grid row from the list (RefreshGrid).

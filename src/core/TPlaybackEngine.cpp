@@ -5,7 +5,6 @@
 #include "core/IRunListener.h"
 #include "core/TCueBank.h"
 #include "core/TEventList.h"
-#include "core/TimeText.h"
 #include "speech/TSpeechEngine.h"
 
 #include <algorithm>
@@ -24,14 +23,15 @@ bool TPlaybackEngine::AnyEnabled() const
     return false;
 }
 
-void TPlaybackEngine::SetStartCaption(const char *key)
+void TPlaybackEngine::SetPlayState(TPlayState state)
 {
-    view.SetStartCaption(view.LangText(QStringLiteral("Playback"), QString::fromLatin1(key)));
+    FPlayState = state;
+    view.ShowPlayState(state);
 }
 
 void TPlaybackEngine::UpdateClockLabel()
 {
-    view.SetClockText(TimeText::FormatMinSec(FElapsedSec));
+    view.ShowClock(FElapsedSec);
 }
 
 void TPlaybackEngine::AddListener(IRunListener *listener)
@@ -59,12 +59,10 @@ const TEventItem *TPlaybackEngine::NextEvent() const
 void TPlaybackEngine::UpdateNextLabel()
 {
     if (const TEventItem *next = NextEvent()) {
-        const qint64 remain = qint64(next->TimeSec) - FElapsedSec;
-        view.SetNextText(view.LangText(QStringLiteral("Time"), QStringLiteral("NextIn")) + u' '
-                         + TimeText::FormatMinSec(static_cast<qint32>(remain)));
+        view.ShowNextIn(static_cast<qint32>(qint64(next->TimeSec) - FElapsedSec));
         return;
     }
-    view.SetNextText(view.LangText(QStringLiteral("Time"), QStringLiteral("NextNone")));
+    view.ShowNextIn(std::nullopt);
 }
 
 void TPlaybackEngine::ResetClock()
@@ -72,7 +70,7 @@ void TPlaybackEngine::ResetClock()
     FElapsedSec = 0;
     events.ClearFired();
     UpdateClockLabel();
-    view.SetNextText(view.LangText(QStringLiteral("Time"), QStringLiteral("NextNone")));
+    view.ShowNextIn(std::nullopt);
     FFiringRow = 0;
     view.RepaintGrid();
 }
@@ -87,15 +85,13 @@ void TPlaybackEngine::TogglePlayback()
         break;
     case psPlaying:
         clock.Stop();
-        FPlayState = psPaused;
-        SetStartCaption("Start");
+        SetPlayState(psPaused);
         for (IRunListener *listener : listeners)
             listener->RunPaused(true);
         break;
     case psPaused:
         clock.Start();
-        FPlayState = psPlaying;
-        SetStartCaption("Pause");
+        SetPlayState(psPlaying);
         for (IRunListener *listener : listeners)
             listener->RunPaused(false);
         break;
@@ -128,8 +124,7 @@ void TPlaybackEngine::BeginRun(qint32 fromSec)
     clock.Start();
     view.SetEditingEnabled(false);
     PlayCue(TCueBank::CueStart);
-    FPlayState = psPlaying;
-    SetStartCaption("Pause");
+    SetPlayState(psPlaying);
     AnnounceUpcoming();
     for (IRunListener *listener : listeners)
         listener->RunStarted(fromSec);
@@ -179,9 +174,8 @@ void TPlaybackEngine::HaltPlayback(const std::function<void()> &change)
 
 void TPlaybackEngine::SetStopped()
 {
-    FPlayState = psStopped;
     FEndPending = false;
-    SetStartCaption("Start");
+    SetPlayState(psStopped);
 }
 
 void TPlaybackEngine::PlaybackTick()

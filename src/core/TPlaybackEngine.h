@@ -6,20 +6,14 @@
 #include <functional>
 #include <vector>
 
+#include "core/IPlaybackView.h"
+
 class TCueBank;
 class IPlaybackClock;
 class IRunListener;
 struct TEventItem;
-class IPlaybackView;
 class TEventList;
 class TSpeechEngine;
-
-enum TPlayState
-{
-    psStopped = 0,
-    psPlaying = 1,
-    psPaused = 2
-};
 
 // Runs the schedule: Start, pause, resume and stop, the one-second tick that hands due
 // events to the speech engine, the clock and countdown labels, the firing row, the
@@ -84,9 +78,9 @@ private:
     // Tells the listeners that the run ended, when one was going (`previous`).
     void EndRun(TPlayState previous);
     void SilenceSpeech();
-    // State stopped, no end pending, the Start caption.
+    // State stopped, no end pending, shown so.
     void SetStopped();
-    void SetStartCaption(const char *key);
+    void SetPlayState(TPlayState state);
 
     TEventList &events;
     IPlaybackView &view;

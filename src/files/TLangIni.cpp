@@ -140,3 +140,9 @@ bool TLangIni::Has(const QString &section, const QString &key) const
     const auto sectionIt = m_sections.constFind(section.toCaseFolded());
     return sectionIt != m_sections.cend() && sectionIt->contains(key.toCaseFolded());
 }
+
+QString TLangIni::PathFor(const QString &folder, const QString &code)
+{
+    return folder
+           + (code == QLatin1String("ja") ? QStringLiteral("lang/lang_ja.lng") : QStringLiteral("lang/lang_en.lng"));
+}

@@ -20,6 +20,10 @@ public:
     // be opened or read, with the file system's error text in *error (when given).
     static std::unique_ptr<TLangIni> Load(const QString &path, QString *error);
 
+    // The language file for `code` in the program's `folder` (ending in "/"):
+    // lang/lang_ja.lng for "ja", lang/lang_en.lng for any other code.
+    static QString PathFor(const QString &folder, const QString &code);
+
     // The value of a key, or an empty text when the section or key is missing.
     QString Text(const QString &section, const QString &key) const;
     // True when the section defines the key, even with an empty value.

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
@@ -30,7 +29,6 @@
 #include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/TStringGridAccessible.h"
-#include "ui/TUiTexts.h"
 #include "ui/TWindowFit.h"
 
 namespace {
@@ -90,11 +88,6 @@ QShortcut *MakeKey(QWidget *owner, const char *name, const QKeySequence &keys)
     key->setContext(Qt::WindowShortcut);
     owner->setToolTipDuration(HintHidePauseMs);
     return key;
-}
-
-QString ShownKeys(const QKeySequence &keys)
-{
-    return keys.toString(QKeySequence::NativeText);
 }
 
 QFileDialog *MakeCsvDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode)
@@ -235,13 +228,14 @@ void TForm1Layout::BuildControls()
     // Clock panel.
     PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
     SetColours(PanelTime, Qt::white, Qt::black);
-    LabelTime = Place(new TStatusLabel(TStatusLabel::TCount::Up, QStringLiteral("00:00"), PanelTime), "LabelTime", 0, 0,
-                      197, 52);
+    LabelTime = Place(new TStatusLabel(TStatusLabel::TCount::Up, {QStringLiteral("00:00"), {}}, PanelTime), "LabelTime",
+                      0, 0, 197, 52);
     LabelTime->setAlignment(Qt::AlignCenter);
     LabelTime->setFont(DesignFont(40, true));
     SetColours(LabelTime, QColor(0, 255, 0), Qt::black);
-    LabelNextRemain = Place(new TStatusLabel(TStatusLabel::TCount::Down, QStringLiteral("次まで --:--"), PanelTime),
-                            "LabelNextRemain", 0, 52, 197, 38);
+    LabelNextRemain =
+        Place(new TStatusLabel(TStatusLabel::TCount::Down, {QStringLiteral("次まで --:--"), {}}, PanelTime),
+              "LabelNextRemain", 0, 52, 197, 38);
     LabelNextRemain->setAlignment(Qt::AlignCenter);
     LabelNextRemain->setFont(DesignFont(18));
     SetColours(LabelNextRemain, Qt::white, Qt::black);
@@ -309,52 +303,6 @@ void TForm1Layout::BuildKeys()
         hinted->setToolTipDuration(HintHidePauseMs);
 }
 
-void TForm1Layout::ApplyKeyTexts(const QString &langCode)
-{
-    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
-    MainMenuPlayback->setTitle(text("Keyboard.PlaybackMenu"));
-    MainMenuPlaybackStart->setText(text("Keyboard.StartPause"));
-    MainMenuPlaybackStartFrom->setText(text("Keyboard.StartFrom"));
-    MainMenuPlaybackStop->setText(text("Keyboard.Stop"));
-    MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
-    MainMenuView->setTitle(text("View.Menu"));
-    MainMenuViewRoomDisplay->setText(text("View.RoomDisplay"));
-    MainMenuViewRoomScreen->setTitle(text("View.RoomScreen"));
-    // The hints name the keys beside the captions, which stay as the language file has them.
-    ButtonStart->setToolTip(text("Keyboard.StartTip").arg(ShownKeys(MainMenuPlaybackStart->shortcut())));
-    ButtonStop->setToolTip(text("Keyboard.StopTip").arg(ShownKeys(MainMenuPlaybackStop->shortcut())));
-    ButtonSpeak->setToolTip(
-        text("Keyboard.PreviewTip").arg(ShownKeys(KeySpeak->key()), ShownKeys(MainMenuPlaybackPreview->shortcut())));
-    ButtonAdd->setToolTip(text("Keyboard.AddTip").arg(ShownKeys(KeyAdd->key())));
-    ButtonApply->setToolTip(text("Keyboard.ApplyTip").arg(ShownKeys(KeyApply->key())));
-    ButtonDelete->setToolTip(text("Keyboard.DeleteTip").arg(ShownKeys(KeyDelete->key())));
-    EditTime->setToolTip(text("Keyboard.TimeTip").arg(ShownKeys(KeyTime->key())));
-    EditText->setToolTip(text("Keyboard.TextTip").arg(ShownKeys(KeyText->key())));
-    SpinEditVolume->setToolTip(text("Keyboard.VolumeTip").arg(ShownKeys(KeyVolume->key())));
-    SpinEditRate->setToolTip(text("Keyboard.RateTip").arg(ShownKeys(KeyRate->key())));
-    // The voice box's own hint names the chosen voice; its frame names the key.
-    GroupBoxVoice->setToolTip(text("Keyboard.VoiceTip").arg(ShownKeys(KeyVoice->key())));
-}
-
-void TForm1Layout::FillRoomScreenMenu(const QString &langCode, const QScreen *checked)
-{
-    MainMenuViewRoomScreen->clear();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (qsizetype i = 0; i < screens.size(); ++i) {
-        QScreen *screen = screens[i];
-        QString name = screen->name();
-        name = name.isEmpty() ? TUiTexts::Text("View.UnnamedScreen", langCode).arg(i + 1)
-                              : name.replace(u'&', QStringLiteral("&&"));
-        const QSize size = screen->geometry().size();
-        QAction *item = MainMenuViewRoomScreen->addAction(
-            TUiTexts::Text("View.ScreenItem", langCode).arg(name).arg(size.width()).arg(size.height()));
-        item->setObjectName(QStringLiteral("MainMenuViewRoomScreen%1").arg(i + 1));
-        item->setData(QVariant::fromValue(static_cast<QObject *>(screen)));
-        item->setCheckable(true);
-        item->setChecked(screen == checked);
-    }
-}
-
 void TForm1Layout::SetTabOrder()
 {
     const QList<QWidget *> order{StringGridEvents, ButtonUp,   ButtonDown,    CheckBoxEnabled,
@@ -369,63 +317,6 @@ void TForm1Layout::SizeGridColumns()
 {
     for (int c = 0; c < TEventTableModel::ColumnCount; ++c)
         StringGridEvents->setColumnWidth(c, Px(ColumnWidths[c]));
-}
-
-void TForm1Layout::ApplyCaptions(const std::function<QString(const char *section, const char *key)> &text)
-{
-    MainMenuFile->setTitle(text("MainMenu", "File"));
-    MainMenuCsvImport->setText(text("MainMenu", "ImportCSV"));
-    MainMenuCsvExport->setText(text("MainMenu", "ExportCSV"));
-    MainMenuLanguage->setTitle(text("MainMenu", "Language"));
-    GroupBoxEventList->setTitle(text("EventList", "EventList"));
-    MenuItemDeleteAll->setText(text("EventList", "DeleteAll"));
-    GroupBoxEventEdit->setTitle(text("EventEdit", "EventEdit"));
-    LabelEnabled->setText(text("EventList", "Enabled"));
-    LabelEventTime->setText(text("EventList", "Time"));
-    LabelText->setText(text("EventList", "Text"));
-    LabelVolume->setText(text("EventList", "Volume"));
-    LabelRate->setText(text("EventList", "Rate"));
-    LabelTimeSec->setText(text("EventEdit", "Second"));
-    ButtonSpeak->setText(text("EventEdit", "Preview"));
-    ButtonAdd->setText(text("EventEdit", "Add"));
-    ButtonApply->setText(text("EventEdit", "Apply"));
-    ButtonDelete->setText(text("EventEdit", "Delete"));
-    GroupBoxPlayback->setTitle(text("Playback", "Playback"));
-    ButtonStart->setText(text("Playback", "Start"));
-    ButtonStop->setText(text("Playback", "Stop"));
-    GroupBoxVoice->setTitle(text("Voice", "Voice"));
-    LabelNextRemain->SetReading(text("Time", "NextNone"));
-}
-
-void TForm1Layout::ApplyAccessibleNames(const QString &langCode)
-{
-    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
-    // Captions that end in a symbol, or are one, get a name of words; the group boxes'
-    // and the field labels' captions already say what they are.
-    StringGridEvents->setAccessibleName(text("Screen.EventGrid"));
-    StringGridEvents->setProperty(TStringGridAccessible::LanguageProperty, langCode);
-    ButtonUp->setAccessibleName(text("Screen.MoveUp"));
-    ButtonDown->setAccessibleName(text("Screen.MoveDown"));
-    CheckBoxEnabled->setAccessibleName(text("Screen.Enabled"));
-    EditTime->setAccessibleName(text("Screen.Time"));
-    LabelTimeSec->setAccessibleName(text("Screen.Seconds"));
-    LabelTimeMinSec->setAccessibleDescription(text("Screen.TimeMinSec"));
-    EditText->setAccessibleName(text("Screen.Text"));
-    ButtonSpeak->setAccessibleName(text("Screen.Preview"));
-    SpinEditVolume->setAccessibleName(text("Screen.Volume"));
-    SpinEditRate->setAccessibleName(text("Screen.Rate"));
-    ButtonAdd->setAccessibleName(text("Screen.Add"));
-    ButtonApply->setAccessibleName(text("Screen.Apply"));
-    ButtonDelete->setAccessibleName(text("Screen.Delete"));
-    ButtonStart->setAccessibleName(text("Screen.Start"));
-    ButtonStop->setAccessibleName(text("Screen.Stop"));
-    ComboBoxVoice->setAccessibleName(text("Screen.Voice"));
-    ComboBoxVoice->lineEdit()->setAccessibleName(text("Screen.Voice"));
-    RichEditAdsText->setAccessibleName(text("Screen.Banner"));
-    PanelTime->setAccessibleName(text("Screen.Clock"));
-    // The clock labels are read by their reading; their names say what the reading is.
-    LabelTime->setAccessibleName(text("Screen.Elapsed"));
-    LabelNextRemain->setAccessibleName(text("Screen.NextRemain"));
 }
 
 void TForm1Layout::FixWindowSize()

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -18,7 +16,6 @@ class QMenuBar;
 class QPushButton;
 class QMargins;
 class QRect;
-class QScreen;
 class QScrollArea;
 class QShortcut;
 class QTimer;
@@ -30,7 +27,8 @@ class TStatusLabel;
 class TStringGrid;
 
 // The main window's controls, menus and components as designed: their object names,
-// places, designed captions and tab order, and the captions of the loaded language. The
+// places, designed captions and tab order (the words of the loaded language are set by
+// TForm1Texts). The
 // window derives from it, so that the controls are the window's members; BuildLayout
 // makes them, and the window connects them. It owns no widget: each belongs to the
 // window's object tree. Called on the window's thread; nothing blocks.
@@ -125,22 +123,10 @@ protected:
     void BuildLayout(QMainWindow *window);
     // Sets the grid's designed column widths; the grid has its model by then.
     void SizeGridColumns();
-    // Sets every caption the language file names, `text(section, key)` giving each; the
-    // grid's column titles are the model's.
-    void ApplyCaptions(const std::function<QString(const char *section, const char *key)> &text);
-    // Sets the names and descriptions that screen readers say of the controls, in the
-    // language `langCode` (TUiTexts), and the language the grid says its rows' states in.
-    void ApplyAccessibleNames(const QString &langCode);
     // Fixes the window at its designed client size below the menu bar and keeps the
     // grid inside its group box's frame. Called once the captions are final, so that
     // fonts for the designed captions are not loaded for nothing.
     void FixWindowSize();
-    // Sets the texts of the Playback menu and the hints that name the keys, in the
-    // language `langCode` (TUiTexts).
-    void ApplyKeyTexts(const QString &langCode);
-    // Lists the desktop's screens in the "Room display on" menu, named in the language
-    // `langCode`, `checked` (may be null) checked; each item's data is its QScreen.
-    void FillRoomScreenMenu(const QString &langCode, const QScreen *checked);
 
 private:
     void BuildControls();

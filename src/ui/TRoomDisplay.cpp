@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "core/TPlaybackEngine.h"
-#include "core/TimeText.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TUiTexts.h"
 
@@ -103,10 +102,9 @@ TRoomDisplay::TRoomDisplay(TPlaybackEngine &playback, const TEventList &events, 
     setFont(base);
 
     ElapsedCaption = Styled(new QLabel(this), "RoomElapsedCaption", CaptionColour, false);
-    ElapsedDigits =
-        Styled(new TStatusLabel(TStatusLabel::TCount::Up, QString(), this), "RoomElapsed", Qt::white, false);
+    ElapsedDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Up, {}, this), "RoomElapsed", Qt::white, false);
     NextCaption = Styled(new QLabel(this), "RoomNextCaption", CaptionColour, false);
-    NextDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Down, QString(), this), "RoomNextIn", Qt::white, false);
+    NextDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Down, {}, this), "RoomNextIn", Qt::white, false);
     NextText = Styled(new QLabel(this), "RoomNextText", Qt::white, true);
     SpeakingText = Styled(new QLabel(this), "RoomSpeaking", SpeakingColour, true);
     for (QLabel *bold : {static_cast<QLabel *>(ElapsedDigits), static_cast<QLabel *>(NextDigits), SpeakingText}) {
@@ -153,9 +151,9 @@ void TRoomDisplay::Refresh()
 
 void TRoomDisplay::ShowBoard()
 {
-    ElapsedDigits->SetReading(TimeText::FormatMinSec(board.ElapsedSec()));
+    ElapsedDigits->Show({QString(), board.ElapsedSec()});
     const std::optional<qint32> toNext = board.SecondsToNext();
-    NextDigits->SetReading(toNext ? TimeText::FormatMinSec(*toNext) : NoneAhead);
+    NextDigits->Show(toNext ? TStatusLabel::TReading{QString(), *toNext} : TStatusLabel::TReading{NoneAhead, {}});
     NextText->setText(board.NextText());
     SpeakingText->setText(board.SpeakingText());
     FitFonts();

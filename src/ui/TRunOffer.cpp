@@ -2,9 +2,12 @@
 
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <limits>
 
+#include "core/TEventList.h"
 #include "core/TimeText.h"
 #include "ui/TUiTexts.h"
 
@@ -16,7 +19,7 @@ TRunOffer::TRunOffer(const TRunRecord &record, const QDateTime &nowUtc, const QS
     setWindowModality(Qt::NonModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setIcon(QMessageBox::Question);
-    setWindowTitle(QStringLiteral("Voxtide"));
+    setWindowTitle(text("Message.Caption"));
 
     const qint32 reachedSec = record.ReachedSec;
     const qint32 passedSec =
@@ -51,4 +54,35 @@ TRunOffer::TRunOffer(const TRunRecord &record, const QDateTime &nowUtc, const QS
         else if (button == discard)
             emit Discarded();
     });
+}
+
+TRunOffer *TRunOffer::OfferFor(const QString &recordPath, const TEventList &events, const QString &langCode,
+                               QWidget *window)
+{
+    TRunRecord record;
+    QString why;
+    switch (record.ReadFor(recordPath, events, &why)) {
+    case TRunRecord::TFound::None:
+        return nullptr;
+    case TRunRecord::TFound::Ignored:
+        qWarning("The run record %s is ignored: %s", qPrintable(recordPath), qPrintable(why));
+        return nullptr;
+    case TRunRecord::TFound::Continuable:
+        break;
+    }
+    auto *offer = new TRunOffer(record, QDateTime::currentDateTimeUtc(), langCode, window);
+    offer->ShowWhenPlaced();
+    return offer;
+}
+
+void TRunOffer::ShowWhenPlaced()
+{
+    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    QWindow *handle = window ? window->windowHandle() : nullptr;
+    if (handle && handle->frameMargins().isNull() && placementPolls < PlacementPolls) {
+        ++placementPolls;
+        QTimer::singleShot(PlacementPollMs, this, &TRunOffer::ShowWhenPlaced);
+        return;
+    }
+    show();
 }

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 // A label whose text is a running reading (the elapsed clock, the countdown to the next
 // announcement) that a screen reader should be able to read at any moment without being
 // told of every second. Its accessible interface (TStatusLabelAccessible) reads the
@@ -21,16 +23,29 @@ public:
         Down
     };
 
-    TStatusLabel(TCount count, const QString &reading, QWidget *parent);
+    // What the label reads: a count of seconds shown as "m:ss" after `Lead` ("Next 1:05",
+    // or "1:05" with no lead), or, without seconds, `Lead` alone ("Next --:--").
+    struct TReading
+    {
+        QString Lead;
+        std::optional<qint32> Seconds;
+
+        bool operator==(const TReading &other) const = default;
+        QString Text() const;
+    };
+
+    TStatusLabel(TCount count, const TReading &reading, QWidget *parent);
 
     // Shows `reading` and announces it when IsWorthAnnouncing says so.
-    void SetReading(const QString &reading);
+    void Show(const TReading &reading);
+    const TReading &Reading() const { return reading; }
 
-    // Whether going from `previous` to `current` is worth a word: anything but the reading
-    // moving on by one second in the label's direction, unless it reaches a whole minute.
-    // A reading ends in "m:ss"; a text before it must stay the same to count as a step.
-    static bool IsWorthAnnouncing(const QString &previous, const QString &current, TCount count);
+    // Whether going from `previous` to `current` is worth a word: anything but the count
+    // moving on by one second in the label's direction under the same lead, unless it
+    // reaches a whole minute.
+    static bool IsWorthAnnouncing(const TReading &previous, const TReading &current, TCount count);
 
 private:
     TCount count;
+    TReading reading;
 };

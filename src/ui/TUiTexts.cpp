@@ -9,11 +9,23 @@ struct TRow
 {
     const char *Key;
     const char *English;
-    const char *Japanese;  // UTF-8
+    const char *Japanese;  // UTF-8; null: the English text in every language
 };
 
 // Keep each group's rows together; keys are "Group.Name".
 const TRow Rows[] = {
+    // Fatal ends and the second copy's warning: shown before a language file is read, or
+    // because none can be, so in English whatever the language.
+    {"Fatal.Caption", "Fatal Error", nullptr},
+    {"Fatal.Unsupported", "This software requires Qt %1 or later.\n\nThe application will now close.", nullptr},
+    {"Fatal.NoLanguageFile", "The language file could not be found.\n\nThe application will now close.", nullptr},
+    {"Fatal.NoJapaneseFile", "The Japanese language file could not be found.\n\nThe application will now close.",
+     nullptr},
+    {"Fatal.NoEnglishFile", "The English language file could not be found.\n\nThe application will now close.",
+     nullptr},
+    {"Instance.Caption", "Single Instance Warning", nullptr},
+    {"Instance.Running", "The application is already running.", nullptr},
+    {"Message.Caption", "Voxtide", nullptr},
     // A run started from a time, and a cut-off run offered again. %1, %2: as the caller says.
     {"Run.StartFromTitle", "Start from a time", "時間を指定して再生"},
     {"Run.StartFromLabel",
@@ -125,7 +137,8 @@ QString TUiTexts::Text(const char *key, const QString &code)
     const TRow *row = Find(key);
     if (!row)
         return QString::fromLatin1(key);
-    return code == QLatin1String("ja") ? QString::fromUtf8(row->Japanese) : QString::fromUtf8(row->English);
+    return code == QLatin1String("ja") && row->Japanese ? QString::fromUtf8(row->Japanese)
+                                                        : QString::fromUtf8(row->English);
 }
 
 bool TUiTexts::Has(const char *key)

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +10,6 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -25,7 +23,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -33,60 +30,53 @@
 #include <chrono>
 #include <utility>
 
+#include "banner/TFeedDownloader.h"
+#include "core/ICuePlayer.h"
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
 #include "core/TPlaybackEngine.h"
-#include "core/TUiLanguage.h"
 #include "core/TimeText.h"
-#include "files/TCsvFile.h"
+#include "files/TDefaultList.h"
 #include "files/TLangIni.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
-#include "speech/TScriptVoices.h"
+#include "speech/TSpeechEngine.h"
 #include "ui/TBannerText.h"
 #include "ui/TEventGridDelegate.h"
-#include "ui/TQtTranslation.h"
-#include "ui/TRoomDisplay.h"
+#include "ui/TForm1Texts.h"
+#include "ui/TRoomDisplayMenu.h"
 #include "ui/TRunOffer.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
-#include "ui/TSystemCheck.h"
 #include "ui/TUiTexts.h"
+#include "ui/TVoiceBox.h"
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
-}  // namespace
-
-TForm1::TForm1(Services services, QWidget *parent)
+TForm1::TForm1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent)
-    , services(std::move(services))
+    , FProgramFolder(programFolder.endsWith(u'/') ? programFolder : programFolder + u'/')
     , FBanner(
           static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()))
 {
-    // Reading the installed voices takes a while; it runs while the window is built.
-    if (this->services.installedVoices)
-        installedVoices = std::async(std::launch::async, this->services.installedVoices);
     BuildLayout(this);
+    FVoiceBox = new TVoiceBox(ComboBoxVoice, this);
     ConnectSignals();
-    FormCreate();
-    FixWindowSize();
 }
 
 TForm1::~TForm1()
 {
     // The room display listens to the playback engine and reads the list.
-    FRoomDisplay.reset();
+    FRoomDisplayMenu.reset();
     // The playback engine refers to the list, the speech engine and the cues.
     FPlayback.reset();
     if (GridModel)
         StringGridEvents->setModel(nullptr);
     FEvents.reset();
-    FVoiceCatalog.Clear();
+    FVoiceBox->Clear();
     if (FSpeechEngine) {
         FSpeechEngine->Shutdown();
         FSpeechEngine.reset();
@@ -128,11 +118,6 @@ void TForm1::ConnectSignals()
     connect(MainMenuPlaybackStartFrom, &QAction::triggered, this, &TForm1::MainMenuPlaybackStartFromClick);
     connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
     connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
-    connect(MainMenuViewRoomDisplay, &QAction::triggered, this, &TForm1::MainMenuViewRoomDisplayClick);
-    connect(MainMenuViewRoomScreen, &QMenu::triggered, this, &TForm1::MainMenuViewRoomScreenClick);
-    connect(MainMenuViewRoomScreen, &QMenu::aboutToShow, this, &TForm1::UpdateRoomScreenMenu);
-    connect(qApp, &QGuiApplication::screenAdded, this, &TForm1::UpdateRoomScreenMenu);
-    connect(qApp, &QGuiApplication::screenRemoved, this, &TForm1::UpdateRoomScreenMenu);
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
     const std::pair<QShortcut *, QPushButton *> pressKeys[] = {
         {KeyAdd, ButtonAdd}, {KeyApply, ButtonApply}, {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak}};
@@ -147,7 +132,6 @@ void TForm1::ConnectSignals()
         connect(key, &QShortcut::activated, field, [field = field] { field->setFocus(Qt::ShortcutFocusReason); });
 
     connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
-    connect(ComboBoxVoice, &QComboBox::currentIndexChanged, this, &TForm1::ComboBoxVoiceChange);
 }
 
 void TForm1::FatalEnd(const QString &text, const QString &caption)
@@ -160,62 +144,38 @@ void TForm1::FatalEnd(const QString &text, const QString &caption)
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
-void TForm1::FormCreate()
+TForm1::TLangLoad TForm1::UseLanguage(const QString &code)
 {
-    // Version test: the Qt run-time must be at least the one this build was made for.
-    const bool supported = services.systemSupported ? services.systemSupported() : TSystemCheck::IsSupported();
-    if (!supported) {
-        FatalEnd(QStringLiteral("This software requires Qt %1 or later.\n\nThe application will now close.")
-                     .arg(TSystemCheck::MinimumVersion()),
-                 QStringLiteral("Fatal Error"));
-        return;
-    }
+    FLangCode = code;
+    return LoadLanguageFile();
+}
 
-    // Interface language and its file, which also sets every caption.
-    FLangCode = TUiLanguage::Code();
-    const TLangLoad language = LoadLanguageFile();
-    if (language != TLangLoad::Loaded) {
-        FatalEnd(QStringLiteral("The language file could not be found.\n\nThe application will now close."),
-                 QStringLiteral("Fatal Error"));
-        return;
-    }
+void TForm1::UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
+                       std::unique_ptr<TSpeechEngine> speechEngine, const QList<TVoiceToken> &installedVoices)
+{
+    FCuePlayer = std::move(cuePlayer);
+    FCues = std::move(cues);
+    FSpeechEngine = std::move(speechEngine);
+    FVoiceBox->Load(installedVoices, FLangCode, FLangCode == QLatin1String("ja"), FSpeechEngine.get());
+}
 
-    // Sound cues.
-    FCues = std::make_unique<TCueBank>(services.cuePlayer.get());
-    FCues->LoadCues();
+void TForm1::UseList(TListParts parts)
+{
+    FEvents = std::move(parts.Events);
+    FPlayback = std::move(parts.Playback);
+    FRunWriter = std::move(parts.RunWriter);
+    FRunKeeper = std::move(parts.RunKeeper);
+    FDefaultList = std::move(parts.DefaultList);
+    FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
+        MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
+        [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLangCode, nullptr);
 
-    // Speech engine.
-    FSpeechEngine = std::make_unique<TSpeechEngine>(services.voiceFactory);
-    if (!FSpeechEngine->Initialize()) {
-        FatalEnd(GetLangText(QStringLiteral("Message"), QStringLiteral("TTSInitFailed")),
-                 GetLangText(QStringLiteral("Message"), QStringLiteral("Fatal")));
-        return;
-    }
-
-    // Voices, and the hint that names the chosen one.
-    LoadVoices();
-    ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
-
-    // Event list, and the playback engine that runs it.
-    FEvents = std::make_unique<TEventList>();
-    FPlayback = std::make_unique<TPlaybackEngine>(*FEvents, *this, *TimerMain);
-    FPlayback->SetSpeechEngine(FSpeechEngine.get());
-    FPlayback->SetCues(FCues.get());
-    // The record of the run that is going, beside the list file, so that a run cut off
-    // can be continued at the next start.
-    FRunWriter = std::make_unique<TRunRecordWriter>(TRunRecord::PathFor(GetDefaultCsvPath()));
-    FRunKeeper = std::make_unique<TRunKeeper>(*FEvents, *FRunWriter);
-    FPlayback->AddListener(FRunKeeper.get());
-
-    // Grid: five columns, one row (the header).
+    // Grid: five columns, one row (the header). A text that no installed voice can read
+    // would be silent in a run: its row says so.
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
-    // A text that no installed voice can read would be silent in a run: its row says so.
     GridModel->SetTextWarning([this](const QString &text) {
-        const int chosen = ComboBoxVoice->currentIndex();
-        if (TScriptVoices(FVoiceCatalog.Voices()).CanRead(text, FVoiceCatalog.At(chosen)))
-            return QString();
-        return TUiTexts::Text("Message.NoVoiceReadsText", FLangCode);
+        return FVoiceBox->CanRead(text) ? QString() : TUiTexts::Text("Message.NoVoiceReadsText", FLangCode);
     });
     StringGridEvents->setItemDelegate(
         new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
@@ -223,19 +183,47 @@ void TForm1::FormCreate()
     ApplyHeaderCaptions();
     StringGridEvents->SetRow(0);
 
-    // Editor.
     ResetEditor();
-
-    // Playback controls.
-    SetStartCaption(GetLangText(QStringLiteral("Playback"), QStringLiteral("Start")));
+    ShowPlayState(FPlayback->PlayState());
     TimerMain->Stop();
     startedUp = true;
+}
 
-    // Banner: the feed, or the built-in entry for the whole run.
-    StartBanner();
+void TForm1::StartBanner(std::unique_ptr<IFeedDownloader> feedDownloader)
+{
+    FFeedDownloader = std::move(feedDownloader);
+    FBanner.Start(FFeedDownloader.get(), FLangCode);
+    ShowBannerEntry();
+    if (FBanner.Rotates())
+        AdsTimer->start();
+}
 
-    // The list the user left last time.
-    LoadDefaultCsv();
+void TForm1::OpenDefaultList()
+{
+    TDefaultList::TOpen open = FDefaultList->Open(QDateTime::currentDateTime());
+    switch (open.Status) {
+    case TDefaultList::TOpened::NoFile:
+        return;
+    case TDefaultList::TOpened::Read:
+        ImportCsv(FDefaultList->Path(), std::move(open.Read));
+        return;
+    case TDefaultList::TOpened::MovedAside:
+        QMessageBox::warning(
+            this, TUiTexts::Text("Message.Caption", FLangCode),
+            TUiTexts::Text("Message.UnreadableKept", FLangCode).arg(QDir::toNativeSeparators(open.Backup)));
+        break;
+    case TDefaultList::TOpened::KeptInPlace:
+        QMessageBox::warning(this, TUiTexts::Text("Message.Caption", FLangCode),
+                             TUiTexts::Text("Message.UnreadableNotOverwritten", FLangCode)
+                                 .arg(QDir::toNativeSeparators(FDefaultList->Path())));
+        break;
+    }
+    FPlayback->HaltPlayback();
+}
+
+void TForm1::EndStartUp()
+{
+    FixWindowSize();
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -280,9 +268,20 @@ void TForm1::FitToCurrentScreen()
 
 void TForm1::FormShow()
 {
-    UpdateMoveButtons();
+    UpdateMoveButtons(SelectedRow());
     // A run of the list that was cut off is offered once the window is up, beside it.
     QTimer::singleShot(0, this, &TForm1::OfferToContinue);
+}
+
+void TForm1::OfferToContinue()
+{
+    if (!FPlayback || FPlayback->PlayState() != psStopped)
+        return;
+    FRunOffer = TRunOffer::OfferFor(FRunWriter->Path(), *FEvents, FLangCode, this);
+    if (!FRunOffer)
+        return;
+    connect(FRunOffer, &TRunOffer::ContinueAt, this, &TForm1::StartRunFrom);
+    connect(FRunOffer, &TRunOffer::Discarded, this, [this] { FRunWriter->Remove(); });
 }
 
 void TForm1::keyPressEvent(QKeyEvent *event)
@@ -309,24 +308,10 @@ QString TForm1::GetLangText(const QString &section, const QString &key) const
     return FLangIni->Text(section, key);
 }
 
-QString TForm1::ProgramFolder() const
-{
-    const QString folder =
-        services.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.programFolder;
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
-QString TForm1::GetLangFilePath() const
-{
-    return ProgramFolder()
-           + (FLangCode == QStringLiteral("ja") ? QStringLiteral("lang/lang_ja.lng")
-                                                : QStringLiteral("lang/lang_en.lng"));
-}
-
 TForm1::TLangLoad TForm1::LoadLanguageFile()
 {
     FLangIni.reset();
-    const QString path = GetLangFilePath();
+    const QString path = TLangIni::PathFor(FProgramFolder, FLangCode);
     if (!QFileInfo::exists(path))
         return TLangLoad::Missing;
     QString error;
@@ -341,24 +326,19 @@ TForm1::TLangLoad TForm1::LoadLanguageFile()
 
 void TForm1::ApplyLanguage()
 {
-    ApplyCaptions([this](const char *section, const char *key) {
+    const auto text = [this](const char *section, const char *key) {
         return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
-    });
+    };
+    TForm1Texts::ApplyCaptions(*this, text);
     ApplyHeaderCaptions();
-    ApplyKeyTexts(FLangCode);
-    ApplyAccessibleNames(FLangCode);
-    UpdateRoomScreenMenu();
-    if (FRoomDisplay)
-        FRoomDisplay->SetLangCode(FLangCode);
+    TForm1Texts::ApplyKeyTexts(*this, FLangCode);
+    TForm1Texts::ApplyAccessibleNames(*this, FLangCode);
+    if (FRoomDisplayMenu)
+        FRoomDisplayMenu->SetLangCode(FLangCode);
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
     FQtTranslation.Use(FLangCode);
     // The voices are named and ordered in the window's language; the chosen one stays.
-    if (FVoiceCatalog.Count() > 0) {
-        const TVoiceToken chosen = FVoiceCatalog.At(ComboBoxVoice->currentIndex());
-        FVoiceCatalog.Arrange(FLangCode);
-        FillVoiceBox(FVoiceCatalog.IndexOf(chosen));
-        ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
-    }
+    FVoiceBox->Arrange(FLangCode);
 }
 
 void TForm1::ApplyHeaderCaptions()
@@ -366,17 +346,13 @@ void TForm1::ApplyHeaderCaptions()
     if (!GridModel)
         return;
     for (int c = 0; c < TEventTableModel::ColumnCount; ++c)
-        GridModel->SetHeaderText(c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(HeaderKeys[c])));
+        GridModel->SetHeaderText(
+            c, GetLangText(QStringLiteral("EventList"), QString::fromLatin1(TForm1Texts::HeaderKey(c))));
 }
 
 void TForm1::ShowError(const QString &text)
 {
     QMessageBox::critical(this, TUiTexts::Text("Message.ErrorCaption", FLangCode), text);
-}
-
-QString TForm1::GetDefaultCsvPath() const
-{
-    return ProgramFolder() + QString::fromLatin1(DefaultCsvFileName);
 }
 
 bool TForm1::SaveCsvFile(const QString &path)
@@ -426,36 +402,6 @@ void TForm1::ImportCsv(const QString &path, TCsvFile::TReadResult result)
     FPlayback->HaltPlayback([&] { ReplaceEvents(path, std::move(result)); });
 }
 
-void TForm1::LoadDefaultCsv()
-{
-    const QString path = GetDefaultCsvPath();
-    // Temporary files of a save that was cut off before its rename are of no use.
-    TCsvFile::RemoveSaveLeftovers(path);
-    if (!QFileInfo::exists(path))
-        return;
-    // A default file that cannot be read or decoded would be replaced by the save at
-    // close; it is moved aside first so that its bytes are never lost.
-    TCsvFile::TReadResult result = TCsvFile::Read(path);
-    if (result.Status == TCsvFile::TReadStatus::ReadError || result.Status == TCsvFile::TReadStatus::Undecodable) {
-        const QString backup = path
-                               + QStringLiteral(".unreadable-%1")
-                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        const QString where = QDir::toNativeSeparators(backup);
-        if (QFile::rename(path, backup)) {
-            QMessageBox::warning(this, QStringLiteral("Voxtide"),
-                                 TUiTexts::Text("Message.UnreadableKept", FLangCode).arg(where));
-        } else {
-            keepDefaultFile = true;
-            QMessageBox::warning(
-                this, QStringLiteral("Voxtide"),
-                TUiTexts::Text("Message.UnreadableNotOverwritten", FLangCode).arg(QDir::toNativeSeparators(path)));
-        }
-        FPlayback->HaltPlayback();
-        return;
-    }
-    ImportCsv(path, std::move(result));
-}
-
 QString TForm1::AskForFile(QFileDialog *dialog)
 {
     // Both dialogs open in the folder of the last file chosen in either, at first in the
@@ -490,32 +436,30 @@ void TForm1::MainMenuCsvExportClick()
         SaveCsvFile(path);
 }
 
-void TForm1::SwitchLanguage(const QString &code, const QString &missingMessage)
+void TForm1::SwitchLanguage(const QString &code, const char *missingKey)
 {
     FLangCode = code;
     if (LoadLanguageFile() != TLangLoad::Missing)
         return;  // loaded, or an unreadable file already reported: the window stays
-    QMessageBox::critical(this, QStringLiteral("Fatal Error"), missingMessage);
+    QMessageBox::critical(this, TUiTexts::Text("Fatal.Caption", code), TUiTexts::Text(missingKey, code));
     close();  // as if the user closed it: the list is saved
 }
 
 void TForm1::MainMenuLanguageJapaneseClick()
 {
-    SwitchLanguage(QStringLiteral("ja"),
-                   QStringLiteral("The Japanese language file could not be found.\n\nThe application will now close."));
+    SwitchLanguage(QStringLiteral("ja"), "Fatal.NoJapaneseFile");
 }
 
 void TForm1::MainMenuLanguageEnglishClick()
 {
-    SwitchLanguage(QStringLiteral("en"),
-                   QStringLiteral("The English language file could not be found.\n\nThe application will now close."));
+    SwitchLanguage(QStringLiteral("en"), "Fatal.NoEnglishFile");
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // The room display closes with the window, keeping its place for the next start.
-    if (FRoomDisplay)
-        FRoomDisplay->close();
+    if (FRoomDisplayMenu)
+        FRoomDisplayMenu->Close();
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -523,33 +467,34 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormClose()
 {
     // Every close saves the list, whatever the play state; a failed save is reported
-    // and the window still closes.
-    if (!startedUp || keepDefaultFile)
+    // and the window still closes. A default file that could not be read is never
+    // overwritten.
+    if (!startedUp || !FDefaultList->MayOverwrite())
         return;
-    SaveCsvFile(GetDefaultCsvPath());
+    SaveCsvFile(FDefaultList->Path());
 }
 
-QString TForm1::LangText(const QString &section, const QString &key) const
+void TForm1::ShowPlayState(TPlayState state)
 {
-    return GetLangText(section, key);
+    TForm1Texts::ApplyPlayState(
+        *this, state,
+        [this](const char *section, const char *key) {
+            return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
+        },
+        FLangCode);
 }
 
-void TForm1::SetStartCaption(const QString &caption)
+void TForm1::ShowClock(qint32 elapsedSec)
 {
-    ButtonStart->setText(caption);
-    // The caption ends in a symbol; the name says the command alone.
-    const bool pause = caption == GetLangText(QStringLiteral("Playback"), QStringLiteral("Pause"));
-    ButtonStart->setAccessibleName(TUiTexts::Text(pause ? "Screen.Pause" : "Screen.Start", FLangCode));
+    LabelTime->Show({QString(), elapsedSec});
 }
 
-void TForm1::SetClockText(const QString &text)
+void TForm1::ShowNextIn(std::optional<qint32> seconds)
 {
-    LabelTime->SetReading(text);
-}
-
-void TForm1::SetNextText(const QString &text)
-{
-    LabelNextRemain->SetReading(text);
+    if (seconds)
+        LabelNextRemain->Show({GetLangText(QStringLiteral("Time"), QStringLiteral("NextIn")), seconds});
+    else
+        LabelNextRemain->Show({GetLangText(QStringLiteral("Time"), QStringLiteral("NextNone")), std::nullopt});
 }
 
 void TForm1::SetEditingEnabled(bool enabled)
@@ -602,8 +547,8 @@ void TForm1::RefreshGrid()
     // The first texts of the next run, or the next of this one, may have changed.
     if (FPlayback)
         FPlayback->AnnounceUpcoming();
-    if (FRoomDisplay)
-        FRoomDisplay->Refresh();
+    if (FRoomDisplayMenu)
+        FRoomDisplayMenu->Refresh();
 }
 
 void TForm1::RepaintGrid()
@@ -611,9 +556,13 @@ void TForm1::RepaintGrid()
     StringGridEvents->viewport()->update();
 }
 
-void TForm1::UpdateMoveButtons()
+void TForm1::FlagsChanged()
 {
-    UpdateMoveButtons(SelectedRow());
+    RepaintGrid();
+    if (FPlayback)
+        FPlayback->AnnounceUpcoming();
+    if (FRoomDisplayMenu)
+        FRoomDisplayMenu->Refresh();
 }
 
 void TForm1::UpdateMoveButtons(int s)
@@ -675,11 +624,7 @@ void TForm1::ToggleRowEnabled(int row)
     if (!FEvents || row < 1 || row > FEvents->Count())
         return;
     FEvents->ToggleEventEnabled(row);
-    RepaintGrid();
-    if (FPlayback)
-        FPlayback->AnnounceUpcoming();
-    if (FRoomDisplay)
-        FRoomDisplay->Refresh();
+    FlagsChanged();
 }
 
 bool TForm1::StringGridEventsKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -705,7 +650,7 @@ void TForm1::ListChanged(int selectRow)
 {
     RefreshGrid();
     SelectRow(selectRow);
-    UpdateMoveButtons();
+    UpdateMoveButtons(SelectedRow());
 }
 
 void TForm1::ButtonAddClick()
@@ -788,88 +733,19 @@ void TForm1::ButtonSpeakClick()
         FSpeechEngine->Speak(EditText->text(), SpinEditVolume->TypedValue(), SpinEditRate->TypedValue());
 }
 
-TRoomDisplay *TForm1::RoomDisplayWindow()
+const TVoiceCatalog &TForm1::VoiceCatalog() const
 {
-    if (!FRoomDisplay && FPlayback) {
-        FRoomDisplay = std::make_unique<TRoomDisplay>(
-            *FPlayback, *FEvents, [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLangCode);
-        connect(FRoomDisplay.get(), &TRoomDisplay::OpenChanged, MainMenuViewRoomDisplay, &QAction::setChecked);
-    }
-    return FRoomDisplay.get();
+    return FVoiceBox->Catalog();
 }
 
-void TForm1::MainMenuViewRoomDisplayClick(bool checked)
+TRoomDisplay *TForm1::RoomDisplay() const
 {
-    if (checked && RoomDisplayWindow())
-        FRoomDisplay->Open();
-    else if (FRoomDisplay)
-        FRoomDisplay->close();
-    MainMenuViewRoomDisplay->setChecked(FRoomDisplay && FRoomDisplay->isVisible());
-}
-
-void TForm1::MainMenuViewRoomScreenClick(QAction *item)
-{
-    // Only a screen still in the list is used: one removed since the menu was filled is gone.
-    const QObject *chosen = item->data().value<QObject *>();
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen == chosen && RoomDisplayWindow())
-            FRoomDisplay->ShowOn(screen);
-    }
-}
-
-void TForm1::UpdateRoomScreenMenu()
-{
-    FillRoomScreenMenu(FLangCode, FRoomDisplay && FRoomDisplay->isVisible() ? FRoomDisplay->screen() : nullptr);
+    return FRoomDisplayMenu ? FRoomDisplayMenu->Display() : nullptr;
 }
 
 void TForm1::EditTimeChange()
 {
     LabelTimeMinSec->setText(u'(' + TimeText::FormatMinSec(TimeText::ToSeconds(EditTime->text())) + u')');
-}
-
-void TForm1::LoadVoices()
-{
-    FVoiceCatalog.Clear();
-    FVoiceCatalog.Load(installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
-    FVoiceCatalog.Arrange(FLangCode);
-    // Texts in a script the chosen voice cannot read are read by one of these.
-    if (FSpeechEngine)
-        FSpeechEngine->SetCatalog(FVoiceCatalog.Voices());
-    const int index = FVoiceCatalog.ChooseDefaultVoice(TUiLanguage::IsJapanese());
-    FillVoiceBox(index);
-    if (index >= 0 && FSpeechEngine)
-        FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
-}
-
-void TForm1::FillVoiceBox(int index)
-{
-    {
-        // Selecting in code raises no change event.
-        const QSignalBlocker blocker(ComboBoxVoice);
-        ComboBoxVoice->clear();
-        ComboBoxVoice->addItems(FVoiceCatalog.Descriptions());
-        ComboBoxVoice->setCurrentIndex(index);
-    }
-    // The field shows the start of the name, where the synthesiser is named, and the
-    // list opens wide enough for the longest name.
-    ComboBoxVoice->lineEdit()->setCursorPosition(0);
-    QAbstractItemView *list = ComboBoxVoice->view();
-    list->setMinimumWidth(list->sizeHintForColumn(0) + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
-                          + 2 * list->frameWidth());
-}
-
-void TForm1::ComboBoxVoiceChange()
-{
-    int index = ComboBoxVoice->currentIndex();
-    // Text typed into the box's field selects no voice.
-    if (index >= 0 && ComboBoxVoice->currentText() != ComboBoxVoice->itemText(index))
-        index = -1;
-    if (index < 0 || index >= FVoiceCatalog.Count())
-        return;
-    if (FSpeechEngine)
-        FSpeechEngine->SetVoice(&FVoiceCatalog.At(index));
-    ComboBoxVoice->lineEdit()->setCursorPosition(0);
-    ComboBoxVoice->setToolTip(ComboBoxVoice->currentText());
 }
 
 void TForm1::ButtonStartClick()
@@ -912,34 +788,6 @@ void TForm1::StartRunFrom(qint32 sec)
         FRunOffer->close();
 }
 
-void TForm1::OfferToContinue()
-{
-    if (!FPlayback || !FRunWriter || FPlayback->PlayState() != psStopped)
-        return;
-    // The offer is centred over the window, so it waits (a few seconds at most) until
-    // the window manager has framed and placed the window.
-    if (windowHandle() && windowHandle()->frameMargins().isNull() && offerWaits < 30) {
-        ++offerWaits;
-        QTimer::singleShot(100, this, &TForm1::OfferToContinue);
-        return;
-    }
-    TRunRecord record;
-    QString why;
-    switch (record.ReadFor(FRunWriter->Path(), *FEvents, &why)) {
-    case TRunRecord::TFound::None:
-        return;
-    case TRunRecord::TFound::Ignored:
-        qWarning("The run record %s is ignored: %s", qPrintable(FRunWriter->Path()), qPrintable(why));
-        return;
-    case TRunRecord::TFound::Continuable:
-        break;
-    }
-    FRunOffer = new TRunOffer(record, QDateTime::currentDateTimeUtc(), FLangCode, this);
-    connect(FRunOffer, &TRunOffer::ContinueAt, this, &TForm1::StartRunFrom);
-    connect(FRunOffer, &TRunOffer::Discarded, this, [this] { FRunWriter->Remove(); });
-    FRunOffer->show();
-}
-
 void TForm1::ButtonStopClick()
 {
     if (FPlayback)
@@ -950,14 +798,6 @@ void TForm1::TimerMainTimer()
 {
     if (FPlayback)
         FPlayback->PlaybackTick();
-}
-
-void TForm1::StartBanner()
-{
-    FBanner.Start(services.feedDownloader.get(), FLangCode);
-    ShowBannerEntry();
-    if (FBanner.Rotates())
-        AdsTimer->start();
 }
 
 void TForm1::ShowBannerEntry()

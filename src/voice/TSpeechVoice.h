@@ -99,10 +99,12 @@ public:
     // is taken. Without them every piece goes to the chosen voice.
     void SetCatalog(const QList<TVoiceToken> &voices) override;
 
-    // Changes the memory bound (tests). Any thread; never blocks.
+    // Changes the memory bound (tests). Any thread; takes the voice's lock for a moment,
+    // which no render holds, so it never waits for synthesis.
     void SetMemoryLimit(qint64 bytes);
-    // Tests and benchmarks, any thread, never blocking: how many texts of the current
-    // list are wholly rendered, and the bytes of every rendered sample held.
+    // Tests and benchmarks, any thread: how many texts of the current list are wholly
+    // rendered, and the bytes of every rendered sample held. Each takes the voice's lock
+    // for a moment, which no render holds, so neither waits for synthesis.
     int AheadReady();
     qint64 HeldBytes() const { return heldBytes.load(); }
 

@@ -21,21 +21,22 @@ public:
     explicit FakeView(Log &log)
         : log(log)
     {}
-    QString LangText(const QString &section, const QString &key) const override { return section + "." + key; }
-    void SetStartCaption(const QString &c) override
+    // The log names what a window would show: the caption's key, the clock and the
+    // countdown as the window writes them.
+    void ShowPlayState(TPlayState state) override
     {
-        caption = c;
-        log << "caption " + c;
+        caption = state == psPlaying ? "Playback.Pause" : "Playback.Start";
+        log << "caption " + caption;
     }
-    void SetClockText(const QString &t) override
+    void ShowClock(qint32 elapsedSec) override
     {
-        clockText = t;
-        log << "clock " + t;
+        clockText = TimeText::FormatMinSec(elapsedSec);
+        log << "clock " + clockText;
     }
-    void SetNextText(const QString &t) override
+    void ShowNextIn(std::optional<qint32> seconds) override
     {
-        nextText = t;
-        log << "next " + t;
+        nextText = seconds ? "Time.NextIn " + TimeText::FormatMinSec(*seconds) : QString("Time.NextNone");
+        log << "next " + nextText;
     }
     void SetEditingEnabled(bool e) override
     {

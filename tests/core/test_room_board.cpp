@@ -18,10 +18,9 @@ namespace {
 class SilentView : public IPlaybackView
 {
 public:
-    QString LangText(const QString &section, const QString &key) const override { return section + "." + key; }
-    void SetStartCaption(const QString &) override {}
-    void SetClockText(const QString &) override {}
-    void SetNextText(const QString &) override {}
+    void ShowPlayState(TPlayState) override {}
+    void ShowClock(qint32) override {}
+    void ShowNextIn(std::optional<qint32>) override {}
     void SetEditingEnabled(bool) override {}
     void RefreshGrid() override {}
     void RepaintGrid() override {}

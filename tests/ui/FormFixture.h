@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TFakeSpeechVoice.h"
+#include "app/TComposition.h"
 #include "core/ICuePlayer.h"
 #include "core/TDriftFreeTimer.h"
 #include "ui/TBannerText.h"
@@ -58,12 +59,12 @@ struct FormFixture
                          std::shared_ptr<ProgramFolder> programFolder = std::make_shared<ProgramFolder>())
         : folder(std::move(programFolder))
     {
-        TForm1::Services services;
+        TComposition::Services services;
         services.programFolder = folder->dir.path();
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
         services.installedVoices = [voices] { return voices; };
         services.cuePlayer = std::make_unique<TRecordingCuePlayer>(cues);
-        form = std::make_unique<TForm1>(std::move(services));
+        form = TComposition::CreateMainWindow(std::move(services));
         if (show)
             form->show();
     }

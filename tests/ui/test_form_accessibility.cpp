@@ -82,6 +82,8 @@ QString Description(QAccessibleTableInterface *table, int row)
 }
 }  // namespace
 
+Q_DECLARE_METATYPE(TStatusLabel::TReading)
+
 class TestFormAccessibility : public QObject
 {
     Q_OBJECT
@@ -205,33 +207,51 @@ private slots:
     // counted over the bus by test_live_long_run.)
     void announcementRule_data()
     {
-        QTest::addColumn<QString>("previous");
-        QTest::addColumn<QString>("current");
+        using R = TStatusLabel::TReading;
+        QTest::addColumn<R>("previous");
+        QTest::addColumn<R>("current");
         QTest::addColumn<bool>("down");
         QTest::addColumn<bool>("announced");
-        QTest::newRow("a second on") << QString("0:41") << QString("0:42") << false << false;
-        QTest::newRow("a whole minute") << QString("0:59") << QString("1:00") << false << true;
-        QTest::newRow("back to the start") << QString("12:34") << QString("0:00") << false << true;
-        QTest::newRow("a second skipped") << QString("0:41") << QString("0:43") << false << true;
-        QTest::newRow("hours of minutes") << QString("99:59") << QString("100:00") << false << true;
-        QTest::newRow("the same") << QString("0:41") << QString("0:41") << false << false;
-        QTest::newRow("counting down") << QString("次まで 0:09") << QString("次まで 0:08") << true << false;
-        QTest::newRow("down to a whole minute") << QString("Next 1:01") << QString("Next 1:00") << true << true;
-        QTest::newRow("up while counting down") << QString("Next 0:01") << QString("Next 0:02") << true << true;
-        QTest::newRow("a new lead") << QString("Next 0:09") << QString("次まで 0:08") << true << true;
-        QTest::newRow("from no count") << QString("Next --:--") << QString("Next 0:09") << true << true;
-        QTest::newRow("to no count") << QString("Next 0:01") << QString("Next --:--") << true << true;
+        const R none{"Next --:--", std::nullopt};
+        QTest::newRow("a second on") << R{"", 41} << R{"", 42} << false << false;
+        QTest::newRow("a whole minute") << R{"", 59} << R{"", 60} << false << true;
+        QTest::newRow("back to the start") << R{"", 754} << R{"", 0} << false << true;
+        QTest::newRow("a second skipped") << R{"", 41} << R{"", 43} << false << true;
+        QTest::newRow("hours of minutes") << R{"", 5999} << R{"", 6000} << false << true;
+        QTest::newRow("the same") << R{"", 41} << R{"", 41} << false << false;
+        QTest::newRow("counting down") << R{"次まで", 9} << R{"次まで", 8} << true << false;
+        QTest::newRow("down to a whole minute") << R{"Next", 61} << R{"Next", 60} << true << true;
+        QTest::newRow("up while counting down") << R{"Next", 1} << R{"Next", 2} << true << true;
+        QTest::newRow("a new lead") << R{"Next", 9} << R{"次まで", 8} << true << true;
+        QTest::newRow("from no count") << none << R{"Next", 9} << true << true;
+        QTest::newRow("to no count") << R{"Next", 1} << none << true << true;
     }
 
     void announcementRule()
     {
-        QFETCH(QString, previous);
-        QFETCH(QString, current);
+        QFETCH(TStatusLabel::TReading, previous);
+        QFETCH(TStatusLabel::TReading, current);
         QFETCH(bool, down);
         QFETCH(bool, announced);
         QCOMPARE(TStatusLabel::IsWorthAnnouncing(previous, current,
                                                  down ? TStatusLabel::TCount::Down : TStatusLabel::TCount::Up),
                  announced);
+    }
+
+    // The reading's text is what the label shows and a screen reader reads.
+    void readingText_data()
+    {
+        QTest::addColumn<TStatusLabel::TReading>("reading");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("clock") << TStatusLabel::TReading{"", 65} << QString("1:05");
+        QTest::newRow("countdown") << TStatusLabel::TReading{"Next", 600} << QString("Next 10:00");
+        QTest::newRow("no count") << TStatusLabel::TReading{"Next --:--", std::nullopt} << QString("Next --:--");
+    }
+    void readingText()
+    {
+        QFETCH(TStatusLabel::TReading, reading);
+        QFETCH(QString, text);
+        QCOMPARE(reading.Text(), text);
     }
 
     // A window too small for the screen scrolls its client area; a screen reader reads

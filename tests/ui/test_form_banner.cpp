@@ -32,11 +32,11 @@ struct BannerForm
 
     explicit BannerForm(std::optional<QStringList> feed)
     {
-        TForm1::Services services;
+        TComposition::Services services;
         services.programFolder = folder.dir.path();
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
         services.feedDownloader = std::make_unique<FakeDownloader>(std::move(feed), &requested);
-        form = std::make_unique<TForm1>(std::move(services));
+        form = TComposition::CreateMainWindow(std::move(services));
         form->show();
     }
     TForm1 *operator->() const { return form.get(); }

@@ -72,7 +72,7 @@ private slots:
             file.write("untouched");
         }
         bool voiceAsked = false;
-        TForm1::Services services;
+        TComposition::Services services;
         services.programFolder = folder.dir.path();
         services.systemSupported = [] { return false; };
         services.voiceFactory = [&voiceAsked] {
@@ -81,7 +81,8 @@ private slots:
         };
         QString title;
         CloseNextModal(&title);
-        TForm1 form(std::move(services));
+        std::unique_ptr<TForm1> window = TComposition::CreateMainWindow(std::move(services));
+        TForm1 &form = *window;
         QCOMPARE(title, QString("Fatal Error"));
         QVERIFY(!form.StartedUp());
         QVERIFY(!voiceAsked);
@@ -112,12 +113,13 @@ private slots:
     void speechThatCannotStartEndsStartUp()
     {
         ProgramFolder folder;
-        TForm1::Services services;
+        TComposition::Services services;
         services.programFolder = folder.dir.path();
         services.voiceFactory = [] { return std::unique_ptr<ISpeechVoice>(); };
         QString title;
         CloseNextModal(&title);
-        TForm1 form(std::move(services));
+        std::unique_ptr<TForm1> window = TComposition::CreateMainWindow(std::move(services));
+        TForm1 &form = *window;
         QVERIFY(!form.StartedUp());
         QVERIFY(form.Events() == nullptr);
         // The window still copes with every command.

@@ -1,0 +1,95 @@
+#include "TComposition.h"
+
+#include <QCoreApplication>
+
+#include <future>
+
+#include "banner/TFeedDownloader.h"
+#include "core/ICuePlayer.h"
+#include "core/TCueBank.h"
+#include "core/TDriftFreeTimer.h"
+#include "core/TEventList.h"
+#include "core/TPlaybackEngine.h"
+#include "core/TUiLanguage.h"
+#include "files/TDefaultList.h"
+#include "files/TRunKeeper.h"
+#include "files/TRunRecordWriter.h"
+#include "ui/TSystemCheck.h"
+#include "ui/TUiTexts.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// The start-up steps after the window's controls exist; returns at a fatal end.
+void StartUp(TForm1 &window, TComposition::Services &services, std::future<QList<TVoiceToken>> &installedVoices,
+             const QString &programFolder)
+{
+    // The Qt run-time must be at least the one this build was made for.
+    const bool supported = services.systemSupported ? services.systemSupported() : TSystemCheck::IsSupported();
+    if (!supported) {
+        window.FatalEnd(TUiTexts::Text("Fatal.Unsupported", QString()).arg(TSystemCheck::MinimumVersion()),
+                        TUiTexts::Text("Fatal.Caption", QString()));
+        return;
+    }
+
+    // The interface language and its file, which also sets every caption.
+    if (window.UseLanguage(TUiLanguage::Code()) != TForm1::TLangLoad::Loaded) {
+        window.FatalEnd(TUiTexts::Text("Fatal.NoLanguageFile", QString()), TUiTexts::Text("Fatal.Caption", QString()));
+        return;
+    }
+
+    // Sound cues, then the speech engine.
+    auto cues = std::make_unique<TCueBank>(services.cuePlayer.get());
+    cues->LoadCues();
+    auto speech = std::make_unique<TSpeechEngine>(services.voiceFactory);
+    if (!speech->Initialize()) {
+        window.FatalEnd(window.GetLangText(QStringLiteral("Message"), QStringLiteral("TTSInitFailed")),
+                        window.GetLangText(QStringLiteral("Message"), QStringLiteral("Fatal")));
+        return;
+    }
+
+    // The voices, for the voice box and the speech engine.
+    TSpeechEngine *speechEngine = speech.get();
+    TCueBank *cueBank = cues.get();
+    window.UseSpeech(std::move(services.cuePlayer), std::move(cues), std::move(speech),
+                     installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
+
+    // The event list, the playback engine that runs it on the window's clock, and the
+    // record of the run that is going, beside the list file, so that a run cut off can be
+    // continued at the next start.
+    TForm1::TListParts list;
+    list.Events = std::make_unique<TEventList>();
+    list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain);
+    list.Playback->SetSpeechEngine(speechEngine);
+    list.Playback->SetCues(cueBank);
+    list.DefaultList = std::make_unique<TDefaultList>(programFolder);
+    list.RunWriter = std::make_unique<TRunRecordWriter>(list.DefaultList->RunRecordPath());
+    list.RunKeeper = std::make_unique<TRunKeeper>(*list.Events, *list.RunWriter);
+    list.Playback->AddListener(list.RunKeeper.get());
+    // The grid, the editor and the playback controls take them up.
+    window.UseList(std::move(list));
+
+    // The banner: the feed, or the built-in entry for the whole run.
+    window.StartBanner(std::move(services.feedDownloader));
+
+    // The list the user left last time.
+    window.OpenDefaultList();
+}
+
+}  // namespace
+
+std::unique_ptr<TForm1> TComposition::CreateMainWindow(Services services)
+{
+    // Reading the installed voices takes a while; it runs while the window is built.
+    std::future<QList<TVoiceToken>> installedVoices;
+    if (services.installedVoices)
+        installedVoices = std::async(std::launch::async, services.installedVoices);
+    const QString programFolder =
+        services.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.programFolder;
+
+    auto window = std::make_unique<TForm1>(programFolder);
+    StartUp(*window, services, installedVoices, programFolder);
+    // The window's size is fixed once the captions are final.
+    window->EndStartUp();
+    return window;
+}

@@ -1,0 +1,129 @@
+#include "TForm1Texts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "core/TEventTableModel.h"
+#include "ui/TBannerText.h"
+#include "ui/TForm1Layout.h"
+#include "ui/TSpinEdit.h"
+#include "ui/TStatusLabel.h"
+#include "ui/TStringGrid.h"
+#include "ui/TStringGridAccessible.h"
+#include "ui/TUiTexts.h"
+
+namespace {
+const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
+
+QString ShownKeys(const QKeySequence &keys)
+{
+    return keys.toString(QKeySequence::NativeText);
+}
+}  // namespace
+
+void TForm1Texts::ApplyCaptions(TForm1Layout &form, const TLangText &text)
+{
+    form.MainMenuFile->setTitle(text("MainMenu", "File"));
+    form.MainMenuCsvImport->setText(text("MainMenu", "ImportCSV"));
+    form.MainMenuCsvExport->setText(text("MainMenu", "ExportCSV"));
+    form.MainMenuLanguage->setTitle(text("MainMenu", "Language"));
+    form.GroupBoxEventList->setTitle(text("EventList", "EventList"));
+    form.MenuItemDeleteAll->setText(text("EventList", "DeleteAll"));
+    form.GroupBoxEventEdit->setTitle(text("EventEdit", "EventEdit"));
+    form.LabelEnabled->setText(text("EventList", "Enabled"));
+    form.LabelEventTime->setText(text("EventList", "Time"));
+    form.LabelText->setText(text("EventList", "Text"));
+    form.LabelVolume->setText(text("EventList", "Volume"));
+    form.LabelRate->setText(text("EventList", "Rate"));
+    form.LabelTimeSec->setText(text("EventEdit", "Second"));
+    form.ButtonSpeak->setText(text("EventEdit", "Preview"));
+    form.ButtonAdd->setText(text("EventEdit", "Add"));
+    form.ButtonApply->setText(text("EventEdit", "Apply"));
+    form.ButtonDelete->setText(text("EventEdit", "Delete"));
+    form.GroupBoxPlayback->setTitle(text("Playback", "Playback"));
+    form.ButtonStart->setText(text("Playback", "Start"));
+    form.ButtonStop->setText(text("Playback", "Stop"));
+    form.GroupBoxVoice->setTitle(text("Voice", "Voice"));
+    form.LabelNextRemain->Show({text("Time", "NextNone"), {}});
+}
+
+void TForm1Texts::ApplyAccessibleNames(TForm1Layout &form, const QString &langCode)
+{
+    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
+    // Captions that end in a symbol, or are one, get a name of words; the group boxes'
+    // and the field labels' captions already say what they are.
+    form.StringGridEvents->setAccessibleName(text("Screen.EventGrid"));
+    form.StringGridEvents->setProperty(TStringGridAccessible::LanguageProperty, langCode);
+    form.ButtonUp->setAccessibleName(text("Screen.MoveUp"));
+    form.ButtonDown->setAccessibleName(text("Screen.MoveDown"));
+    form.CheckBoxEnabled->setAccessibleName(text("Screen.Enabled"));
+    form.EditTime->setAccessibleName(text("Screen.Time"));
+    form.LabelTimeSec->setAccessibleName(text("Screen.Seconds"));
+    form.LabelTimeMinSec->setAccessibleDescription(text("Screen.TimeMinSec"));
+    form.EditText->setAccessibleName(text("Screen.Text"));
+    form.ButtonSpeak->setAccessibleName(text("Screen.Preview"));
+    form.SpinEditVolume->setAccessibleName(text("Screen.Volume"));
+    form.SpinEditRate->setAccessibleName(text("Screen.Rate"));
+    form.ButtonAdd->setAccessibleName(text("Screen.Add"));
+    form.ButtonApply->setAccessibleName(text("Screen.Apply"));
+    form.ButtonDelete->setAccessibleName(text("Screen.Delete"));
+    form.ButtonStart->setAccessibleName(text("Screen.Start"));
+    form.ButtonStop->setAccessibleName(text("Screen.Stop"));
+    form.ComboBoxVoice->setAccessibleName(text("Screen.Voice"));
+    form.ComboBoxVoice->lineEdit()->setAccessibleName(text("Screen.Voice"));
+    form.RichEditAdsText->setAccessibleName(text("Screen.Banner"));
+    form.PanelTime->setAccessibleName(text("Screen.Clock"));
+    // The clock labels are read by their reading; their names say what the reading is.
+    form.LabelTime->setAccessibleName(text("Screen.Elapsed"));
+    form.LabelNextRemain->setAccessibleName(text("Screen.NextRemain"));
+}
+
+void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
+{
+    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
+    form.MainMenuPlayback->setTitle(text("Keyboard.PlaybackMenu"));
+    form.MainMenuPlaybackStart->setText(text("Keyboard.StartPause"));
+    form.MainMenuPlaybackStartFrom->setText(text("Keyboard.StartFrom"));
+    form.MainMenuPlaybackStop->setText(text("Keyboard.Stop"));
+    form.MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
+    form.MainMenuView->setTitle(text("View.Menu"));
+    form.MainMenuViewRoomDisplay->setText(text("View.RoomDisplay"));
+    form.MainMenuViewRoomScreen->setTitle(text("View.RoomScreen"));
+    // The hints name the keys beside the captions, which stay as the language file has them.
+    form.ButtonStart->setToolTip(text("Keyboard.StartTip").arg(ShownKeys(form.MainMenuPlaybackStart->shortcut())));
+    form.ButtonStop->setToolTip(text("Keyboard.StopTip").arg(ShownKeys(form.MainMenuPlaybackStop->shortcut())));
+    form.ButtonSpeak->setToolTip(
+        text("Keyboard.PreviewTip")
+            .arg(ShownKeys(form.KeySpeak->key()), ShownKeys(form.MainMenuPlaybackPreview->shortcut())));
+    form.ButtonAdd->setToolTip(text("Keyboard.AddTip").arg(ShownKeys(form.KeyAdd->key())));
+    form.ButtonApply->setToolTip(text("Keyboard.ApplyTip").arg(ShownKeys(form.KeyApply->key())));
+    form.ButtonDelete->setToolTip(text("Keyboard.DeleteTip").arg(ShownKeys(form.KeyDelete->key())));
+    form.EditTime->setToolTip(text("Keyboard.TimeTip").arg(ShownKeys(form.KeyTime->key())));
+    form.EditText->setToolTip(text("Keyboard.TextTip").arg(ShownKeys(form.KeyText->key())));
+    form.SpinEditVolume->setToolTip(text("Keyboard.VolumeTip").arg(ShownKeys(form.KeyVolume->key())));
+    form.SpinEditRate->setToolTip(text("Keyboard.RateTip").arg(ShownKeys(form.KeyRate->key())));
+    // The voice box's own hint names the chosen voice; its frame names the key.
+    form.GroupBoxVoice->setToolTip(text("Keyboard.VoiceTip").arg(ShownKeys(form.KeyVoice->key())));
+}
+
+void TForm1Texts::ApplyPlayState(TForm1Layout &form, TPlayState state, const TLangText &text, const QString &langCode)
+{
+    const bool playing = state == psPlaying;
+    form.ButtonStart->setText(text("Playback", playing ? "Pause" : "Start"));
+    // The caption ends in a symbol; the name says the command alone.
+    form.ButtonStart->setAccessibleName(TUiTexts::Text(playing ? "Screen.Pause" : "Screen.Start", langCode));
+}
+
+const char *TForm1Texts::HeaderKey(int column)
+{
+    return column >= 0 && column < TEventTableModel::ColumnCount ? HeaderKeys[column] : "";
+}

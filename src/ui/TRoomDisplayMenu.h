@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "core/TRoomBoard.h"
+
+class QAction;
+class QMenu;
+class QScreen;
+class TEventList;
+class TPlaybackEngine;
+class TRoomDisplay;
+
+// The View menu's room display: "Room display" opens and closes it (made on first use,
+// then kept for next time while closed) and follows it when it closes itself; "Room
+// display on" lists the desktop's screens, the display's own checked, and fills the one
+// picked. The menu's actions belong to the window; the display belongs to this object.
+// GUI thread only; nothing blocks.
+class TRoomDisplayMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `playback` and `events` must outlive this object; `speaking` tells whether the
+    // voice is speaking.
+    TRoomDisplayMenu(QAction *toggle, QMenu *screens, TPlaybackEngine &playback, const TEventList &events,
+                     TRoomBoard::TSpeakingQuery speaking, const QString &langCode, QObject *parent);
+    ~TRoomDisplayMenu() override;
+
+    // The display's texts and the screen names in the language `code`.
+    void SetLangCode(const QString &code);
+    // The list changed: the display reads the run again.
+    void Refresh();
+    // Closes the display, keeping its place for the next start.
+    void Close();
+    // The display, once opened (closed, it stays for next time); null before.
+    TRoomDisplay *Display() const { return display.get(); }
+
+private:
+    TRoomDisplay *MadeDisplay();
+    void Toggled(bool checked);
+    void ScreenPicked(QAction *item);
+    // Lists the desktop's screens, the display's own checked.
+    void FillScreens();
+
+    QAction *toggle;
+    QMenu *screens;
+    TPlaybackEngine &playback;
+    const TEventList &events;
+    TRoomBoard::TSpeakingQuery speaking;
+    QString langCode;
+    std::unique_ptr<TRoomDisplay> display;
+};

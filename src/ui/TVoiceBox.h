@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "speech/TVoiceCatalog.h"
+#include "speech/TVoiceToken.h"
+
+class QComboBox;
+class TSpeechEngine;
+
+// The voice box: the installed voices named and ordered in the window's language, the
+// one picked handed to the speech engine, and the box's hint naming it. It owns the
+// catalogue (item i of the box is voice i); the combo box belongs to the window. Text
+// typed into the box's field never chooses a voice. GUI thread only; nothing blocks.
+class TVoiceBox : public QObject
+{
+    Q_OBJECT
+
+public:
+    TVoiceBox(QComboBox *box, QObject *parent);
+
+    // Fills the box with `installed`, arranged for `langCode`, and chooses the most
+    // natural voice of the desktop's language; the engine (may be null) is told of the
+    // whole catalogue and of the voice chosen.
+    void Load(const QList<TVoiceToken> &installed, const QString &langCode, bool japaneseDesktop,
+              TSpeechEngine *engine);
+    // Names and orders the voices for `langCode`; the chosen one stays chosen.
+    void Arrange(const QString &langCode);
+    // Whether some installed voice reads `text`: the chosen one, or one for its script.
+    bool CanRead(const QString &text) const;
+    void Clear();
+
+    const TVoiceCatalog &Catalog() const { return catalog; }
+
+private:
+    // Refills the box from the catalogue with `index` selected (-1: none).
+    void Fill(int index);
+    void Picked();
+
+    QComboBox *box;
+    TVoiceCatalog catalog;
+    TSpeechEngine *engine = nullptr;
+};
