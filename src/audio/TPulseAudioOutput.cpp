@@ -1,6 +1,7 @@
 #include "TPulseAudioOutput.h"
 
 #include <pulse/context.h>
+#include <pulse/error.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -43,6 +44,12 @@ qint64 Ns(std::uint64_t us)
 std::uint64_t Elapsed(std::uint64_t since, std::uint64_t now)
 {
     return now > since ? now - since : 0;
+}
+
+// What the server or libpulse gave as the reason of the last failure on the context.
+const char *Reason(pa_context *context)
+{
+    return context ? pa_strerror(pa_context_errno(context)) : "libpulse made no context";
 }
 
 void Forget(pa_operation *operation)
@@ -189,7 +196,8 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
     }
     if (Elapsed(connectingSinceUs, now) > ConnectTimeoutUs) {
         if (failedAtUs == 0)
-            qWarning("TPulseAudioOutput: the sound server does not answer; sound is played silently");
+            qWarning("TPulseAudioOutput: the sound server does not answer (%s); sound is played silently",
+                     Reason(context));
         Fail(now);
         return TStreamStatus::Absent;
     }
@@ -200,9 +208,11 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
 void TPulseAudioOutput::ReplaceFailedConnection(std::uint64_t now)
 {
     if (streamWasReady)
-        qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+        qWarning(
+            "TPulseAudioOutput: the connection to the sound server was lost (%s); sound is dropped until it is back",
+            Reason(context));
     else if (failedAtUs == 0)
-        qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+        qWarning("TPulseAudioOutput: no sound server answers (%s); sound is played silently", Reason(context));
     Fail(now);
 }
 
@@ -248,7 +258,7 @@ bool TPulseAudioOutput::BeginConnecting(std::uint64_t now)
     }
     if (!context || broken) {
         if (failedAtUs == 0)
-            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+            qWarning("TPulseAudioOutput: no sound server answers (%s); sound is played silently", Reason(context));
         Fail(now);
         return false;
     }

@@ -163,11 +163,13 @@ private slots:
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(nowhere.filePath("no-server")));
         const auto clock = TTestClock::Make();
         auto output = std::make_unique<TPulseAudioOutput>("test", TPulseAudioOutput::BufferMs, clock);
+        // Said once, with libpulse's reason.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(no sound server answers \((?!OK\))[^)]+\))"));
         QVERIFY(output->Open(Rate));
         QVERIFY(!output->IsConnected());
         const QVector<qint16> tone = Tone(300);
-        // The failed connection is found on libpulse's thread; until then, or until the
-        // hold-back is over by the clock, Write takes nothing.
+        // The failed connection is found at once or on libpulse's thread; until then, or until
+        // the hold-back is over by the clock, Write takes nothing.
         qint64 written = 0;
         qint64 advancedMs = 0;
         while (written < tone.size()) {
@@ -230,7 +232,7 @@ private slots:
 
         // Past the time allowed to answer the server counts as absent: still nothing waits.
         clock->AdvanceUs(TPulseAudioOutput::ConnectTimeoutUs);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the sound server does not answer"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(the sound server does not answer \(.+\))"));
         QCOMPARE(writeAll(), qint64(tone.size()));
         QVERIFY(output->IsPlaying());
         QVERIFY(!output->IsConnected());
