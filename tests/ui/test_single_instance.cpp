@@ -77,10 +77,7 @@ private slots:
         else
             QVERIFY(WriteBytes(instance.FilePath(), content));
 
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(instance.TryAcquire(), TAcquire::Acquired);
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(instance.TryAcquire(), TAcquire::Acquired);  // how soon: bench_single_instance
         QVERIFY(instance.Held());
 
         // It is a real lock again: the next start is refused.
