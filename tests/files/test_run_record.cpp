@@ -162,10 +162,13 @@ private slots:
     void writerSurvivesAFolderItCannotWrite()
     {
         TRunRecordWriter writer(QStringLiteral("/proc/no-such-folder/list.csv.run"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
+        const QRegularExpression failed("could not be written");
+        QTest::ignoreMessage(QtWarningMsg, failed);  // the first failure is logged
+        QTest::failOnWarning(failed);                // and none after it
         writer.Write(Sample().ToBytes());
         writer.Flush();
-        writer.Write(Sample().ToBytes());  // not logged again
+        writer.Write(Sample().ToBytes());
+        writer.Flush();
         writer.Remove();
         writer.Flush();
     }
