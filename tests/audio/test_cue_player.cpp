@@ -8,6 +8,7 @@
 
 #include "PlayedSamples.h"
 #include "TTestClock.h"
+#include "TestFiles.h"
 #include "WaveFixture.h"
 #include "audio/TCuePlayer.h"
 #include "audio/TSilentAudioOutput.h"
@@ -52,8 +53,8 @@ private:
 private slots:
     void initTestCase()
     {
-        startCue = ReadAll(":/cues/cue_start.wav");
-        stopCue = ReadAll(":/cues/cue_stop.wav");
+        startCue = ReadBytes(":/cues/cue_start.wav");
+        stopCue = ReadBytes(":/cues/cue_stop.wav");
         QVERIFY(!startCue.isEmpty());
         QVERIFY(!stopCue.isEmpty());
     }

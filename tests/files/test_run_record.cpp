@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestFiles.h"
 #include "core/TEventList.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecord.h"
@@ -84,11 +85,10 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
-        QFile file(dir.filePath("list.csv.run"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        const QString path = dir.filePath("list.csv.run");
+        QVERIFY(WriteBytes(path, bytes));
         TRunRecord record;
-        const TRunRecord::TReadResult result = record.Read(file.fileName());
+        const TRunRecord::TReadResult result = record.Read(path);
         QCOMPARE(result.Status, TRunRecord::TReadStatus::Damaged);
         QVERIFY(!result.Error.isEmpty());
         QVERIFY(record.ListFingerprint.isEmpty());

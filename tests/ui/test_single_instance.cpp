@@ -7,18 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "ui/TSingleInstance.h"
 
 using TAcquire = TSingleInstance::TAcquire;
 Q_DECLARE_METATYPE(TSingleInstance::TAcquire)
 
 namespace {
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // What a holder that was killed leaves: the lock file of a process that has ended.
 bool LeaveLockOfEndedProcess(const QString &path)
 {
