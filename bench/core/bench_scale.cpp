@@ -1,7 +1,6 @@
 // The cost of Start (sort, refill, reset) and of one tick on long lists, in the real window.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "BenchWindow.h"
+#include "TProcessMemory.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/ISpeechVoice.h"
@@ -30,22 +30,6 @@ void Fill(TEventList &list, int count, quint32 seed, int maxTime)
         v.Text = QStringLiteral("Announcement number %1").arg(i);
         list.AddEvent(v, selected);
     }
-}
-
-// Current and peak resident memory of this process, from /proc.
-QString ResidentMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    QString rss, peak;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            rss = QString::fromLatin1(line.mid(6).trimmed());
-        if (line.startsWith("VmHWM:"))
-            peak = QString::fromLatin1(line.mid(6).trimmed());
-    }
-    return QStringLiteral("resident %1, peak %2").arg(rss, peak);
 }
 
 double Median(std::vector<double> v)
@@ -139,6 +123,8 @@ int main(int argc, char *argv[])
     out << QString("scrolling 200 steps through 100,000 rows with a repaint each: median %1 ms, max %2 ms\n")
                .arg(Median(scrolls), 0, 'f', 3)
                .arg(*std::max_element(scrolls.begin(), scrolls.end()), 0, 'f', 3);
-    out << "memory: " << ResidentMemory() << "\n";
+    out << QString("memory: resident %1 MB, peak %2 MB\n")
+               .arg(TProcessMemory::ResidentMb(), 0, 'f', 1)
+               .arg(TProcessMemory::PeakMb(), 0, 'f', 1);
     return 0;
 }

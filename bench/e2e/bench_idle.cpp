@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "BenchProgram.h"
+#include "TProcessMemory.h"
 
 namespace {
 // utime + stime of a process, in seconds.
@@ -26,16 +27,6 @@ double CpuSeconds(qint64 pid)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-long Kilobytes(const QString &file, const QByteArray &key)
-{
-    QFile status(file);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -57,12 +48,9 @@ int main(int argc, char *argv[])
     TDesktopSession::WaitUntil([] { return false; }, seconds * 1000);
     const double after = CpuSeconds(pid);
 
-    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
     std::printf("idle for %d s, stopped, 100 events: CPU %.2f s (%.3f %% of one core)\n", seconds, after - before,
                 100.0 * (after - before) / seconds);
     std::printf("memory at rest: resident %.1f MB, proportional %.1f MB, peak resident %.1f MB\n",
-                Kilobytes(proc + QStringLiteral("status"), "VmRSS:") / 1024.0,
-                Kilobytes(proc + QStringLiteral("smaps_rollup"), "Pss:") / 1024.0,
-                Kilobytes(proc + QStringLiteral("status"), "VmHWM:") / 1024.0);
+                TProcessMemory::ResidentMb(pid), TProcessMemory::ProportionalMb(pid), TProcessMemory::PeakMb(pid));
     return 0;
 }

@@ -6,31 +6,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "TProcessMemory.h"
 #include "files/TCsvFile.h"
 
 namespace {
-// Peak resident memory of this process in MB (VmHWM), or -1 when unknown.
-double PeakMemoryMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    // /proc files report a size of 0, so read to the end rather than test atEnd().
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).simplified().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Restarts the VmHWM count from the current resident size, so that building the test
-// file does not count toward the peak of loading it.
-bool ResetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
 QString EventText(int i)
 {
     static const char *const texts[] = {
@@ -70,8 +49,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    const bool peakReset = ResetPeakMemory();
-    const double baselineMb = PeakMemoryMb();
+    const bool peakReset = TProcessMemory::ResetPeak();
+    const double baselineMb = TProcessMemory::PeakMb();
 
     QElapsedTimer timer;
     timer.start();
@@ -90,7 +69,7 @@ int main(int argc, char *argv[])
         list.Append(std::move(e));
     result.Events.clear();
     const double loadMs = timer.nsecsElapsed() / 1e6;
-    const double peakMb = PeakMemoryMb();
+    const double peakMb = TProcessMemory::PeakMb();
 
     timer.restart();
     QString error;

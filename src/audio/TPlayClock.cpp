@@ -21,9 +21,17 @@ qint64 TPlayClock::Add(qint64 count, qint64 nowNs)
     return startNs;
 }
 
-qint64 TPlayClock::QueuedSamples(qint64 nowNs) const
+qint64 TPlayClock::Take(qint64 count, qint64 nowNs, qint64 bufferNs, qint64 *startNs)
 {
-    return (QueuedNs(nowNs) * sampleRate + NsPerSecond - 1) / NsPerSecond * channels;
+    const qint64 queuedNs = QueuedNs(nowNs);
+    if (count < channels || queuedNs >= bufferNs)
+        return 0;
+    const qint64 roomFrames = (bufferNs - queuedNs) * sampleRate / NsPerSecond;
+    const qint64 taken = std::min(count / channels, std::max<qint64>(roomFrames, 1)) * channels;
+    const qint64 startsNs = Add(taken, nowNs);
+    if (startNs)
+        *startNs = startsNs;
+    return taken;
 }
 
 qint64 TPlayClock::DurationNs(qint64 count) const

@@ -6,6 +6,7 @@
 // samples' duration, from where the sound before it ends, or from the moment it is written
 // when the output had run dry. The silent output keeps all its time with it; the libpulse
 // output keeps IsPlaying with it, and its silent stand-in while no sound server answers.
+// Both take silent writes at the pace of Take, the one place that paces them.
 //
 // Times are nanoseconds of a monotonic clock that the owner reads and passes in; this
 // class reads no clock itself. It holds no lock: the output that owns it calls it under
@@ -19,6 +20,12 @@ public:
     // Counts count samples (whole frames) written at nowNs into the end of the sound, and
     // returns the moment they begin to play.
     qint64 Add(qint64 count, qint64 nowNs);
+    // Sound that plays nowhere, taken at the pace it would play: of count samples (whole
+    // frames) written at nowNs into a buffer that holds bufferNs of sound, takes what has
+    // room there, in whole frames: none while the buffer is full, at least one frame
+    // otherwise. Counts them as Add does and returns how many it took; startNs, when
+    // given, receives the moment they begin to play.
+    qint64 Take(qint64 count, qint64 nowNs, qint64 bufferNs, qint64 *startNs = nullptr);
     // Forgets the sound that has not played yet: nothing is playing any more.
     void Clear() { endNs = 0; }
 
@@ -29,8 +36,6 @@ public:
     bool IsPlaying(qint64 nowNs, qint64 lingerNs = 0) const { return endNs != 0 && nowNs < endNs + lingerNs; }
     // How long the written sound still plays at nowNs.
     qint64 QueuedNs(qint64 nowNs) const { return endNs > nowNs ? endNs - nowNs : 0; }
-    // The samples still to play at nowNs, in whole frames; a frame under way counts whole.
-    qint64 QueuedSamples(qint64 nowNs) const;
     // How long count samples play.
     qint64 DurationNs(qint64 count) const;
 

@@ -1,6 +1,7 @@
 #include "TPulseAudioOutput.h"
 
 #include <pulse/context.h>
+#include <pulse/error.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -45,6 +46,12 @@ std::uint64_t Elapsed(std::uint64_t since, std::uint64_t now)
     return now > since ? now - since : 0;
 }
 
+// What the server or libpulse gave as the reason of the last failure on the context.
+const char *Reason(pa_context *context)
+{
+    return context ? pa_strerror(pa_context_errno(context)) : "libpulse made no context";
+}
+
 void Forget(pa_operation *operation)
 {
     if (operation)
@@ -53,9 +60,10 @@ void Forget(pa_operation *operation)
 
 }  // namespace
 
-TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs)
+TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs, std::shared_ptr<IAudioClock> clock)
     : streamName(streamName)
     , bufferMs(std::max(bufferMs, 10))
+    , clock(std::move(clock))
 {
     loop = pa_threaded_mainloop_new();
     if (loop && pa_threaded_mainloop_start(loop) < 0) {
@@ -85,7 +93,7 @@ bool TPulseAudioOutput::Open(int rate, int channelCount)
     channels = channelCount;
     playClock.SetFormat(rate, channelCount);
     // Begins connecting now rather than at the first sound, which should not wait for it.
-    EnsureStream(pa_rtclock_now());
+    EnsureStream(NowUs());
     return true;
 }
 
@@ -99,7 +107,7 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
     count -= count % channels;
     if (count <= 0)
         return 0;
-    const std::uint64_t now = pa_rtclock_now();
+    const std::uint64_t now = NowUs();
     switch (EnsureStream(now)) {
     case TStreamStatus::Ready:
         return WriteToServer(samples, count, now);
@@ -141,7 +149,7 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
     // sound, or a short one, would otherwise wait for samples that never come.
     Forget(pa_stream_trigger(stream, nullptr, nullptr));
     playClock.Add(n, Ns(now));
-    pa_context_rttime_restart(context, idleEvent, std::uint64_t(playClock.EndNs() / 1000) + CorkAfterUs);
+    SetIdleTimer(std::uint64_t(playClock.EndNs() / 1000) + CorkAfterUs, now);
     return n;
 }
 
@@ -156,7 +164,7 @@ void TPulseAudioOutput::Discard()
 bool TPulseAudioOutput::IsPlaying()
 {
     TLoopLock lock(loop);
-    return playClock.IsPlaying(Ns(pa_rtclock_now()), Ns(DeviceLatencyUs()));
+    return playClock.IsPlaying(Ns(NowUs()), Ns(DeviceLatencyUs()));
 }
 
 bool TPulseAudioOutput::StreamReady() const
@@ -188,7 +196,8 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
     }
     if (Elapsed(connectingSinceUs, now) > ConnectTimeoutUs) {
         if (failedAtUs == 0)
-            qWarning("TPulseAudioOutput: the sound server does not answer; sound is played silently");
+            qWarning("TPulseAudioOutput: the sound server does not answer (%s); sound is played silently",
+                     Reason(context));
         Fail(now);
         return TStreamStatus::Absent;
     }
@@ -199,9 +208,11 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
 void TPulseAudioOutput::ReplaceFailedConnection(std::uint64_t now)
 {
     if (streamWasReady)
-        qWarning("TPulseAudioOutput: the connection to the sound server was lost; sound is dropped until it is back");
+        qWarning(
+            "TPulseAudioOutput: the connection to the sound server was lost (%s); sound is dropped until it is back",
+            Reason(context));
     else if (failedAtUs == 0)
-        qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+        qWarning("TPulseAudioOutput: no sound server answers (%s); sound is played silently", Reason(context));
     Fail(now);
 }
 
@@ -236,7 +247,7 @@ bool TPulseAudioOutput::PrepareReadyStream(std::uint64_t now)
 // when none could be begun.
 bool TPulseAudioOutput::BeginConnecting(std::uint64_t now)
 {
-    if (failedAtUs != 0 && now - failedAtUs < RetryUs)
+    if (failedAtUs != 0 && Elapsed(failedAtUs, now) < RetryUs)
         return false;
     connectingSinceUs = now;
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Voxtide");
@@ -247,7 +258,7 @@ bool TPulseAudioOutput::BeginConnecting(std::uint64_t now)
     }
     if (!context || broken) {
         if (failedAtUs == 0)
-            qWarning("TPulseAudioOutput: no sound server answers; sound is played silently");
+            qWarning("TPulseAudioOutput: no sound server answers (%s); sound is played silently", Reason(context));
         Fail(now);
         return false;
     }
@@ -327,15 +338,7 @@ void TPulseAudioOutput::Fail(std::uint64_t now)
 // The silent stand-in: takes what would fit into the buffer, by the clock.
 qint64 TPulseAudioOutput::WriteSilently(qint64 count, std::uint64_t now)
 {
-    const qint64 queuedNs = playClock.QueuedNs(Ns(now));
-    const qint64 bufferNs = qint64(bufferMs) * 1'000'000;
-    if (queuedNs >= bufferNs)
-        return 0;
-    const qint64 room = (bufferNs - queuedNs) * sampleRate / 1'000'000'000 * channels;
-    // Both are whole frames: count from Write, room by its making.
-    const qint64 n = std::min(count, std::max<qint64>(room, channels));
-    playClock.Add(n, Ns(now));
-    return n;
+    return playClock.Take(count, Ns(now), qint64(bufferMs) * 1'000'000);
 }
 
 // How long the device takes to sound what the server hands it.
@@ -349,6 +352,18 @@ std::uint64_t TPulseAudioOutput::DeviceLatencyUs() const
     return std::min<std::uint64_t>(timing->sink_usec, MaxDeviceLatencyUs);
 }
 
+std::uint64_t TPulseAudioOutput::NowUs() const
+{
+    return std::uint64_t(clock->NowNs() / 1000);
+}
+
+// The timer runs on libpulse's clock: it goes off as far ahead of that clock's now as
+// atUs is ahead of the output's.
+void TPulseAudioOutput::SetIdleTimer(std::uint64_t atUs, std::uint64_t nowUs)
+{
+    pa_context_rttime_restart(context, idleEvent, pa_rtclock_now() + Elapsed(nowUs, atUs));
+}
+
 void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
 {
     auto *output = static_cast<TPulseAudioOutput *>(self);
@@ -357,8 +372,7 @@ void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
         output->broken = true;
     // The stream is begun as soon as the server has answered, so it is ready by the
     // first sound; a stream that cannot be begun counts as a failed connection.
-    if (state == PA_CONTEXT_READY && !output->stream && output->sampleRate > 0
-        && !output->StartStream(pa_rtclock_now()))
+    if (state == PA_CONTEXT_READY && !output->stream && output->sampleRate > 0 && !output->StartStream(output->NowUs()))
         output->broken = true;
 }
 
@@ -379,14 +393,17 @@ void TPulseAudioOutput::OnIdle(pa_mainloop_api *, pa_time_event *, const struct 
     auto *output = static_cast<TPulseAudioOutput *>(self);
     if (!output->stream || output->broken || output->corked)
         return;
-    const std::uint64_t now = pa_rtclock_now();
-    if (Ns(now + 1000) < output->playClock.EndNs() + Ns(CorkAfterUs))
+    const std::uint64_t now = output->NowUs();
+    if (Ns(now + 1000) < output->playClock.EndNs() + Ns(CorkAfterUs)) {
+        // The output's clock is not libpulse's: one a test holds back is waited for.
+        output->SetIdleTimer(std::uint64_t(output->playClock.EndNs() / 1000) + CorkAfterUs, now);
         return;
+    }
     const pa_timing_info *timing = pa_stream_get_timing_info(output->stream);
     const bool drained = timing && !timing->write_index_corrupt && !timing->read_index_corrupt
                          && timing->read_index >= timing->write_index;
     if (!drained) {
-        pa_context_rttime_restart(output->context, output->idleEvent, now + CorkAfterUs);
+        output->SetIdleTimer(now + CorkAfterUs, now);
         return;
     }
     Forget(pa_stream_cork(output->stream, 1, nullptr, nullptr));

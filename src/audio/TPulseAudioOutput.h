@@ -3,9 +3,12 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 
+#include "audio/IAudioClock.h"
 #include "audio/IAudioOutput.h"
 #include "audio/TPlayClock.h"
+#include "audio/TSteadyClock.h"
 
 struct pa_context;
 struct pa_stream;
@@ -40,9 +43,13 @@ struct pa_mainloop_api;
 // ConnectTimeoutUs counts as absent.
 //
 // When no sound server answers, or it goes away, the output goes on as a silent one
-// that takes the samples at the pace they would play, so timing and IsPlaying behave the
-// same and nobody waits for sound that cannot play; a new connection is tried a moment
-// later, so speech is heard again once the server is back.
+// that takes the samples at the pace they would play (TPlayClock::Take), so timing and
+// IsPlaying behave the same and nobody waits for sound that cannot play; a new connection
+// is tried a moment later, so speech is heard again once the server is back.
+//
+// Every wait above (the hold-back, the time allowed to answer, the pause between
+// attempts) and the play clock read the clock given at construction; only the timer
+// that corks an idle stream runs on libpulse's own clock, by the same span.
 class TPulseAudioOutput final : public IAudioOutput
 {
 public:
@@ -51,9 +58,19 @@ public:
     static constexpr int PrebufferMs = 40;
     // Buffers up to this long set the latency the server keeps for the stream.
     static constexpr int LowLatencyBufferMs = 200;
+    // A connection is tried again at most this often after a failure.
+    static constexpr std::uint64_t RetryUs = 1'000'000;
+    // A connection that does not become ready in this time has failed.
+    static constexpr std::uint64_t ConnectTimeoutUs = 3'000'000;
+    // Write holds sound back at most this long while the server has yet to answer.
+    static constexpr std::uint64_t HoldBackUs = 250'000;
+    // The stream is corked this long after its last sound has played.
+    static constexpr std::uint64_t CorkAfterUs = 500'000;
 
-    // streamName is what the sound server's mixer shows for this output.
-    explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs);
+    // streamName is what the sound server's mixer shows for this output; clock is what it
+    // keeps time by (a test passes one that it moves on itself).
+    explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs,
+                               std::shared_ptr<IAudioClock> clock = TSteadyClock::Shared());
     ~TPulseAudioOutput() override;
 
     TPulseAudioOutput(const TPulseAudioOutput &) = delete;
@@ -68,15 +85,6 @@ public:
     bool IsConnected();
 
 private:
-    // A connection is tried again at most this often after a failure.
-    static constexpr std::uint64_t RetryUs = 1'000'000;
-    // A connection that does not become ready in this time has failed.
-    static constexpr std::uint64_t ConnectTimeoutUs = 3'000'000;
-    // Write holds sound back at most this long while the server has yet to answer.
-    static constexpr std::uint64_t HoldBackUs = 250'000;
-    // The stream is corked this long after its last sound has played.
-    static constexpr std::uint64_t CorkAfterUs = 500'000;
-
     // Everything below runs with the loop's lock held.
     enum class TStreamStatus
     {
@@ -97,6 +105,10 @@ private:
     void Fail(std::uint64_t now);
     qint64 WriteSilently(qint64 count, std::uint64_t now);
     std::uint64_t DeviceLatencyUs() const;
+    // The output's clock in microseconds, as libpulse counts time.
+    std::uint64_t NowUs() const;
+    // Sets the idle timer to go off when the output's clock reads atUs.
+    void SetIdleTimer(std::uint64_t atUs, std::uint64_t nowUs);
 
     static void OnContextState(pa_context *context, void *self);
     static void OnStreamState(pa_stream *stream, void *self);
@@ -104,6 +116,7 @@ private:
 
     const QByteArray streamName;
     const int bufferMs;
+    const std::shared_ptr<IAudioClock> clock;  // read on any thread, the loop's included
     pa_threaded_mainloop *loop = nullptr;
 
     // Guarded by the loop's lock.
@@ -117,5 +130,5 @@ private:
     int channels = 1;
     std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never
     std::uint64_t connectingSinceUs = 0;  // when the connection being made was begun
-    TPlayClock playClock;                 // when the written samples play, on libpulse's clock
+    TPlayClock playClock;                 // when the written samples play, on the output's clock
 };

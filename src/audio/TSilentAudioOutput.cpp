@@ -27,12 +27,12 @@ void ClipAt(QList<TSilentAudioOutput::TPlayedChunk> &chunks, qint64 ns, int samp
 
 }  // namespace
 
-TSilentAudioOutput::TSilentAudioOutput(bool record, int bufferMs)
+TSilentAudioOutput::TSilentAudioOutput(bool record, int bufferMs, std::shared_ptr<IAudioClock> clock)
     : record(record)
     , bufferMs(std::max(bufferMs, 1))
-{
-    clock.start();
-}
+    , clock(std::move(clock))
+    , createdNs(this->clock->NowNs())
+{}
 
 bool TSilentAudioOutput::Open(int rate, int channelCount)
 {
@@ -41,7 +41,6 @@ bool TSilentAudioOutput::Open(int rate, int channelCount)
     std::unique_lock lock(mutex);
     sampleRate = rate;
     channels = channelCount;
-    capacity = qint64(rate) * bufferMs / 1000 * channels;
     playClock.SetFormat(rate, channelCount);
     playClock.Clear();
     recordEndNs = -1;
@@ -55,12 +54,10 @@ qint64 TSilentAudioOutput::Write(const qint16 *samples, qint64 count)
     std::unique_lock lock(mutex);
     if (sampleRate <= 0)
         return 0;
-    const qint64 now = clock.nsecsElapsed();
-    qint64 accepted = std::min(count, capacity - playClock.QueuedSamples(now));
-    accepted -= accepted % channels;
+    qint64 startNs = 0;
+    const qint64 accepted = playClock.Take(count, NowNs(), qint64(bufferMs) * 1'000'000, &startNs);
     if (accepted <= 0)
         return 0;
-    const qint64 startNs = playClock.Add(accepted, now);
     if (record) {
         if (recordEndNs == startNs && !recording.isEmpty()) {
             QVector<qint16> &last = recording.last().Samples;
@@ -78,9 +75,8 @@ qint64 TSilentAudioOutput::Write(const qint16 *samples, qint64 count)
 void TSilentAudioOutput::Discard()
 {
     std::unique_lock lock(mutex);
-    const qint64 now = clock.nsecsElapsed();
     if (record)
-        ClipAt(recording, now, sampleRate, channels);
+        ClipAt(recording, NowNs(), sampleRate, channels);
     playClock.Clear();
     recordEndNs = -1;
 }
@@ -88,7 +84,7 @@ void TSilentAudioOutput::Discard()
 bool TSilentAudioOutput::IsPlaying()
 {
     std::unique_lock lock(mutex);
-    return playClock.IsPlaying(clock.nsecsElapsed());
+    return playClock.IsPlaying(NowNs());
 }
 
 int TSilentAudioOutput::SampleRate() const
@@ -99,14 +95,14 @@ int TSilentAudioOutput::SampleRate() const
 
 qint64 TSilentAudioOutput::NowNs() const
 {
-    return clock.nsecsElapsed();
+    return clock->NowNs() - createdNs;
 }
 
 QList<TSilentAudioOutput::TPlayedChunk> TSilentAudioOutput::Played() const
 {
     std::unique_lock lock(mutex);
     QList<TPlayedChunk> played = recording;
-    ClipAt(played, clock.nsecsElapsed(), sampleRate, channels);
+    ClipAt(played, NowNs(), sampleRate, channels);
     return played;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QVector>
 
+#include <memory>
 #include <mutex>
 
+#include "audio/IAudioClock.h"
 #include "audio/IAudioOutput.h"
 #include "audio/TPlayClock.h"
+#include "audio/TSteadyClock.h"
 
 // An audio output without a device: it "plays" the samples by the clock, in real time,
-// and makes no sound. Where no sound card exists (continuous integration, servers)
+// and makes no sound; it takes them at the play clock's silent pace (TPlayClock::Take). Where no sound card exists (continuous integration, servers)
 // speech then takes as long as it would through a speaker, so IsSpeaking and the end
 // of a run behave the same.
 //
@@ -30,7 +32,9 @@ public:
         QVector<qint16> Samples;
     };
 
-    explicit TSilentAudioOutput(bool record = false, int bufferMs = 150);
+    // clock: what the output keeps time by; a test passes one that it moves on itself.
+    explicit TSilentAudioOutput(bool record = false, int bufferMs = 150,
+                                std::shared_ptr<IAudioClock> clock = TSteadyClock::Shared());
 
     bool Open(int sampleRate, int channels = 1) override;
     qint64 Write(const qint16 *samples, qint64 count) override;
@@ -48,11 +52,11 @@ public:
 private:
     const bool record;
     const int bufferMs;
-    QElapsedTimer clock;
+    const std::shared_ptr<IAudioClock> clock;
+    const qint64 createdNs;  // where NowNs counts from
     mutable std::mutex mutex;
     int sampleRate = 0;
     int channels = 1;
-    qint64 capacity = 0;            // samples that may wait to be played
     TPlayClock playClock;           // when the written samples play, on this output's clock
     QList<TPlayedChunk> recording;  // including samples still waiting to be played
     qint64 recordEndNs = -1;        // where the last recorded chunk ends, -1 after a gap

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "TestFiles.h"
 #include "app/TEspeakVoice.h"
 #include "app/TInstalledVoices.h"
 #include "audio/TSilentAudioOutput.h"
@@ -109,10 +110,7 @@ private:
 
     bool Write(const QString &relativePath, const QByteArray &content)
     {
-        const QString path = FixtureData() + u'/' + relativePath;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+        return WriteBytes(FixtureData() + u'/' + relativePath, content);
     }
 
 private slots:

@@ -1,12 +1,14 @@
 // The cue player over an audio output: what it hands the output (format and samples,
-// recorded by the silent output, which plays by the clock), how a new cue or Stop cuts
-// off the old one, and that unusable images stay silent.
+// recorded by the silent output, which plays by a clock the test moves on), how a new cue
+// or Stop cuts off the old one, and that unusable images stay silent.
 
 #include <QtTest>
 
 #include <memory>
 
 #include "PlayedSamples.h"
+#include "TTestClock.h"
+#include "TestFiles.h"
 #include "WaveFixture.h"
 #include "audio/TCuePlayer.h"
 #include "audio/TSilentAudioOutput.h"
@@ -22,19 +24,37 @@ private:
     QByteArray startCue;
     QByteArray stopCue;
     TSilentAudioOutput *output = nullptr;  // owned by the player
+    std::shared_ptr<TTestClock> clock;     // the output's
 
     std::unique_ptr<TCuePlayer> NewPlayer(int bufferMs = 150)
     {
-        auto silent = std::make_unique<TSilentAudioOutput>(true, bufferMs);
+        clock = TTestClock::Make();
+        auto silent = std::make_unique<TSilentAudioOutput>(true, bufferMs, clock);
         output = silent.get();
         return std::make_unique<TCuePlayer>(std::move(silent));
+    }
+
+    // Moves the clock on in steps, letting the player's feeder run between them, until
+    // the cue is over; returns how far the clock went (ms), or -1 when it never ended.
+    int PlayOut(TCuePlayer &player, int limitMs)
+    {
+        constexpr int StepMs = 20;
+        int advancedMs = 0;
+        while (player.IsPlaying()) {
+            if (advancedMs > limitMs)
+                return -1;
+            clock->AdvanceMs(StepMs);
+            advancedMs += StepMs;
+            QTest::qWait(StepMs);  // the feeder's timer
+        }
+        return advancedMs;
     }
 
 private slots:
     void initTestCase()
     {
-        startCue = ReadAll(":/cues/cue_start.wav");
-        stopCue = ReadAll(":/cues/cue_stop.wav");
+        startCue = ReadBytes(":/cues/cue_start.wav");
+        stopCue = ReadBytes(":/cues/cue_stop.wav");
         QVERIFY(!startCue.isEmpty());
         QVERIFY(!stopCue.isEmpty());
     }
@@ -57,15 +77,13 @@ private slots:
         const qint64 durationMs = wave->FrameCount() * 1000 / wave->SampleRate();
 
         auto player = NewPlayer(100);
-        QElapsedTimer timer;
-        timer.start();
         player->Play(image);
         // Play came back at once: the cue has only begun.
         QVERIFY(player->IsPlaying());
-        QVERIFY(PlayedSampleCount(output->Played()) < wave->FrameCount() * wave->Channels());
+        QCOMPARE(PlayedSampleCount(output->Played()), qint64(0));
         QCOMPARE(output->SampleRate(), wave->SampleRate());
-        QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), int(durationMs) + 5000);
-        QVERIFY2(timer.elapsed() >= durationMs - 5, qPrintable(QString::number(timer.elapsed())));
+        const int playedForMs = PlayOut(*player, int(durationMs) + 5000);
+        QVERIFY2(playedForMs >= durationMs, qPrintable(QString::number(playedForMs)));
         QCOMPARE(PlayedSampleCount(output->Played()), wave->FrameCount() * wave->Channels());
     }
 
@@ -85,13 +103,14 @@ private slots:
         QFETCH(QByteArray, image);
         auto player = NewPlayer();
         player->Play(startCue);
-        QTest::qWait(50);
+        clock->AdvanceMs(50);
         player->Play(image);
         QVERIFY(!player->IsPlaying());
+        const TWaveImage start = *TWaveImage::Parse(startCue);
         const qint64 heard = PlayedSampleCount(output->Played());
-        QVERIFY(heard > 0);
-        QVERIFY(heard < TWaveImage::Parse(startCue)->FrameCount() * 2);
-        QTest::qWait(100);
+        QCOMPARE(heard, qint64(start.SampleRate()) * 50 / 1000 * start.Channels());
+        clock->AdvanceMs(100);
+        QTest::qWait(50);  // a feeder left running would hand the output more
         QCOMPARE(PlayedSampleCount(output->Played()), heard);
     }
 
@@ -100,9 +119,9 @@ private slots:
     {
         auto player = NewPlayer();
         player->Play(startCue);
-        QTest::qWait(100);
+        clock->AdvanceMs(100);
         player->Play(stopCue);
-        QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), 5000);
+        QVERIFY(PlayOut(*player, 5000) >= 0);
         const auto played = output->Played();
         QCOMPARE(played.size(), 2);
         QVERIFY(played.first().Samples.size() < TWaveImage::Parse(startCue)->FrameCount() * 2);
@@ -114,8 +133,9 @@ private slots:
         QVERIFY(!player->IsPlaying());
         player->Stop();
         QVERIFY(!player->IsPlaying());
+        clock->AdvanceMs(50);
         QTest::qWait(50);
-        QVERIFY(PlayedSampleCount(output->Played()) < 200);
+        QCOMPARE(PlayedSampleCount(output->Played()), qint64(0));
     }
 
     // Destroying the player mid-cue leaves nothing behind that fires later.

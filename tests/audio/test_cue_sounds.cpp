@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "TestFiles.h"
 #include "WaveFixture.h"
 
 namespace {
@@ -81,7 +82,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, dataBytes);
         using namespace WaveFixture;
-        const QByteArray image = ReadAll(path);
+        const QByteArray image = ReadBytes(path);
         QCOMPARE(image.size(), HeaderBytes + dataBytes);
 
         const QByteArray expected = QByteArray("RIFF") + U32(36 + dataBytes) + QByteArray("WAVE") + QByteArray("fmt ")
@@ -95,7 +96,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(double, firstQuarterHz);
         QFETCH(double, lastQuarterHz);
-        const QList<double> left = Channel(WaveFixture::ReadAll(path), 0);
+        const QList<double> left = Channel(ReadBytes(path), 0);
         QVERIFY(left.size() > 1000);
         const qsizetype quarter = left.size() / 4;
 
@@ -113,7 +114,7 @@ private slots:
     void levelAndShape()
     {
         QFETCH(QString, path);
-        const QByteArray image = WaveFixture::ReadAll(path);
+        const QByteArray image = ReadBytes(path);
         const QList<double> left = Channel(image, 0);
         QVERIFY(!left.isEmpty());
         QCOMPARE(Channel(image, 1), left);
@@ -133,7 +134,7 @@ private slots:
     void fadeOut()
     {
         QFETCH(QString, path);
-        const QList<double> left = Channel(WaveFixture::ReadAll(path), 0);
+        const QList<double> left = Channel(ReadBytes(path), 0);
         const qsizetype frames = left.size();
         QVERIFY(frames >= 64 * 8);
         const qsizetype fadeStart = frames - frames / 8;

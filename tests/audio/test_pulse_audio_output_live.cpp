@@ -15,6 +15,7 @@
 
 #include "TDesktopSession.h"
 #include "TSoundBursts.h"
+#include "TTestClock.h"
 #include "audio/TPulseAudioOutput.h"
 
 Q_DECLARE_METATYPE(TDesktopSession::SoundServer)
@@ -212,7 +213,9 @@ private slots:
         QVERIFY2(session.StartAudio(&error, server), qPrintable(error));
         UseServer(session);
 
-        TPulseAudioOutput output("test");
+        // Runs with the machine's clock, and skips the pause between connection attempts.
+        const auto testClock = TTestClock::Make(TTestClock::TMode::Running);
+        TPulseAudioOutput output("test", TPulseAudioOutput::BufferMs, testClock);
         QVERIFY(output.Open(Rate));
         QTRY_VERIFY_WITH_TIMEOUT(output.IsConnected(), 3000);  // connecting goes on in the background
         {
@@ -236,7 +239,7 @@ private slots:
         }
 
         QVERIFY2(session.StartAudio(&error, server), qPrintable(error));
-        QTest::qWait(1100);  // past the pause between connection attempts
+        testClock->AdvanceUs(TPulseAudioOutput::RetryUs);  // past the pause between connection attempts
         HearWhole(session, output, 400);
         QVERIFY(output.IsConnected());
     }

@@ -1,20 +1,20 @@
 #include <QtTest>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cmath>
 
 #include "PlayedSamples.h"
+#include "TTestClock.h"
 #include "TUnansweringSoundServer.h"
 #include "audio/TPlayClock.h"
 #include "audio/TPulseAudioOutput.h"
 #include "audio/TSilentAudioOutput.h"
 
-// The audio outputs: the play clock both keep time with, the silent one, which the
-// synthesiser tests use to measure speech, and the sound server's output where no server
-// answers (its tests with a real server are in test_pulse_audio_output_live).
+// The audio outputs on a clock the test moves on: the play clock both keep time with, the
+// silent one, which the synthesiser tests use to measure speech, and the sound server's
+// output where no server answers (its tests with a real server are in
+// test_pulse_audio_output_live).
 class TestAudioOutput : public QObject
 {
     Q_OBJECT
@@ -44,8 +44,6 @@ private slots:
         QCOMPARE(clock.Add(960, 150 * Ms), 200 * Ms);  // behind what is queued
         QCOMPARE(clock.EndNs(), 210 * Ms);
         QCOMPARE(clock.QueuedNs(160 * Ms), 50 * Ms);
-        QCOMPARE(clock.QueuedSamples(160 * Ms), qint64(4800));
-        QCOMPARE(clock.QueuedSamples(210 * Ms - 1), qint64(2));  // a frame under way counts whole
         QVERIFY(clock.IsPlaying(210 * Ms - 1));
         QVERIFY(!clock.IsPlaying(210 * Ms));
         QVERIFY(clock.IsPlaying(215 * Ms, 10 * Ms));   // the device still sounds it
@@ -56,94 +54,137 @@ private slots:
         QCOMPARE(clock.Add(960, 305 * Ms), 305 * Ms);
     }
 
+    // The silent pace both outputs take sound at while it plays nowhere: what has room in
+    // the buffer, in whole frames, and at least a frame while there is any room.
+    void playClockTakesWhatHasRoom_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<qint64>("queuedMs");  // already written at 0, before the write
+        QTest::addColumn<qint64>("offered");
+        QTest::addColumn<qint64>("taken");
+        QTest::newRow("empty buffer, more offered") << 1 << qint64(0) << qint64(10000) << qint64(4800);
+        QTest::newRow("empty buffer, less offered") << 1 << qint64(0) << qint64(100) << qint64(100);
+        QTest::newRow("half full") << 1 << qint64(50) << qint64(10000) << qint64(2400);
+        QTest::newRow("stereo, whole frames") << 2 << qint64(50) << qint64(10001) << qint64(4800);
+        QTest::newRow("full") << 1 << qint64(100) << qint64(10000) << qint64(0);
+        QTest::newRow("less than a frame offered") << 2 << qint64(0) << qint64(1) << qint64(0);
+    }
+
+    void playClockTakesWhatHasRoom()
+    {
+        QFETCH(int, channels);
+        QFETCH(qint64, queuedMs);
+        QFETCH(qint64, offered);
+        QFETCH(qint64, taken);
+        constexpr qint64 Ms = 1'000'000;
+        TPlayClock clock;
+        clock.SetFormat(48000, channels);
+        clock.Add(48 * queuedMs * channels, 0);
+        qint64 startNs = -1;
+        QCOMPARE(clock.Take(offered, 0, 100 * Ms, &startNs), taken);
+        QCOMPARE(clock.EndNs(), queuedMs * Ms + clock.DurationNs(taken));
+        if (taken > 0)
+            QCOMPARE(startNs, queuedMs * Ms);
+        // Less than a frame of room still takes a frame, so a writer never stalls on a sliver.
+        QCOMPARE(clock.Take(channels, clock.EndNs() - 100 * Ms + 1, 100 * Ms), qint64(channels));
+    }
+
     void silentOutputTakesNoMoreThanItsBuffer()
     {
-        TSilentAudioOutput output(false, 100);
+        const auto clock = TTestClock::Make();
+        TSilentAudioOutput output(false, 100, clock);
         QVERIFY(output.Open(Rate));
         const QVector<qint16> tone = Tone(300);
-        auto samplesIn = [](qint64 ns) { return ns * Rate / 1'000'000'000; };
-
-        const qint64 before = output.NowNs();
         QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(Rate / 10));
-        const qint64 after = output.NowNs();
+        QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(0));
 
         // Room comes back only as fast as the buffered samples play.
-        QThread::msleep(50);
-        const qint64 writeStart = output.NowNs();
-        const qint64 more = output.Write(tone.constData(), tone.size());
-        const qint64 writeEnd = output.NowNs();
-        QVERIFY2(more >= samplesIn(writeStart - after) - 1 && more <= samplesIn(writeEnd - before) + 1,
-                 qPrintable(QString::number(more)));
+        clock->AdvanceMs(50);
+        QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(Rate / 20));
+        // Rate / 20 is 1102.5 frames: the sliver of room left takes a whole frame.
+        QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(1));
+        QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(0));
     }
 
     void silentOutputPlaysByTheClock()
     {
-        TSilentAudioOutput output(true);
+        const auto clock = TTestClock::Make();
+        TSilentAudioOutput output(true, 150, clock);
         QVERIFY(output.Open(Rate));
         QVERIFY(!output.IsPlaying());
         const QVector<qint16> tone = Tone(100);
         const qint64 start = output.NowNs();
         QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(tone.size()));
-        const qint64 written = output.NowNs();
         QVERIFY(output.IsPlaying());
-        QVERIFY(PlayedSampleCount(output.Played()) < tone.size());
+        QCOMPARE(PlayedSampleCount(output.Played()), qint64(0));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!output.IsPlaying(), 1000);
-        const qint64 end = output.NowNs();
-        QVERIFY2(end - start >= 100'000'000, qPrintable(QString::number(end - start)));
+        clock->AdvanceMs(40);
+        QCOMPARE(PlayedSampleCount(output.Played()), qint64(Rate * 40 / 1000));
+        clock->AdvanceNs(60'000'000 - 1);
+        QVERIFY(output.IsPlaying());
+        clock->AdvanceNs(1);
+        QVERIFY(!output.IsPlaying());
 
         const auto played = output.Played();
         QCOMPARE(played.size(), 1);
         QCOMPARE(played.first().Samples, tone);
-        QVERIFY(played.first().StartNs >= start && played.first().StartNs <= written);
+        QCOMPARE(played.first().StartNs, start);
     }
 
     void silentOutputDiscardKeepsOnlyWhatWasPlayed()
     {
-        TSilentAudioOutput output(true, 1000);
+        const auto clock = TTestClock::Make();
+        TSilentAudioOutput output(true, 1000, clock);
         QVERIFY(output.Open(Rate));
         const QVector<qint16> tone = Tone(500);
         QCOMPARE(output.Write(tone.constData(), tone.size()), qint64(tone.size()));
-        QThread::msleep(100);
-        const qint64 before = output.NowNs();
+        clock->AdvanceMs(100);
         output.Discard();
-        const qint64 after = output.NowNs();
         QVERIFY(!output.IsPlaying());
 
-        QThread::msleep(50);
+        clock->AdvanceMs(50);
         const auto played = output.Played();
         QCOMPARE(played.size(), 1);
-        const qint64 playedNs = played.first().Samples.size() * 1'000'000'000LL / Rate;
-        QVERIFY(played.first().StartNs + playedNs <= after);
-        QVERIFY(played.first().StartNs + playedNs >= before - 1'000'000);
-        QCOMPARE(played.first().Samples, tone.mid(0, played.first().Samples.size()));
+        QCOMPARE(played.first().Samples, tone.mid(0, Rate / 10));
 
         // What comes next starts when it is written, not where the discarded audio would have ended.
         const qint64 again = output.NowNs();
         QCOMPARE(output.Write(tone.constData(), 100), qint64(100));
-        QTRY_COMPARE_WITH_TIMEOUT(output.Played().size(), 2, 1000);
-        QVERIFY(output.Played().last().StartNs >= again);
+        clock->AdvanceMs(10);
+        QCOMPARE(output.Played().size(), 2);
+        QCOMPARE(output.Played().last().StartNs, again);
     }
 
-    // Without a sound server the output plays silently, by the clock.
+    // Without a sound server the output plays silently, by the clock: it takes the sound
+    // no faster than it plays, and is playing until the last of it has played.
     void serverlessOutputPlaysThenDrains()
     {
         QTemporaryDir nowhere;
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(nowhere.filePath("no-server")));
-        auto output = std::make_unique<TPulseAudioOutput>("test");
+        const auto clock = TTestClock::Make();
+        auto output = std::make_unique<TPulseAudioOutput>("test", TPulseAudioOutput::BufferMs, clock);
+        // Said once, with libpulse's reason.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(no sound server answers \((?!OK\))[^)]+\))"));
         QVERIFY(output->Open(Rate));
         QVERIFY(!output->IsConnected());
         const QVector<qint16> tone = Tone(300);
-        QElapsedTimer clock;
-        clock.start();
+        // The failed connection is found at once or on libpulse's thread; until then, or until
+        // the hold-back is over by the clock, Write takes nothing.
         qint64 written = 0;
+        qint64 advancedMs = 0;
         while (written < tone.size()) {
-            written += output->Write(tone.constData() + written, tone.size() - written);
-            QVERIFY(output->IsPlaying());  // Write came back before the sound played out
-            QThread::msleep(5);
+            QVERIFY(advancedMs < 2000);
+            const qint64 n = output->Write(tone.constData() + written, tone.size() - written);
+            written += n;
+            QVERIFY(written == 0 || output->IsPlaying());  // Write came back before the sound played out
+            clock->AdvanceMs(5);
+            advancedMs += 5;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!output->IsPlaying(), 2000);
-        QVERIFY2(clock.elapsed() >= 280, qPrintable(QString::number(clock.elapsed())));
+        // No more than the buffer is ahead of the clock.
+        QVERIFY2(advancedMs >= 300 - TPulseAudioOutput::BufferMs, qPrintable(QString::number(advancedMs)));
+        QVERIFY(output->IsPlaying());
+        clock->AdvanceMs(TPulseAudioOutput::BufferMs);
+        QVERIFY(!output->IsPlaying());
 
         // Playing again after draining, and discarding that at once.
         QVERIFY(output->Write(tone.constData(), 1000) > 0);
@@ -151,57 +192,53 @@ private slots:
         output->Discard();
         QVERIFY(!output->IsPlaying());
         QVERIFY(output->Write(tone.constData(), 1000) > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!output->IsPlaying(), 2000);
+        clock->AdvanceUs(1000 * 1'000'000LL / Rate + 1);  // libpulse's clock counts microseconds
+        QVERIFY(!output->IsPlaying());
+        qunsetenv("PULSE_SERVER");
     }
 
     // A server that takes the connection and never answers (hung, or stopped under a
     // debugger): no call waits for it, so the clock and the buttons of the window that
-    // plays through this output never stall. It counts as absent after a few seconds,
-    // from then on the sound plays silently by the clock.
+    // plays through this output never stall (a call that waited would hang here, as the
+    // server never answers; bench_output_calls measures how long each call takes). The
+    // sound is held back a moment for the server, then goes on by the clock; past the
+    // time allowed to answer, the server counts as absent.
     void serverThatNeverAnswersBlocksNoCall()
     {
         TUnansweringSoundServer server;
         QVERIFY(server.IsListening());
 
+        const auto clock = TTestClock::Make();
         const QVector<qint16> tone = Tone(300);
-        qint64 slowest = 0;
-        QElapsedTimer call;
-        const auto timed = [&](const auto &what) {
-            call.start();
-            what();
-            slowest = std::max(slowest, call.elapsed());
+        auto output = std::make_unique<TPulseAudioOutput>("test", TPulseAudioOutput::BufferMs, clock);
+        QVERIFY(output->Open(Rate));
+        QCOMPARE(output->Write(tone.constData(), tone.size()), qint64(0));
+        clock->AdvanceUs(TPulseAudioOutput::HoldBackUs - 1);
+        QCOMPARE(output->Write(tone.constData(), tone.size()), qint64(0));
+        clock->AdvanceUs(1);
+        const auto writeAll = [&] {
+            qint64 written = 0;
+            for (int step = 0; written < tone.size() && step < 1000; ++step) {
+                written += output->Write(tone.constData() + written, tone.size() - written);
+                clock->AdvanceMs(10);
+            }
+            return written;
         };
-        auto output = std::make_unique<TPulseAudioOutput>("test");
-        timed([&] { QVERIFY(output->Open(Rate)); });
-        // The sound is held back a moment for the server, then goes on by the clock.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 written = 0;
-        while (written < tone.size() && clock.elapsed() < 5000) {
-            timed([&] { written += output->Write(tone.constData() + written, tone.size() - written); });
-            timed([&] { output->IsPlaying(); });
-            QThread::msleep(10);
-        }
-        QCOMPARE(written, qint64(tone.size()));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(writeAll(), qint64(tone.size()));
         QVERIFY(output->IsPlaying());
         QVERIFY(!output->IsConnected());
-        timed([&] { output->Discard(); });
+        output->Discard();
         QVERIFY(!output->IsPlaying());
+
         // Past the time allowed to answer the server counts as absent: still nothing waits.
-        QTest::qWait(3200);
-        written = 0;
-        while (written < tone.size() && clock.elapsed() < 10000) {
-            timed([&] { written += output->Write(tone.constData() + written, tone.size() - written); });
-            QThread::msleep(10);
-        }
-        QCOMPARE(written, qint64(tone.size()));
+        clock->AdvanceUs(TPulseAudioOutput::ConnectTimeoutUs);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(the sound server does not answer \(.+\))"));
+        QCOMPARE(writeAll(), qint64(tone.size()));
         QVERIFY(output->IsPlaying());
         QVERIFY(!output->IsConnected());
-        timed([&] { output->Discard(); });
+        output->Discard();
         QVERIFY(!output->IsPlaying());
-        timed([&] { output.reset(); });
-        QVERIFY2(slowest < 200, qPrintable(QString::number(slowest)));
+        output.reset();
     }
 };
 

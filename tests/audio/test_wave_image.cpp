@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "TestFiles.h"
 #include "WaveFixture.h"
 #include "audio/TWaveImage.h"
 
@@ -37,8 +38,8 @@ private slots:
                                                 + Chunk("data", QByteArray(8, 'x')))
                                         << 2 << 48000 << 16 << 68 << 8;
         QTest::newRow("bytes after the RIFF form") << Pcm(2, 44100, 16, 8) + "trailing" << 2 << 44100 << 16 << 44 << 8;
-        QTest::newRow("start cue") << ReadAll(":/cues/cue_start.wav") << 2 << 11025 << 16 << 44 << 16512;
-        QTest::newRow("stop cue") << ReadAll(":/cues/cue_stop.wav") << 2 << 11025 << 16 << 44 << 17792;
+        QTest::newRow("start cue") << ReadBytes(":/cues/cue_start.wav") << 2 << 11025 << 16 << 44 << 16512;
+        QTest::newRow("stop cue") << ReadBytes(":/cues/cue_stop.wav") << 2 << 11025 << 16 << 44 << 17792;
     }
 
     void parses()
@@ -127,7 +128,7 @@ private slots:
     void rejectsEveryTruncation_data()
     {
         QTest::addColumn<QByteArray>("image");
-        QTest::newRow("start cue") << ReadAll(":/cues/cue_start.wav");
+        QTest::newRow("start cue") << ReadBytes(":/cues/cue_start.wav");
         QTest::newRow("hand-made") << Pcm(2, 44100, 16, 64);
     }
 

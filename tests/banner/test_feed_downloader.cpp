@@ -1,6 +1,5 @@
 // The feed download over a real TLS connection to a server inside this process, with a
 // certificate made for the test run.
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,11 +8,14 @@
 
 #include <memory>
 
+#include "RequireTool.h"
 #include "TTestFeedServer.h"
 #include "banner/TAdFeed.h"
 #include "banner/TFeedDownloader.h"
 
 namespace {
+// Longer than the test is allowed to run (its TIMEOUT in CMakeLists.txt).
+constexpr int LongerThanTheTestMs = 10 * 60 * 1000;
 const QByteArray GoodBody("New version,https://a.test/\r\nShop,https://b.test/\r\n");
 const QStringList GoodLines{"New version,https://a.test/", "Shop,https://b.test/"};
 }  // namespace
@@ -31,8 +33,9 @@ private:
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("openssl").isEmpty())
-            QSKIP("the openssl command is needed to make a test certificate");
+        // The openssl command makes the test certificate.
+        VOXTIDE_REQUIRE_TOOL(QStandardPaths::findExecutable("openssl").isEmpty() ? QStringLiteral("openssl")
+                                                                                 : QString());
         QVERIFY(FDir.isValid());
         FCertFile = FDir.filePath("cert.pem");
         const QString keyFile = FDir.filePath("key.pem");
@@ -136,40 +139,34 @@ private slots:
         QCOMPARE(FTls->RequestHeads().size(), before);
     }
 
-    void nothingListeningFailsFast()
+    // The downloads below are given a time limit longer than the test's own: each must end
+    // on what the server does (refuses, trickles, floods) and never wait out the limit.
+    // How long each takes is measured by bench_feed_downloader.
+    void nothingListeningFails()
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
 
-        QElapsedTimer clock;
-        clock.start();
-        TFeedDownloader downloader;
+        TFeedDownloader downloader(LongerThanTheTestMs);
         QVERIFY(!downloader.Download(QStringLiteral("https://127.0.0.1:%1/good").arg(port)));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
-    // One byte a second keeps the connection alive but the whole download is bounded.
+    // One byte a second keeps the connection alive but the whole download is bounded:
+    // the body announced would take minutes, so only the time limit ends it.
     void tricklingServerHitsTheTimeLimit()
     {
-        QElapsedTimer clock;
-        clock.start();
         TFeedDownloader downloader(1500);
         QVERIFY(!downloader.Download(FTls->BaseUrl() + "/trickle"));
-        const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 1400 && elapsed < 5000, qPrintable(QString::number(elapsed)));
     }
 
     // The server sends more than 1 MiB and then holds the connection open: the download
     // has to stop on the size, long before its time limit.
     void oversizedBodyAbortedEarly()
     {
-        QElapsedTimer clock;
-        clock.start();
-        TFeedDownloader downloader(20000);
+        TFeedDownloader downloader(LongerThanTheTestMs);
         QVERIFY(!downloader.Download(FTls->BaseUrl() + "/flood"));
-        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -4,7 +4,6 @@
 // is wrong (or unusual) with its image.
 
 #include <QByteArray>
-#include <QFile>
 #include <QtEndian>
 
 #include <optional>
@@ -74,12 +73,6 @@ inline QByteArray Garbage(int size, quint32 seed)
         bytes[i] = char(seed >> 24);
     }
     return bytes;
-}
-
-inline QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace WaveFixture

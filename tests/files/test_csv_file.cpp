@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "TFileSizeCap.h"
+#include "TestFiles.h"
 #include "files/TCsvFile.h"
 
 namespace {
@@ -55,20 +56,6 @@ QStringList Describe(const TCsvFile::TReadResult &r)
                    .arg(e->Volume)
                    .arg(e->Rate);
     return out;
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 }  // namespace

@@ -5,25 +5,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestFiles.h"
 #include "core/TEventList.h"
 #include "files/TDefaultList.h"
 
 namespace {
 const QDateTime Stamp(QDate(2026, 12, 17), QTime(9, 30, 5));
 const QString StampText = QStringLiteral("20261217-093005");
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEventList OneEvent()
 {
@@ -71,7 +59,7 @@ private slots:
         QCOMPARE(list.Path(), dir.filePath("Voxtide_default.csv"));
         QCOMPARE(list.RunRecordPath(), dir.filePath("Voxtide_default.csv.run"));
         if (!bytes.isEmpty())
-            WriteBytes(list.Path(), bytes);
+            QVERIFY(WriteBytes(list.Path(), bytes));
         const QString backup = list.Path() + ".unreadable-" + StampText;
         if (blockBackup)
             QDir().mkpath(backup);  // a folder in the way: the rename fails

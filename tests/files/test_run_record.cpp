@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestFiles.h"
 #include "core/TEventList.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecord.h"
@@ -84,11 +85,10 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
-        QFile file(dir.filePath("list.csv.run"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        const QString path = dir.filePath("list.csv.run");
+        QVERIFY(WriteBytes(path, bytes));
         TRunRecord record;
-        const TRunRecord::TReadResult result = record.Read(file.fileName());
+        const TRunRecord::TReadResult result = record.Read(path);
         QCOMPARE(result.Status, TRunRecord::TReadStatus::Damaged);
         QVERIFY(!result.Error.isEmpty());
         QVERIFY(record.ListFingerprint.isEmpty());
@@ -162,10 +162,13 @@ private slots:
     void writerSurvivesAFolderItCannotWrite()
     {
         TRunRecordWriter writer(QStringLiteral("/proc/no-such-folder/list.csv.run"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
+        const QRegularExpression failed("could not be written");
+        QTest::ignoreMessage(QtWarningMsg, failed);  // the first failure is logged
+        QTest::failOnWarning(failed);                // and none after it
         writer.Write(Sample().ToBytes());
         writer.Flush();
-        writer.Write(Sample().ToBytes());  // not logged again
+        writer.Write(Sample().ToBytes());
+        writer.Flush();
         writer.Remove();
         writer.Flush();
     }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "TestFiles.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "core/TimeText.h"
@@ -34,15 +35,10 @@ QString ListFingerprint()
 std::shared_ptr<ProgramFolder> FolderWith(const QByteArray &record)
 {
     auto folder = std::make_shared<ProgramFolder>();
-    QFile list(folder->DefaultFile());
-    if (!list.open(QIODevice::WriteOnly) || list.write(List) != List.size())
+    if (!WriteBytes(folder->DefaultFile(), List))
         qFatal("cannot write the list");
-    list.close();
-    if (!record.isNull()) {
-        QFile file(TRunRecord::PathFor(folder->DefaultFile()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size())
-            qFatal("cannot write the record");
-    }
+    if (!record.isNull() && !WriteBytes(TRunRecord::PathFor(folder->DefaultFile()), record))
+        qFatal("cannot write the record");
     return folder;
 }
 

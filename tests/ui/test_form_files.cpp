@@ -4,25 +4,13 @@
 
 #include "FormFixture.h"
 #include "TFileSizeCap.h"
+#include "TestFiles.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 
 namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
 const QByteArray Header("Enabled,TimeSec,Text,Volume,Rate\r\n");
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Accepts the next file dialog with this file.
 }  // namespace
@@ -37,12 +25,12 @@ private slots:
     void defaultFileRoundTrip()
     {
         auto folder = std::make_shared<ProgramFolder>();
-        WriteFile(folder->DefaultFile(), "header\n"
-                                         "1,10,\"say \"\"hi\"\", now\",80,-2\n"
-                                         "\n"
-                                         "0, 5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r"
-                                         "1,7,short\n"
-                                         "1,$1E,x\"y\"z,50,0,extra\r\n");
+        QVERIFY(WriteBytes(folder->DefaultFile(), "header\n"
+                                                  "1,10,\"say \"\"hi\"\", now\",80,-2\n"
+                                                  "\n"
+                                                  "0, 5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r"
+                                                  "1,7,short\n"
+                                                  "1,$1E,x\"y\"z,50,0,extra\r\n"));
         {
             FormFixture f({}, true, folder);
             QCOMPARE(f->Events()->Count(), 3);
@@ -54,7 +42,7 @@ private slots:
         }
         const QByteArray expected = Bom + Header + "1,10,\"say \"\"hi\"\", now\",80,-2\r\n"
                                     + "0,5,\"\xE4\xBA\x94\xE5\x88\x86\",250,-30\r\n" + "1,30,\"xyz\",50,0\r\n";
-        QCOMPARE(ReadFile(folder->DefaultFile()), expected);
+        QCOMPARE(ReadBytes(folder->DefaultFile()), expected);
     }
 
     void closingDuringARunSavesWithoutTheCue()
@@ -64,7 +52,7 @@ private slots:
         f->ButtonStart->click();
         f->TimerMainTimer();
         f->close();
-        QCOMPARE(ReadFile(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
+        QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
         QCOMPARE(f->Playback()->PlayState(), psPlaying);  // neither stopped nor paused first
     }
 
@@ -72,7 +60,7 @@ private slots:
     {
         FormFixture f;
         f->close();
-        QCOMPARE(ReadFile(f.folder->DefaultFile()).size(), 37);
+        QCOMPARE(ReadBytes(f.folder->DefaultFile()).size(), 37);
     }
 
     // A default file that cannot be decoded is kept aside, the user is told once, and
@@ -88,7 +76,7 @@ private slots:
     {
         QFETCH(QByteArray, garbage);
         auto folder = std::make_shared<ProgramFolder>();
-        WriteFile(folder->DefaultFile(), garbage);
+        QVERIFY(WriteBytes(folder->DefaultFile(), garbage));
         QString title;
         CloseNextModal(&title);
         FormFixture f({}, true, folder);
@@ -97,9 +85,9 @@ private slots:
         QCOMPARE(f->Events()->Count(), 0);
         const QStringList kept = QDir(folder->dir.path()).entryList({"Voxtide_default.csv.unreadable-*"});
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(ReadFile(folder->Path(kept.first())), garbage);
+        QCOMPARE(ReadBytes(folder->Path(kept.first())), garbage);
         f->close();
-        QCOMPARE(ReadFile(folder->Path(kept.first())), garbage);
+        QCOMPARE(ReadBytes(folder->Path(kept.first())), garbage);
     }
 
     // A close-time save that fails says that the list was not saved, which file, why,
@@ -116,7 +104,7 @@ private slots:
         FormFixture f;
         const QString path = f.folder->DefaultFile();
         const QByteArray previous = Bom + Header + "1,1,\"previous\",100,0\r\n";
-        WriteFile(path, previous);
+        QVERIFY(WriteBytes(path, previous));
         for (int i = 0; i < 200; ++i)
             f.Add(QString::number(i), QStringLiteral("an event that does not fit on the disk any more"));
         std::unique_ptr<TFileSizeCap> cap;
@@ -138,7 +126,7 @@ private slots:
         if (fullDisk) {
             QVERIFY2(text.contains(qt_error_string(EFBIG)), qPrintable(text));
             QVERIFY2(text.contains("The previous file there is unchanged."), qPrintable(text));
-            QCOMPARE(ReadFile(path), previous);
+            QCOMPARE(ReadBytes(path), previous);
         } else {
             QVERIFY2(text.contains("No file was written there."), qPrintable(text));
         }
@@ -151,9 +139,9 @@ private slots:
     {
         auto folder = std::make_shared<ProgramFolder>();
         const QByteArray list = Bom + Header + "1,5,\"a\",100,0\r\n";
-        WriteFile(folder->DefaultFile(), list);
-        WriteFile(folder->Path("Voxtide_default.csv.saving-q7Rt2Z"), Bom + Header + "1,5,");
-        WriteFile(folder->Path("Voxtide_default.csv.backup"), list);
+        QVERIFY(WriteBytes(folder->DefaultFile(), list));
+        QVERIFY(WriteBytes(folder->Path("Voxtide_default.csv.saving-q7Rt2Z"), Bom + Header + "1,5,"));
+        QVERIFY(WriteBytes(folder->Path("Voxtide_default.csv.backup"), list));
         FormFixture f({}, true, folder);
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(QDir(folder->dir.path()).entryList({"Voxtide_default.csv*"}, QDir::Files | QDir::Hidden, QDir::Name),
@@ -165,7 +153,7 @@ private slots:
         FormFixture f;
         f.Add("99", "old");
         const QString path = f.folder->Path("in.csv");
-        WriteFile(path, Header + "1,3,\"new\",10,2\r\n");
+        QVERIFY(WriteBytes(path, Header + "1,3,\"new\",10,2\r\n"));
         f.voice.Calls.clear();
         AnswerFileDialog(f->OpenDialog(), path);
         f->MainMenuCsvImport->trigger();
@@ -198,7 +186,7 @@ private slots:
         f->TimerMainTimer();
         QVERIFY(f.voice.Calls.contains("Speak(old first)"));
         const QString path = f.folder->Path("in.csv");
-        WriteFile(path, bytes);
+        QVERIFY(WriteBytes(path, bytes));
         f.voice.Calls.clear();
         f.voice.Ahead.clear();
         f.cues.clear();
@@ -230,7 +218,7 @@ private slots:
         FormFixture f;
         f.Add("99", "old");
         const QString path = f.folder->Path("in.csv");
-        WriteFile(path, bytes);
+        QVERIFY(WriteBytes(path, bytes));
         QString title;
         if (errorBox)
             CloseNextModal(&title);
@@ -248,7 +236,7 @@ private slots:
         const QString path = f.folder->Path("out.csv");
         AnswerFileDialog(f->SaveDialog(), path);
         f->MainMenuCsvExport->trigger();
-        QCOMPARE(ReadFile(path), Bom + Header + "1,5,\"a\",100,0\r\n");
+        QCOMPARE(ReadBytes(path), Bom + Header + "1,5,\"a\",100,0\r\n");
         QCOMPARE(f->Events()->Count(), 1);
     }
 };

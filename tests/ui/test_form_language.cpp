@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "TestFiles.h"
 #include "core/TEventList.h"
 
 namespace {
@@ -20,17 +21,9 @@ QStringList Captions(TForm1 *f)
     return c;
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QByteArray ReadLang(const char *name)
 {
-    QFile file(QStringLiteral(VOXTIDE_LANG_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadBytes(QStringLiteral(VOXTIDE_LANG_DIR "/") + name);
 }
 
 // A program folder whose English file has one text replaced.
@@ -39,7 +32,8 @@ std::shared_ptr<ProgramFolder> EditedEnglish(const QByteArray &from, const QByte
     auto folder = std::make_shared<ProgramFolder>();
     QByteArray text = ReadLang("lang_en.lng");
     text.replace(from, to);
-    WriteFile(folder->Path("lang/lang_en.lng"), text);
+    if (!WriteBytes(folder->Path("lang/lang_en.lng"), text))
+        qFatal("cannot write the edited English file");
     return folder;
 }
 }  // namespace
@@ -73,7 +67,7 @@ private slots:
         // Choosing the current language again re-reads the file from disk.
         QByteArray edited = ReadLang("lang_ja.lng");
         edited.replace("Add=", "Add=X");
-        WriteFile(f.folder->Path("lang/lang_ja.lng"), edited);
+        QVERIFY(WriteBytes(f.folder->Path("lang/lang_ja.lng"), edited));
         f->MainMenuLanguageJapanese->trigger();
         QVERIFY(f->ButtonAdd->text().startsWith("X"));
     }
@@ -96,7 +90,7 @@ private slots:
 
         // A list that is neither UTF-8 nor Shift_JIS is refused in the window's language.
         const QString bad = f.folder->Path(QStringLiteral("bad.csv"));
-        WriteFile(bad, QByteArray("Enabled,TimeSec,Text,Volume,Rate\r\n1,1,\"\x81\xff\x80\",100,0\r\n"));
+        QVERIFY(WriteBytes(bad, QByteArray("Enabled,TimeSec,Text,Volume,Rate\r\n1,1,\"\x81\xff\x80\",100,0\r\n")));
         QString title;
         QString text;
         QString openedIn;
@@ -149,7 +143,7 @@ private slots:
     void missingFileAtStartUpEndsWithoutSaving()
     {
         auto folder = std::make_shared<ProgramFolder>(false);
-        WriteFile(folder->DefaultFile(), "untouched");
+        QVERIFY(WriteBytes(folder->DefaultFile(), "untouched"));
         QString title;
         // The box comes up before the window: it is centred on the screen, not in a corner.
         QPoint boxCentre;

@@ -7,18 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "ui/TSingleInstance.h"
 
 using TAcquire = TSingleInstance::TAcquire;
 Q_DECLARE_METATYPE(TSingleInstance::TAcquire)
 
 namespace {
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // What a holder that was killed leaves: the lock file of a process that has ended.
 bool LeaveLockOfEndedProcess(const QString &path)
 {
@@ -77,10 +72,7 @@ private slots:
         else
             QVERIFY(WriteBytes(instance.FilePath(), content));
 
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(instance.TryAcquire(), TAcquire::Acquired);
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(instance.TryAcquire(), TAcquire::Acquired);  // how soon: bench_single_instance
         QVERIFY(instance.Held());
 
         // It is a real lock again: the next start is refused.

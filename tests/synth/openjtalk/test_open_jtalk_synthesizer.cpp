@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "TRecordingSink.h"
+#include "TestFiles.h"
 #include "WaveFixture.h"
 #include "synth/openjtalk/TOpenJTalkSynthesizer.h"
 
@@ -120,12 +121,6 @@ private:
         return standIn;
     }
 
-    static bool WriteFile(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
     QStringList LeftoverFolders() const
     {
         return QDir(tempRoot.path())
@@ -233,8 +228,8 @@ private slots:
         QFETCH(QStringList, arguments);
         auto standIn = MakeStandIn("cp \"$here/prepared.wav\" \"$out\"");
         QVERIFY(standIn);
-        QVERIFY(WriteFile(standIn->Voice, header + QByteArray(64, '\xff')));  // binary model data follows
-        QVERIFY(WriteFile(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1000})));
+        QVERIFY(WriteBytes(standIn->Voice, header + QByteArray(64, '\xff')));  // binary model data follows
+        QVERIFY(WriteBytes(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1000})));
         TOpenJTalkSynthesizer synthesizer(standIn->Setup);
         TRecordingSink sink;
         QVERIFY(RenderOnWorker(synthesizer, {standIn->Voice, QStringLiteral("残り五分です。"), rate}, sink));
@@ -247,7 +242,7 @@ private slots:
     {
         auto standIn = MakeStandIn("cp \"$here/prepared.wav\" \"$out\"");
         QVERIFY(standIn);
-        QVERIFY(WriteFile(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1000, -2000, 3000})));
+        QVERIFY(WriteBytes(standIn->File(QStringLiteral("prepared.wav")), Wave(48000, 1, 16, {1000, -2000, 3000})));
         TOpenJTalkSynthesizer synthesizer(standIn->Setup);
         TRecordingSink sink;
         const QString text = QStringLiteral("残り") + QChar(0) + QStringLiteral("五分\nです; rm -rf \"$HOME\"\x1b[0m");
@@ -314,7 +309,7 @@ private slots:
         QFETCH(int, sampleRate);
         auto standIn = MakeStandIn("cp \"$here/prepared.wav\" \"$out\"");
         QVERIFY(standIn);
-        QVERIFY(WriteFile(standIn->File(QStringLiteral("prepared.wav")), wave));
+        QVERIFY(WriteBytes(standIn->File(QStringLiteral("prepared.wav")), wave));
         TOpenJTalkSynthesizer synthesizer(standIn->Setup);
         TRecordingSink sink;
         if (!rendered)
@@ -452,9 +447,9 @@ private slots:
         for (const QString &name :
              {QStringLiteral("b_voice.htsvoice"), QStringLiteral("deep/er/a-voice_2.htsvoice"),
               QStringLiteral("readme.txt"), QStringLiteral("old.htsvoice.bak"), QStringLiteral("deep/htsvoice")})
-            QVERIFY(WriteFile(first.filePath(name), "voice"));
+            QVERIFY(WriteBytes(first.filePath(name), "voice"));
         QVERIFY(QDir(first.path()).mkdir(QStringLiteral("folder.htsvoice")));
-        QVERIFY(WriteFile(second.filePath(QStringLiteral("c.htsvoice")), "voice"));
+        QVERIFY(WriteBytes(second.filePath(QStringLiteral("c.htsvoice")), "voice"));
         QVERIFY(QFile::link(first.filePath(QStringLiteral("b_voice.htsvoice")),
                             second.filePath(QStringLiteral("link.htsvoice"))));
 
