@@ -348,18 +348,5 @@ bool TCsvFile::ParseCsvLine(const QString &line, QStringList &fields)
 
 std::optional<qint32> TCsvFile::ReadInteger(const QString &field)
 {
-    const qint32 value = TimeText::ToSeconds(field);
-    if (value != 0)
-        return value;
-    // ToSeconds also gives 0 for text that is no number. A valid zero ends in the digit
-    // 0 with only zero digits before it; with that last digit made 1 it reads as +1 or
-    // -1, while any other text stays invalid (or reads as a number other than 1).
-    if (field.isEmpty() || field.back() != u'0')
-        return std::nullopt;
-    QString probe = field;
-    probe.back() = u'1';
-    const qint32 one = TimeText::ToSeconds(probe);
-    if (one == 1 || one == -1)
-        return 0;
-    return std::nullopt;
+    return TimeText::ParseInteger(field);
 }

@@ -60,7 +60,7 @@ public:
     // trimmed; a line always gives at least one field. Always returns true.
     static bool ParseCsvLine(const QString &line, QStringList &fields);
 
-    // A 32-bit integer field in the editor's number syntax (see TimeText::ToSeconds);
+    // A 32-bit integer field in the editor's number syntax (see TimeText::ParseInteger);
     // nullopt when the text is not such a number.
     static std::optional<qint32> ReadInteger(const QString &field);
 };
