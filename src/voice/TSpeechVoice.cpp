@@ -1,6 +1,7 @@
 #include "TSpeechVoice.h"
 
 #include "speech/TSpeechRange.h"
+#include "speech/TextCut.h"
 #include "voice/TResampler.h"
 
 #include <QDebug>
@@ -34,9 +35,10 @@ constexpr int TailMs = 150;
 // to the sound server is made at start-up rather than at the first announcement.
 constexpr int OutputRate = 48000;
 
+// A text as a log line names it: its first 60 characters or so.
 QString Shown(const QString &text)
 {
-    return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+    return TextCut::Shortened(text, 61);
 }
 
 // The player is what a busy machine must not hold up: it asks for the scheduling that
