@@ -122,6 +122,100 @@ void TEventList::SortEventsByTime()
     items = std::move(sorted);
 }
 
+std::vector<const TEventItem *> TEventList::StillToCome(qint64 afterSec, TTexts texts, int limit) const
+{
+    // The earliest `limit` kept in order as the list is walked: a later event goes in
+    // after those of its own time, so equal times stay in list order.
+    std::vector<const TEventItem *> found;
+    if (limit <= 0)
+        return found;
+    found.reserve(size_t(limit));
+    for (const auto &entry : items) {
+        const TEventItem &item = *entry;
+        if (!item.Enabled || item.Fired || item.TimeSec <= afterSec || !Counts(item, texts))
+            continue;
+        if (int(found.size()) == limit) {
+            if (item.TimeSec >= found.back()->TimeSec)
+                continue;
+            found.pop_back();
+        }
+        auto at = found.end();
+        while (at != found.begin() && (*(at - 1))->TimeSec > item.TimeSec)
+            --at;
+        found.insert(at, &item);
+    }
+    return found;
+}
+
+const TEventItem *TEventList::NextAfter(qint64 afterSec, TTexts texts) const
+{
+    for (const auto &item : items)
+        if (item->Enabled && !item->Fired && item->TimeSec > afterSec && Counts(*item, texts))
+            return item.get();
+    return nullptr;
+}
+
+std::optional<qint32> TEventList::SecondsToNext(qint32 sec) const
+{
+    if (const TEventItem *next = NextAfter(sec))
+        return static_cast<qint32>(qint64(next->TimeSec) - sec);
+    return std::nullopt;
+}
+
+const TEventItem *TEventList::FirstEnabled() const
+{
+    const TEventItem *first = nullptr;
+    for (const auto &item : items)
+        if (item->Enabled && (!first || item->TimeSec < first->TimeSec))
+            first = item.get();
+    return first;
+}
+
+bool TEventList::AnyEnabled() const
+{
+    return std::any_of(items.begin(), items.end(), [](const auto &item) { return item->Enabled; });
+}
+
+std::vector<const TEventItem *> TEventList::LatestSpoken() const
+{
+    std::vector<const TEventItem *> latest;
+    for (const auto &entry : items) {
+        const TEventItem &item = *entry;
+        if (!item.Enabled || !item.Fired || item.Text.isEmpty())
+            continue;
+        if (!latest.empty() && item.TimeSec < latest.front()->TimeSec)
+            continue;
+        if (!latest.empty() && item.TimeSec > latest.front()->TimeSec)
+            latest.clear();
+        latest.push_back(&item);
+    }
+    return latest;
+}
+
+bool TEventList::CollectDue(qint32 sec, std::vector<int> &due) const
+{
+    due.clear();
+    bool anyLeft = false;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        const TEventItem &item = At(i);
+        if (!item.Enabled || item.Fired)
+            continue;
+        if (item.TimeSec <= sec)
+            due.push_back(i);
+        else
+            anyLeft = true;
+    }
+    return anyLeft;
+}
+
+void TEventList::MarkFiredThrough(qint32 sec)
+{
+    for (auto &item : items)
+        if (item->Enabled && item->TimeSec <= sec)
+            item->Fired = true;
+}
+
 void TEventList::Append(std::unique_ptr<TEventItem> item)
 {
     items.push_back(std::move(item));

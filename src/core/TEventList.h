@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/TEventItem.h"
@@ -11,9 +15,23 @@
 // The commands count in grid rows: row 0 is the header, row r (1..Count()) shows list
 // item r-1, and a selected row of 0 means that no event is selected. A command whose
 // precondition does not hold changes neither the list nor the selection.
+//
+// It also answers what a run has still to do. An event is still to come after a time
+// when it is enabled, not fired and its time is later; among equal times the one first
+// in the list comes first, as Start's sort leaves them. Events with an empty text fire
+// like the others but are never spoken: the queries say whether they count.
 class TEventList
 {
 public:
+    // Whether events with an empty text count in a query.
+    enum class TTexts
+    {
+        Any,        // every event: the countdown and the run's end wait for them too
+        SpokenOnly  // only events with a text, the ones the voice says
+    };
+    // A time before every event's: what is still to come after it is told by Fired alone.
+    static constexpr qint64 BeforeAll = std::numeric_limits<qint64>::min();
+
     int Count() const { return static_cast<int>(items.size()); }
     bool IsEmpty() const { return items.empty(); }
     TEventItem &At(int index) { return *items[static_cast<size_t>(index)]; }
@@ -37,6 +55,28 @@ public:
     // The exchange sort by TimeSec that decides which of equal times is spoken first.
     void SortEventsByTime();
 
+    // The events still to come after `afterSec`, earliest first, at most `limit` of them.
+    std::vector<const TEventItem *> StillToCome(qint64 afterSec, TTexts texts, int limit) const;
+    // The first event in list order still to come after `afterSec`; null when none is
+    // left. A run sorts the list, so this is the earliest, until the user moves an event
+    // during the run: the countdown then follows the list as shown (the firing does not).
+    const TEventItem *NextAfter(qint64 afterSec, TTexts texts = TTexts::Any) const;
+    // Seconds from `sec` to NextAfter(sec) (at least 1); none when none is left.
+    std::optional<qint32> SecondsToNext(qint32 sec) const;
+    // The first event of a run from the start: the earliest enabled one, fired or not
+    // (Start clears Fired); null when none is enabled.
+    const TEventItem *FirstEnabled() const;
+    bool AnyEnabled() const;
+    // The events a run has spoken last: the enabled, fired events with a text at the
+    // latest time among them, in list order; none before anything was spoken.
+    std::vector<const TEventItem *> LatestSpoken() const;
+    // The list indexes of the enabled events not fired yet that are due by `sec` (time at
+    // or before it), in list order, into `due`; returns whether any event is still to
+    // come after `sec`. One walk: the tick asks it every second of a run.
+    bool CollectDue(qint32 sec, std::vector<int> &due) const;
+    // The enabled events at or before `sec` count as handled: they are marked fired.
+    void MarkFiredThrough(qint32 sec);
+
     // Appends an owned record as it is (used by file readers).
     void Append(std::unique_ptr<TEventItem> item);
     // Removes and destroys every record.
@@ -46,6 +86,7 @@ public:
 private:
     static void CopyUserValues(TEventItem &target, const TEventItem &values);
     bool IsEventRow(int row) const { return row >= 1 && row <= Count(); }
+    static bool Counts(const TEventItem &item, TTexts texts) { return texts == TTexts::Any || !item.Text.isEmpty(); }
 
     std::vector<std::unique_ptr<TEventItem>> items;
 };

@@ -2,6 +2,7 @@
 
 #include "core/TEventList.h"
 #include "core/TimeText.h"
+#include "speech/TextCut.h"
 
 TEventTableModel::TEventTableModel(const TEventList &events, QObject *parent)
     : QAbstractTableModel(parent)
@@ -42,28 +43,14 @@ QString TEventTableModel::CellText(int column, int row) const
     }
 }
 
-namespace {
-// The text whole up to `limit` characters, else cut before that, never inside a
-// surrogate pair, and ended with "…".
-QString CutAt(const QString &text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return text;
-    qsizetype cut = limit - 1;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
-}
-}  // namespace
-
 QString TEventTableModel::ShownText(const QString &text)
 {
-    return CutAt(text, ShownTextLimit);
+    return TextCut::Shortened(text, ShownTextLimit);
 }
 
 QString TEventTableModel::ToolTipText(const QString &text)
 {
-    return CutAt(text, ToolTipTextLimit);
+    return TextCut::Shortened(text, ToolTipTextLimit);
 }
 
 QVariant TEventTableModel::data(const QModelIndex &index, int role) const

@@ -8,20 +8,13 @@
 #include "speech/TSpeechEngine.h"
 
 #include <algorithm>
+#include <optional>
 
 TPlaybackEngine::TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock)
     : events(events)
     , view(view)
     , clock(clock)
 {}
-
-bool TPlaybackEngine::AnyEnabled() const
-{
-    for (int i = 0; i < events.Count(); ++i)
-        if (events.At(i).Enabled)
-            return true;
-    return false;
-}
 
 void TPlaybackEngine::SetPlayState(TPlayState state)
 {
@@ -45,21 +38,10 @@ void TPlaybackEngine::RemoveListener(IRunListener *listener)
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
-// The list is sorted by time while a run goes, so the first one found is the earliest.
-const TEventItem *TPlaybackEngine::NextEvent() const
-{
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        if (item.Enabled && !item.Fired && item.TimeSec > FElapsedSec)
-            return &item;
-    }
-    return nullptr;
-}
-
 void TPlaybackEngine::UpdateNextLabel()
 {
-    if (const TEventItem *next = NextEvent()) {
-        view.ShowNextIn(static_cast<qint32>(qint64(next->TimeSec) - FElapsedSec));
+    if (const std::optional<qint32> remain = events.SecondsToNext(FElapsedSec)) {
+        view.ShowNextIn(*remain);
         return;
     }
     view.ShowNextIn(std::nullopt);
@@ -77,7 +59,7 @@ void TPlaybackEngine::ResetClock()
 
 void TPlaybackEngine::TogglePlayback()
 {
-    if (!AnyEnabled())
+    if (!events.AnyEnabled())
         return;
     switch (FPlayState) {
     case psStopped:
@@ -100,7 +82,7 @@ void TPlaybackEngine::TogglePlayback()
 
 void TPlaybackEngine::StartFrom(qint32 sec)
 {
-    if (FPlayState == psStopped && AnyEnabled())
+    if (FPlayState == psStopped && events.AnyEnabled())
         BeginRun(std::max(sec, 0));
 }
 
@@ -113,11 +95,7 @@ void TPlaybackEngine::BeginRun(qint32 fromSec)
         // The events up to the starting time count as spoken: the grid shows them so,
         // and the ticks pass them by.
         FElapsedSec = fromSec;
-        for (int i = 0; i < events.Count(); ++i) {
-            TEventItem &item = events.At(i);
-            if (item.Enabled && item.TimeSec <= fromSec)
-                item.Fired = true;
-        }
+        events.MarkFiredThrough(fromSec);
         UpdateClockLabel();
         view.RepaintGrid();
     }
@@ -186,18 +164,7 @@ void TPlaybackEngine::PlaybackTick()
 
     // One walk finds the events due now (the first of them is the firing row) and
     // whether any enabled event will still be due after they have fired.
-    const int count = events.Count();
-    due.clear();
-    bool anyPending = false;
-    for (int i = 0; i < count; ++i) {
-        const TEventItem &item = events.At(i);
-        if (!item.Enabled || item.Fired)
-            continue;
-        if (item.TimeSec <= FElapsedSec)
-            due.push_back(i);
-        else
-            anyPending = true;
-    }
+    const bool anyPending = events.CollectDue(FElapsedSec, due);
     FFiringRow = due.empty() ? 0 : due.front() + 1;
     view.RepaintGrid();
 
@@ -220,33 +187,17 @@ void TPlaybackEngine::PlaybackTick()
         listener->RunTicked(FElapsedSec);
 }
 
-// The enabled events still to fire with the earliest times, earliest first (in list
-// order among equal times, as Start's sort keeps them). Empty texts are never spoken, so
-// never prepared. An event at 0 s is still to fire when a run starts: the first tick
-// speaks it.
+// The texts still to be spoken with the earliest times, earliest first. Fired alone
+// tells what is left, not the clock: an event at 0 s is still to fire when a run starts
+// (the first tick speaks it), and while stopped every unfired event is.
 void TPlaybackEngine::AnnounceUpcoming()
 {
     if (!speech)
         return;
-    const TEventItem *next[UpcomingCount];
-    int found = 0;
-    const int count = events.Count();
-    for (int i = 0; i < count; ++i) {
-        const TEventItem &item = events.At(i);
-        if (!item.Enabled || item.Fired || item.Text.isEmpty())
-            continue;
-        if (found == UpcomingCount && item.TimeSec >= next[found - 1]->TimeSec)
-            continue;
-        int at = found < UpcomingCount ? found++ : found - 1;
-        while (at > 0 && next[at - 1]->TimeSec > item.TimeSec) {
-            next[at] = next[at - 1];
-            --at;
-        }
-        next[at] = &item;
-    }
     QList<TAheadText> texts;
-    for (int i = 0; i < found; ++i)
-        texts.append({next[i]->Text, next[i]->Volume, next[i]->Rate});
+    for (const TEventItem *item :
+         events.StillToCome(TEventList::BeforeAll, TEventList::TTexts::SpokenOnly, UpcomingCount))
+        texts.append({item->Text, item->Volume, item->Rate});
     speech->RenderAhead(texts);
 }
 

@@ -11,7 +11,6 @@
 class TCueBank;
 class IPlaybackClock;
 class IRunListener;
-struct TEventItem;
 class TEventList;
 class TSpeechEngine;
 
@@ -59,10 +58,6 @@ public:
     // when the list or the voice changes.
     void AnnounceUpcoming();
 
-    // The enabled event still to fire after the clock's time, the earliest (in list order
-    // among equal times); null when none is left.
-    const TEventItem *NextEvent() const;
-
     // The list indexes of the events that fell due on the latest tick, in list order
     // (the first is the firing row); read it in a listener's RunTicked.
     const std::vector<int> &DueOnLatestTick() const { return due; }
@@ -73,7 +68,6 @@ public:
     bool EndPending() const { return FEndPending; }
 
 private:
-    bool AnyEnabled() const;
     void BeginRun(qint32 fromSec);
     // Tells the listeners that the run ended, when one was going (`previous`).
     void EndRun(TPlayState previous);

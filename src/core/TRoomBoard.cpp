@@ -69,28 +69,13 @@ void TRoomBoard::ReadClock()
     const TEventItem *next = nullptr;
     if (engine.PlayState() == psStopped) {
         // Start sets the clock to 0; an event at or before 0 s is spoken on the first tick.
-        next = FirstOfRun();
-        if (next)
-            shown.SecondsToNext = std::max(next->TimeSec, 1);
+        next = events.FirstEnabled();
+        shown.SecondsToNext = next ? std::optional<qint32>(std::max(next->TimeSec, 1)) : std::nullopt;
     } else {
-        next = engine.NextEvent();
-        if (next)
-            shown.SecondsToNext = static_cast<qint32>(qint64(next->TimeSec) - engine.ElapsedSec());
+        next = events.NextAfter(engine.ElapsedSec());
+        shown.SecondsToNext = events.SecondsToNext(engine.ElapsedSec());
     }
-    if (!next)
-        shown.SecondsToNext.reset();
     shown.NextText = next ? next->Text : QString();
-}
-
-const TEventItem *TRoomBoard::FirstOfRun() const
-{
-    const TEventItem *first = nullptr;
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        if (item.Enabled && (!first || item.TimeSec < first->TimeSec))
-            first = &item;
-    }
-    return first;
 }
 
 QString TRoomBoard::DueTexts() const
@@ -106,18 +91,9 @@ QString TRoomBoard::DueTexts() const
 
 QString TRoomBoard::LatestSpoken() const
 {
-    std::optional<qint32> latest;
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        if (item.Enabled && item.Fired && !item.Text.isEmpty() && (!latest || item.TimeSec > *latest))
-            latest = item.TimeSec;
-    }
     QStringList texts;
-    for (int i = 0; latest && i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        if (item.Enabled && item.Fired && !item.Text.isEmpty() && item.TimeSec == *latest)
-            texts << item.Text;
-    }
+    for (const TEventItem *item : events.LatestSpoken())
+        texts << item->Text;
     return texts.join(u'\n');
 }
 

@@ -10,7 +10,6 @@
 
 class TEventList;
 class TPlaybackEngine;
-struct TEventItem;
 
 // What the room display shows of a run: the elapsed time, the time to the next
 // announcement and its text, and the text being spoken. It follows the playback engine
@@ -66,9 +65,6 @@ private:
     bool IsSpeaking() const { return speaking && speaking(); }
     // The elapsed time and the next announcement as the engine has them now.
     void ReadClock();
-    // The first event a run from Start speaks: the earliest enabled one, the first in
-    // list order among equal times (as the engine names the texts due next).
-    const TEventItem *FirstOfRun() const;
     // The texts of the events that fell due on the latest tick, one a line.
     QString DueTexts() const;
     // The texts of the latest events the run has spoken, for a display opened mid-run.

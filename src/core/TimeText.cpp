@@ -17,7 +17,9 @@ int HexValue(QChar c)
         return u - u'A' + 10;
     return -1;
 }
+}  // namespace
 
+namespace TimeText {
 std::optional<qint32> ParseInteger(const QString &text)
 {
     qsizetype i = 0;
@@ -69,9 +71,7 @@ std::optional<qint32> ParseInteger(const QString &text)
         return std::nullopt;
     return static_cast<qint32>(value);
 }
-}  // namespace
 
-namespace TimeText {
 qint32 ToSeconds(const QString &text)
 {
     return ParseInteger(text).value_or(0);

@@ -7,10 +7,12 @@
 
 // Conversions between seconds and the texts the user types and reads.
 namespace TimeText {
-// The editor's time text as seconds: optional leading blanks, an optional sign, then
+// A number in the editor's syntax: optional leading blanks, an optional sign, then
 // decimal digits or one to eight hexadecimal digits after "$", "x", "X", "0x" or "0X"
-// (32-bit two's complement). Anything else, including trailing characters and
-// decimal overflow, gives 0.
+// (32-bit two's complement). Nothing for anything else, including trailing characters
+// and decimal overflow. The editor's time and every number field of a list file.
+std::optional<qint32> ParseInteger(const QString &text);
+// The editor's time text as seconds: ParseInteger, with 0 for text that is no number.
 qint32 ToSeconds(const QString &text);
 
 // Minutes, ":" and at least two digits of seconds; minutes truncated toward zero

@@ -4,13 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/TimeText.h"
@@ -18,7 +16,8 @@
 namespace {
 const char Bom[] = "\xEF\xBB\xBF";
 const char Header[] = "Enabled,TimeSec,Text,Volume,Rate\r\n";
-// A save's temporary file is the target's name with this and six random characters.
+// Earlier versions saved through a temporary file named as the target with this and six
+// random characters; a save cut off before its rename left it behind.
 const QString SavingInfix = QStringLiteral(".saving-");
 
 // How bytes read as UTF-8: well-formed sequences of two to four bytes, and ill-formed
@@ -239,51 +238,37 @@ TCsvFile::TReadResult TCsvFile::Read(const QString &path)
 
 bool TCsvFile::Write(const QString &path, const TEventList &events, QString *error)
 {
-    const auto fail = [error](const QString &what, int code) {
+    const auto fail = [error](const QString &what, const QString &why) {
         if (error)
-            *error = what + QStringLiteral(": ") + qt_error_string(code);
+            *error = what + QStringLiteral(": ") + why;
         return false;
     };
     const QByteArray bytes = Encode(events);
 
-    // The temporary file is removed again on every failure below. Where the file system
-    // allows, it has no name until just before the rename, so a kill while it is written
-    // leaves nothing; a kill in the instant after leaves "<name>.saving-XXXXXX", which
-    // RemoveSaveLeftovers finds.
-    QTemporaryFile temp(path + SavingInfix + QStringLiteral("XXXXXX"));
-    if (!temp.open()) {
-        if (error)
-            *error = QStringLiteral("The new file could not be created: ") + temp.errorString();
-        return false;
-    }
-    const int fd = temp.handle();
-    // The saved file keeps the permissions of the one it replaces; a new one gets the
-    // usual ones (the temporary file starts readable by its owner only).
-    mode_t mode = 0;
-    if (struct stat target{}; ::stat(QFile::encodeName(path).constData(), &target) == 0) {
-        mode = target.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
+    // QSaveFile writes beside the target, keeps the target's permissions (a new file gets
+    // the usual ones) and renames over it only on commit; on every failure below its end
+    // removes what it wrote. Where the file system allows, the file has no name until
+    // the commit, so a kill while it is written leaves nothing.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("The new file could not be created"), file.errorString());
+    const int fd = file.handle();
 
-    // Plain write(2) calls, so that a short write on a full disk reports its errno.
+    // Plain write(2) calls, so that a short write on a full disk reports its errno (Qt
+    // leaves its text empty then), and the data on disk before the rename.
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return fail(QStringLiteral("Writing the new file failed"), n < 0 ? errno : ENOSPC);
+            return fail(QStringLiteral("Writing the new file failed"), qt_error_string(n < 0 ? errno : ENOSPC));
         done += n;
     }
     if (::fsync(fd) != 0)
-        return fail(QStringLiteral("Writing the new file failed"), errno);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QStringLiteral("The new file could not replace the old one"), errno);
-    temp.setAutoRemove(false);  // it has become the target
+        return fail(QStringLiteral("Writing the new file failed"), qt_error_string(errno));
+    if (!file.commit())
+        return fail(QStringLiteral("The new file could not replace the old one"), file.errorString());
 
     // The rename itself reaches the disk with the folder.
     const int folder =
@@ -348,18 +333,5 @@ bool TCsvFile::ParseCsvLine(const QString &line, QStringList &fields)
 
 std::optional<qint32> TCsvFile::ReadInteger(const QString &field)
 {
-    const qint32 value = TimeText::ToSeconds(field);
-    if (value != 0)
-        return value;
-    // ToSeconds also gives 0 for text that is no number. A valid zero ends in the digit
-    // 0 with only zero digits before it; with that last digit made 1 it reads as +1 or
-    // -1, while any other text stays invalid (or reads as a number other than 1).
-    if (field.isEmpty() || field.back() != u'0')
-        return std::nullopt;
-    QString probe = field;
-    probe.back() = u'1';
-    const qint32 one = TimeText::ToSeconds(probe);
-    if (one == 1 || one == -1)
-        return 0;
-    return std::nullopt;
+    return TimeText::ParseInteger(field);
 }

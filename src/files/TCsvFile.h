@@ -45,14 +45,17 @@ public:
 
     // Reads the whole file into memory, then decodes it.
     static TReadResult Read(const QString &path);
-    // Writes through a temporary file in the same folder, "<name>.saving-XXXXXX", that
-    // replaces the target only once it is complete and on disk, so a failed save leaves
-    // the previous file whole. On failure returns false and, when `error` is given, what
-    // failed and why ("Writing the new file failed: File too large").
+    // Writes through QSaveFile: the new file replaces the target only once it is
+    // complete and on disk, so a failed save leaves the previous file whole and nothing
+    // beside it. On failure returns false and, when `error` is given, what failed and why
+    // ("Writing the new file failed: File too large").
     static bool Write(const QString &path, const TEventList &events, QString *error);
-    // Removes the temporary files that saves of `path` left beside it when they were cut
-    // off before the final rename (a kill, a power cut); no other file is touched.
-    // Returns how many were removed.
+    // Removes the temporary files, "<name>.saving-XXXXXX", that saves of `path` by earlier
+    // versions left beside it when they were cut off before their rename (a kill, a power
+    // cut); no other file is touched. Returns how many were removed. QSaveFile's own
+    // temporary file has no name while it is written where the file system allows
+    // (O_TMPFILE); where it has one, "<name>.XXXXXX", it cannot be told from a file the
+    // user named so ("<name>.backup") and is left alone.
     static int RemoveSaveLeftovers(const QString &path);
 
     // Splits one line at commas outside double quotes. A doubled quote inside quotes
@@ -60,7 +63,7 @@ public:
     // trimmed; a line always gives at least one field. Always returns true.
     static bool ParseCsvLine(const QString &line, QStringList &fields);
 
-    // A 32-bit integer field in the editor's number syntax (see TimeText::ToSeconds);
+    // A 32-bit integer field in the editor's number syntax (see TimeText::ParseInteger);
     // nullopt when the text is not such a number.
     static std::optional<qint32> ReadInteger(const QString &field);
 };

@@ -1,6 +1,6 @@
 #include "TSpeechEngine.h"
 
-#include <algorithm>
+#include "speech/TSpeechRange.h"
 
 TSpeechEngine::TSpeechEngine(VoiceFactory createVoice)
     : createVoice(std::move(createVoice))
@@ -28,8 +28,8 @@ bool TSpeechEngine::Speak(const QString &text, int volume, int rate)
 {
     if (!initialized || !voice)
         return false;
-    rate = std::clamp(rate, -10, 10);
-    volume = std::clamp(volume, 0, 100);
+    rate = TSpeechRange::ClampRate(rate);
+    volume = TSpeechRange::ClampVolume(volume);
     voice->SetVolume(static_cast<quint16>(volume));
     voice->SetRate(rate);
     return voice->Speak(text);
@@ -61,8 +61,8 @@ void TSpeechEngine::RenderAhead(QList<TAheadText> texts)
     if (!initialized || !voice)
         return;
     for (TAheadText &text : texts) {
-        text.Volume = std::clamp(text.Volume, 0, 100);
-        text.Rate = std::clamp(text.Rate, -10, 10);
+        text.Volume = TSpeechRange::ClampVolume(text.Volume);
+        text.Rate = TSpeechRange::ClampRate(text.Rate);
     }
     voice->RenderAhead(texts);
 }

@@ -1,5 +1,7 @@
 #include "TSpeechVoice.h"
 
+#include "speech/TSpeechRange.h"
+#include "speech/TextCut.h"
 #include "voice/TResampler.h"
 
 #include <QDebug>
@@ -33,9 +35,10 @@ constexpr int TailMs = 150;
 // to the sound server is made at start-up rather than at the first announcement.
 constexpr int OutputRate = 48000;
 
+// A text as a log line names it: its first 60 characters or so.
 QString Shown(const QString &text)
 {
-    return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+    return TextCut::Shortened(text, 61);
 }
 
 // The player is what a busy machine must not hold up: it asks for the scheduling that
@@ -494,13 +497,13 @@ bool TSpeechVoice::IsPurged(quint64 purgesWhenQueued) const
 void TSpeechVoice::SetVolume(quint16 value)
 {
     std::lock_guard lock(mutex);
-    volume = std::min<int>(value, 100);
+    volume = TSpeechRange::ClampVolume(value);
 }
 
 void TSpeechVoice::SetRate(int value)
 {
     std::lock_guard lock(mutex);
-    rate = std::clamp(value, -10, 10);
+    rate = TSpeechRange::ClampRate(value);
 }
 
 TSpeechVoice::TKey TSpeechVoice::KeyFor(const QString &text, int textVolume, int textRate) const
@@ -618,7 +621,8 @@ void TSpeechVoice::RenderAhead(const QList<TAheadText> &texts)
         std::vector<std::shared_ptr<TText>> old;
         old.swap(ahead);
         for (const TAheadText &text : texts) {
-            const TKey key = KeyFor(text.Text, std::clamp(text.Volume, 0, 100), std::clamp(text.Rate, -10, 10));
+            const TKey key =
+                KeyFor(text.Text, TSpeechRange::ClampVolume(text.Volume), TSpeechRange::ClampRate(text.Rate));
             const auto found = std::find_if(old.begin(), old.end(), [&](const auto &t) { return t->Key == key; });
             std::shared_ptr<TText> entry = found != old.end() ? *found : TextFor(key);
             if (!entry->Pieces.empty())

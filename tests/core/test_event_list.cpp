@@ -1,6 +1,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <optional>
+
 #include "core/TEventList.h"
 
 namespace {
@@ -31,6 +33,35 @@ QString Texts(const TEventList &list)
     QString s;
     for (int i = 0; i < list.Count(); ++i)
         s += list.At(i).Text;
+    return s;
+}
+
+// A run's list written in one line: "30c 10a! 5x- 20_" is c at 30 s, a at 10 s fired, x at
+// 5 s disabled and an empty text at 20 s.
+TEventList RunList(const QString &written)
+{
+    TEventList list;
+    int selected = 0;
+    for (QString word : written.split(u' ', Qt::SkipEmptyParts)) {
+        TEventItem v;
+        v.Enabled = !word.endsWith(u'-');
+        const bool fired = word.endsWith(u'!');
+        if (!v.Enabled || fired)
+            word.chop(1);
+        v.Text = word.right(1) == u"_" ? QString() : word.right(1);
+        v.TimeSec = word.chopped(1).toInt();
+        list.AddEvent(v, selected);
+        list.At(list.Count() - 1).Fired = fired;
+    }
+    return list;
+}
+
+// The texts of `events`, an empty one written "_".
+QString Written(const std::vector<const TEventItem *> &events)
+{
+    QString s;
+    for (const TEventItem *item : events)
+        s += item->Text.isEmpty() ? QStringLiteral("_") : item->Text;
     return s;
 }
 }  // namespace
@@ -163,6 +194,129 @@ private slots:
         QCOMPARE(list.AtRow(1), y);
         QVERIFY(list.AtRow(0) == nullptr);
         QVERIFY(list.AtRow(3) == nullptr);
+    }
+
+    // What is still to come after a time, earliest first: enabled, not fired, later than
+    // the time; equal times in list order; empty texts only when asked for. The next one
+    // is the first of them in list order (the countdown follows a move during a run).
+    void stillToCome_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<bool>("spokenOnly");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("toCome");
+        QTest::addColumn<QString>("next");
+        const QString sorted = QStringLiteral("5x- 10a 10b 15y! 20_ 30c 40d");
+        QTest::newRow("earliest first, empty text counted") << sorted << qint64(0) << false << 9 << "ab_cd"
+                                                            << "a";
+        QTest::newRow("empty text left out") << sorted << qint64(15) << true << 9 << "cd"
+                                             << "c";
+        QTest::newRow("a time equal to the clock is not to come") << sorted << qint64(10) << false << 9 << "_cd"
+                                                                  << "_";
+        QTest::newRow("limit keeps the earliest") << sorted << qint64(0) << true << 3 << "abc"
+                                                  << "a";
+        QTest::newRow("unsorted: next in list order")
+            << QStringLiteral("30c 10a 20b") << qint64(0) << false << 9 << "abc"
+            << "c";
+        QTest::newRow("limit among equal times keeps list order")
+            << QStringLiteral("5a 5b 1c") << qint64(0) << false << 2 << "ca"
+            << "a";
+        QTest::newRow("a later time replaces nothing once full")
+            << QStringLiteral("1a 2b 9c 3d") << qint64(0) << false << 2 << "ab"
+            << "a";
+        QTest::newRow("before all: 0 s and negative times count")
+            << QStringLiteral("0a -5b 3c -2147483648d") << TEventList::BeforeAll << false << 9 << "dbac"
+            << "a";
+        QTest::newRow("nothing after the last") << sorted << qint64(40) << false << 9 << ""
+                                                << "";
+        QTest::newRow("limit 0") << sorted << qint64(0) << false << 0 << ""
+                                 << "a";
+    }
+    void stillToCome()
+    {
+        QFETCH(QString, events);
+        QFETCH(qint64, after);
+        QFETCH(bool, spokenOnly);
+        QFETCH(int, limit);
+        QFETCH(QString, toCome);
+        QFETCH(QString, next);
+        const TEventList list = RunList(events);
+        const TEventList::TTexts texts = spokenOnly ? TEventList::TTexts::SpokenOnly : TEventList::TTexts::Any;
+        QCOMPARE(Written(list.StillToCome(after, texts, limit)), toCome);
+        const TEventItem *first = list.NextAfter(after, texts);
+        QCOMPARE(first ? Written({first}) : QString(), next);
+        if (!spokenOnly && after >= 0) {
+            const std::optional<qint32> seconds = list.SecondsToNext(qint32(after));
+            QCOMPARE(seconds.has_value(), first != nullptr);
+            if (first)
+                QCOMPARE(*seconds, first->TimeSec - qint32(after));
+        }
+    }
+
+    // The other questions a run asks of the list, each on a list written as above:
+    // "first" the first event of a run from the start, "latest" the texts spoken last,
+    // "due <t>" the indexes due by t and whether anything is left after it, "mark <t>"
+    // the fired flags after marking through t.
+    void runQueries_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("first: earliest of an unsorted list, fired or not") << "30c 10a! 5x- 10b"
+                                                                           << "first"
+                                                                           << "a";
+        QTest::newRow("first: an empty text counts") << "30c 2_ 10b"
+                                                     << "first"
+                                                     << "_";
+        QTest::newRow("first: none enabled") << "3a- 4b-"
+                                             << "first"
+                                             << "";
+        QTest::newRow("latest: every text at the latest fired time, in list order") << "9b! 5a! 9_! 9c! 12d 20e-"
+                                                                                    << "latest"
+                                                                                    << "bc";
+        QTest::newRow("latest: a disabled fired event was not spoken") << "5a! 9b-"
+                                                                       << "latest"
+                                                                       << "a";
+        QTest::newRow("latest: nothing fired yet") << "5a 9b"
+                                                   << "latest"
+                                                   << "";
+        QTest::newRow("due: at and before the time, unfired, enabled") << "3a 5b 5c- 1d! 6e"
+                                                                       << "due 5"
+                                                                       << "0 1 | left";
+        QTest::newRow("due: an empty text falls due too") << "3_ 9a!"
+                                                          << "due 5"
+                                                          << "0 | none left";
+        QTest::newRow("mark: enabled events through the time") << "3a 5b 6c 2d-"
+                                                               << "mark 5"
+                                                               << "!!..";
+    }
+    void runQueries()
+    {
+        QFETCH(QString, events);
+        QFETCH(QString, query);
+        QFETCH(QString, answer);
+        TEventList list = RunList(events);
+        const QStringList words = query.split(u' ');
+        QString got;
+        if (query == "first") {
+            const TEventItem *first = list.FirstEnabled();
+            got = first ? Written({first}) : QString();
+            QCOMPARE(list.AnyEnabled(), first != nullptr);
+        } else if (query == "latest") {
+            got = Written(list.LatestSpoken());
+        } else if (words[0] == "due") {
+            std::vector<int> due{99};  // replaced, not added to
+            const bool left = list.CollectDue(words[1].toInt(), due);
+            for (const int i : due)
+                got += QString::number(i) + u' ';
+            got += left ? QStringLiteral("| left") : QStringLiteral("| none left");
+        } else if (words[0] == "mark") {
+            list.MarkFiredThrough(words[1].toInt());
+            for (int i = 0; i < list.Count(); ++i)
+                got += list.At(i).Fired ? u'!' : u'.';
+        }
+        QCOMPARE(got, answer);
     }
 
     void sortExamples_data()

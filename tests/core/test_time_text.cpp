@@ -7,48 +7,60 @@ class TestTimeText : public QObject
     Q_OBJECT
 
 private slots:
-    void toSeconds_data()
+    // The editor's number syntax: the parser tells a number from anything else, and
+    // ToSeconds reads anything else as 0.
+    void parseInteger_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("seconds");
-        QTest::newRow("decimal") << "90" << 90;
-        QTest::newRow("leading blanks") << "   90" << 90;
-        QTest::newRow("trailing blank") << "90 " << 0;
-        QTest::newRow("minutes and seconds") << "1:30" << 0;
-        QTest::newRow("letters") << "abc" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("only blanks") << "   " << 0;
-        QTest::newRow("plus") << "+7" << 7;
-        QTest::newRow("negative") << "-5" << -5;
-        QTest::newRow("sign only") << "-" << 0;
-        QTest::newRow("leading tab") << "\t5" << 0;
-        QTest::newRow("blank after sign") << "- 5" << 0;
-        QTest::newRow("0x") << "0x5A" << 90;
-        QTest::newRow("0X") << "0X5a" << 90;
-        QTest::newRow("dollar") << "$5A" << 90;
-        QTest::newRow("x") << "x5A" << 90;
-        QTest::newRow("X") << "X5A" << 90;
-        QTest::newRow("negative hex") << "-$10" << -16;
-        QTest::newRow("hex without digits") << "$" << 0;
-        QTest::newRow("0x without digits") << "0x" << 0;
-        QTest::newRow("eight hex digits") << "$7FFFFFFF" << 2147483647;
-        QTest::newRow("eight hex digits from 8 are negative") << "$80000000" << int(-2147483647 - 1);
-        QTest::newRow("all ones") << "$FFFFFFFF" << -1;
-        QTest::newRow("nine hex digits") << "$100000000" << 0;
-        QTest::newRow("bad hex digit") << "$5G" << 0;
-        QTest::newRow("int max") << "2147483647" << 2147483647;
-        QTest::newRow("int min") << "-2147483648" << int(-2147483647 - 1);
-        QTest::newRow("above int max") << "2147483648" << 0;
-        QTest::newRow("below int min") << "-2147483649" << 0;
-        QTest::newRow("huge") << "99999999999999999999" << 0;
-        QTest::newRow("leading zeros") << "000000000000090" << 90;
-        QTest::newRow("full-width digits") << QString::fromUtf8("９０") << 0;
-        QTest::newRow("decimal point") << "9.5" << 0;
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("zero") << "0" << 0 << true;
+        QTest::newRow("negative zero") << "-0" << 0 << true;
+        QTest::newRow("hex zero") << "0x00000000" << 0 << true;
+        QTest::newRow("zeros after blanks") << "  000" << 0 << true;
+        QTest::newRow("decimal") << "90" << 90 << true;
+        QTest::newRow("leading blanks") << "   90" << 90 << true;
+        QTest::newRow("trailing blank") << "90 " << 0 << false;
+        QTest::newRow("minutes and seconds") << "1:30" << 0 << false;
+        QTest::newRow("letters") << "abc" << 0 << false;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("only blanks") << "   " << 0 << false;
+        QTest::newRow("plus") << "+7" << 7 << true;
+        QTest::newRow("negative") << "-5" << -5 << true;
+        QTest::newRow("sign only") << "-" << 0 << false;
+        QTest::newRow("leading tab") << "\t5" << 0 << false;
+        QTest::newRow("blank after sign") << "- 5" << 0 << false;
+        QTest::newRow("0x") << "0x5A" << 90 << true;
+        QTest::newRow("0X") << "0X5a" << 90 << true;
+        QTest::newRow("dollar") << "$5A" << 90 << true;
+        QTest::newRow("x") << "x5A" << 90 << true;
+        QTest::newRow("X") << "X5A" << 90 << true;
+        QTest::newRow("negative hex") << "-$10" << -16 << true;
+        QTest::newRow("hex without digits") << "$" << 0 << false;
+        QTest::newRow("0x without digits") << "0x" << 0 << false;
+        QTest::newRow("eight hex digits") << "$7FFFFFFF" << 2147483647 << true;
+        QTest::newRow("eight hex digits from 8 are negative") << "$80000000" << int(-2147483647 - 1) << true;
+        QTest::newRow("all ones") << "$FFFFFFFF" << -1 << true;
+        QTest::newRow("nine hex digits") << "$100000000" << 0 << false;
+        QTest::newRow("bad hex digit") << "$5G" << 0 << false;
+        QTest::newRow("int max") << "2147483647" << 2147483647 << true;
+        QTest::newRow("int min") << "-2147483648" << int(-2147483647 - 1) << true;
+        QTest::newRow("above int max") << "2147483648" << 0 << false;
+        QTest::newRow("below int min") << "-2147483649" << 0 << false;
+        QTest::newRow("huge") << "99999999999999999999" << 0 << false;
+        QTest::newRow("leading zeros") << "000000000000090" << 90 << true;
+        QTest::newRow("full-width digits") << QString::fromUtf8("９０") << 0 << false;
+        QTest::newRow("decimal point") << "9.5" << 0 << false;
     }
-    void toSeconds()
+    void parseInteger()
     {
         QFETCH(QString, text);
         QFETCH(int, seconds);
+        QFETCH(bool, valid);
+        const std::optional<qint32> parsed = TimeText::ParseInteger(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (parsed)
+            QCOMPARE(*parsed, seconds);
         QCOMPARE(TimeText::ToSeconds(text), seconds);
     }
 

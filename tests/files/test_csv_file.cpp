@@ -457,8 +457,8 @@ void TestCsvFile::writeKeepsPermissions()
     QVERIFY(QFile::permissions(fresh) & QFile::ReadOther);
 }
 
-// Only the temporary files of cut-off saves of this very file go: never the file itself,
-// a kept unreadable copy, or anything the user named alike.
+// Only the temporary files that cut-off saves of earlier versions left of this very file
+// go: never the file itself, a kept unreadable copy, or anything the user named alike.
 void TestCsvFile::saveLeftoversAreRemoved()
 {
     QTemporaryDir dir;
@@ -487,7 +487,8 @@ void TestCsvFile::saveLeftoversAreRemoved()
 }
 
 // A save killed in the middle (here by the size limit's signal during its write) leaves
-// the previous file whole, and nothing beside it once the clean-up of the next start ran.
+// the previous file whole and nothing beside it: the new file has no name before its
+// rename (on a file system with O_TMPFILE, as the test folder's).
 void TestCsvFile::killedSaveLeavesNothingBehind()
 {
     QTemporaryDir dir;
@@ -511,7 +512,6 @@ void TestCsvFile::killedSaveLeavesNothingBehind()
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
 
-    TCsvFile::RemoveSaveLeftovers(path);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"Voxtide_default.csv"});
     QCOMPARE(ReadBytes(path), QByteArray("previous"));

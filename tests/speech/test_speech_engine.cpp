@@ -2,6 +2,7 @@
 
 #include "TFakeSpeechVoice.h"
 #include "speech/TSpeechEngine.h"
+#include "speech/TSpeechRange.h"
 
 // The rules TSpeechEngine keeps around the synthesiser, checked against a fake voice
 // that records every call.
@@ -84,6 +85,28 @@ private slots:
 
         QCOMPARE(engine.Speak(text, volume, rate), verdict);
         QCOMPARE(record.Calls, calls);
+    }
+
+    // The one rate law every synthesiser family follows: 2.5^(-rate/10) times the length
+    // at rate 0, the rate clamped first.
+    void lengthFactorFollowsTheRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("normal") << 0 << 1.0;
+        QTest::newRow("slowest") << -10 << 2.5;
+        QTest::newRow("fastest") << 10 << 0.4;
+        QTest::newRow("halfway faster") << 5 << 0.632456;
+        QTest::newRow("one step slower") << -1 << 1.095958;
+        QTest::newRow("above the range: fastest") << 40 << 0.4;
+        QTest::newRow("below the range: slowest") << -11 << 2.5;
+    }
+    void lengthFactorFollowsTheRate()
+    {
+        QFETCH(int, rate);
+        QFETCH(double, factor);
+        QVERIFY2(qAbs(TSpeechRange::LengthFactor(rate) - factor) < 1e-6,
+                 qPrintable(QString::number(TSpeechRange::LengthFactor(rate), 'f', 6)));
     }
 
     void stopAndIsSpeakingNeedOnlyTheVoice()

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 
+#include "speech/TSpeechRange.h"
 #include "synth/espeak/TEspeakVoiceFile.h"
 #include "voice/TTextCleaning.h"
 
@@ -66,7 +67,6 @@ constexpr int EspeakAmplitude = 100;
 //   length 0.92 0.83 0.76 0.70 0.63 0.58 0.52 0.48 0.44 0.41
 // Before, with 175 * 3^(rate / 10) wpm and no pauses: -10, -9 and -8 all 2.08 (80 wpm),
 // +10 (525 wpm, through libsonic) about 0.34.
-constexpr double LengthBase = 2.5;
 constexpr int MinimumWordsPerMinute = espeakRATE_MINIMUM;
 // The pause between words (espeakWORDGAP) at rates -10 and -9; none above.
 constexpr int SlowestWordGaps[] = {3, 1};
@@ -114,14 +114,13 @@ TEspeakSynthesizer::~TEspeakSynthesizer()
 
 int TEspeakSynthesizer::WordsPerMinute(int rate)
 {
-    rate = std::clamp(rate, -10, 10);
-    const double wpm = espeakRATE_NORMAL * std::pow(LengthBase, rate / 10.0);
+    const double wpm = espeakRATE_NORMAL / TSpeechRange::LengthFactor(rate);
     return std::max(MinimumWordsPerMinute, int(std::lround(wpm)));
 }
 
 int TEspeakSynthesizer::WordGap(int rate)
 {
-    const int slowest = std::clamp(rate, -10, 10) + 10;
+    const int slowest = TSpeechRange::ClampRate(rate) - TSpeechRange::MinRate;
     return slowest < int(std::size(SlowestWordGaps)) ? SlowestWordGaps[slowest] : 0;
 }
 

@@ -2,13 +2,12 @@
 
 #include <flite/flite.h>
 
+#include "speech/TSpeechRange.h"
 #include "synth/flite/FliteVoiceNames.h"
 #include "voice/TTextCleaning.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <csetjmp>
 #include <mutex>
 
@@ -118,19 +117,6 @@ bool SynthesiseGuarded(const char *text, cst_voice *voice)
     return tokens != nullptr;
 }
 
-// Flite's lengths follow its duration factor closely, so the factor is the length wanted
-// for the rate: 2.5^(-rate/10), each step about 9.6% faster than the one below. Measured
-// lengths relative to rate 0, leading and trailing silence cut, "Five minutes remain
-// before the doors close.":
-//   rate  -10    -9    -8    -7    -6    -5    -4    -3    -2    -1     0
-//   slt  2.53  2.31  2.10  1.92  1.75  1.60  1.45  1.32  1.21  1.11  1.00
-//   kal  2.50  2.28  2.08  1.90  1.73  1.59  1.44  1.32  1.21  1.10  1.00
-//   rate    1     2     3     4     5     6     7     8     9    10
-//   slt  0.92  0.84  0.76  0.70  0.63  0.58  0.53  0.49  0.45  0.41
-//   kal  0.91  0.83  0.76  0.69  0.63  0.57  0.52  0.48  0.44  0.40
-// Before, with 3^(-rate/10): 3.03x at -10 and 0.35x at +10 (slt).
-constexpr double LengthBase = 2.5;
-
 }  // namespace
 
 QList<TVoiceToken> TFliteSynthesizer::Voices()
@@ -144,9 +130,20 @@ bool TFliteSynthesizer::IsLoaded(const QString &voice)
     return index >= 0 && LoadedVoices[size_t(index)].Voice.load() != nullptr;
 }
 
+// Flite's lengths follow its duration factor closely, so the factor is the length wanted
+// for the rate: 2.5^(-rate/10), each step about 9.6% faster than the one below. Measured
+// lengths relative to rate 0, leading and trailing silence cut, "Five minutes remain
+// before the doors close.":
+//   rate  -10    -9    -8    -7    -6    -5    -4    -3    -2    -1     0
+//   slt  2.53  2.31  2.10  1.92  1.75  1.60  1.45  1.32  1.21  1.11  1.00
+//   kal  2.50  2.28  2.08  1.90  1.73  1.59  1.44  1.32  1.21  1.10  1.00
+//   rate    1     2     3     4     5     6     7     8     9    10
+//   slt  0.92  0.84  0.76  0.70  0.63  0.58  0.53  0.49  0.45  0.41
+//   kal  0.91  0.83  0.76  0.69  0.63  0.57  0.52  0.48  0.44  0.40
+// Before, with 3^(-rate/10): 3.03x at -10 and 0.35x at +10 (slt).
 double TFliteSynthesizer::DurationStretch(int rate)
 {
-    return std::pow(LengthBase, -std::clamp(rate, -10, 10) / 10.0);
+    return TSpeechRange::LengthFactor(rate);
 }
 
 bool TFliteSynthesizer::CanSpeak(const QString &voice)

@@ -28,8 +28,9 @@ public:
     static QList<TVoiceToken> Voices();
     // True once the voice has been loaded in this process.
     static bool IsLoaded(const QString &voice);
-    // Flite's duration factor for a rate of -10..10 (clamped): 2.5^(-rate/10), so 10
-    // speaks 2.5 times as fast as 0 and -10 2.5 times as slow, as the other families do.
+    // Flite's duration factor for a rate of -10..10 (clamped): the length factor of
+    // TSpeechRange, so 10 speaks 2.5 times as fast as 0 and -10 2.5 times as slow, as the
+    // other families do.
     static double DurationStretch(int rate);
 
     // Any thread, never blocks: whether voice is one of Voices()' Ids. Loads nothing.

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "audio/TWaveImage.h"
+#include "speech/TSpeechRange.h"
 #include "speech/TVoiceNames.h"
 #include "voice/TTextCleaning.h"
 
@@ -132,7 +133,7 @@ QList<TVoiceToken> TOpenJTalkSynthesizer::Voices(const TSetup &setup)
 // took the change.
 double TOpenJTalkSynthesizer::Stretch(int rate)
 {
-    return std::pow(2.5, -std::clamp(rate, -10, 10) / 10.0);
+    return TSpeechRange::LengthFactor(rate);
 }
 
 int TOpenJTalkSynthesizer::FramePeriod(const QString &voiceFile, int rate)

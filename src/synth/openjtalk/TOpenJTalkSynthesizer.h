@@ -64,7 +64,7 @@ public:
     static QList<TVoiceToken> Voices(const TSetup &setup = TSetup());
 
     // How many times as long as at rate 0 a text lasts at a rate of -10..10 (clamped):
-    // 2.5^(-rate/10), 2.5 at -10 and 0.4 at +10.
+    // TSpeechRange::LengthFactor, 2.5 at -10 and 0.4 at +10.
     static double Stretch(int rate);
     // The frame period (-p, in samples) that makes the voice speak at the rate: the
     // voice's own FRAME_PERIOD times Stretch. 0 when the voice file names no period.
