@@ -16,6 +16,7 @@ struct TAdItem
 // The advertisement feed: where it lives, the entry shown when it cannot be had, and
 // the checks a downloaded feed must pass before any of it reaches the window.
 // The feed is UTF-8 text, one "title,link" entry a line.
+// Pure functions of their arguments; any thread, nothing blocks.
 class TAdFeed
 {
 public:

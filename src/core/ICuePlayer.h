@@ -4,6 +4,7 @@
 
 // Plays a complete RIFF WAVE image from memory, asynchronously, cutting off any cue
 // that is still sounding. An image it cannot use plays nothing.
+// Called on the window's thread; Play returns at once and never waits for the sound.
 class ICuePlayer
 {
 public:

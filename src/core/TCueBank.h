@@ -7,6 +7,8 @@
 class ICuePlayer;
 
 // The two sound cues as WAVE images held in memory for the life of the program.
+// Called on the window's thread; LoadCues reads the compiled-in resources (memory, no
+// disk), and playing a cue returns at once.
 class TCueBank
 {
 public:

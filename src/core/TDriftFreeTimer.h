@@ -10,6 +10,7 @@
 // Start, so small lateness of one tick is not carried into the next. A stall of a
 // whole interval or more is not caught up with a burst of ticks: the grid starts
 // again from the late tick, so the clock only runs late, never skips or repeats.
+// Lives on the window's thread and ticks there; nothing blocks.
 class TDriftFreeTimer : public QObject, public IPlaybackClock
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 // One timed announcement of the event list.
+// Plain data; owned by the event list on the window's thread.
 struct TEventItem
 {
     bool Enabled = true;

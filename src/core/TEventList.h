@@ -20,6 +20,7 @@
 // when it is enabled, not fired and its time is later; among equal times the one first
 // in the list comes first, as Start's sort leaves them. Events with an empty text fire
 // like the others but are never spoken: the queries say whether they count.
+// Owned and used on the window's thread only; nothing blocks.
 class TEventList
 {
 public:

@@ -13,6 +13,7 @@ class TEventList;
 // event however long the list is. A long event text is handed out for display and to the
 // accessibility layer cut to ShownTextLimit characters and an ellipsis, so that no reader
 // of the grid lays out or sends more than a screenful; CellText gives the whole text.
+// Window's thread only; nothing blocks.
 class TEventTableModel : public QAbstractTableModel
 {
     Q_OBJECT

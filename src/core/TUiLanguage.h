@@ -6,6 +6,7 @@
 
 // Decides the language of the user interface: Japanese or English. This is the only
 // place that reads the locale for that purpose.
+// Any thread; nothing blocks.
 class TUiLanguage final
 {
 public:

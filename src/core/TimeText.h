@@ -6,6 +6,7 @@
 #include <optional>
 
 // Conversions between seconds and the texts the user types and reads.
+// Pure functions; any thread, nothing blocks.
 namespace TimeText {
 // A number in the editor's syntax: optional leading blanks, an optional sign, then
 // decimal digits or one to eight hexadecimal digits after "$", "x", "X", "0x" or "0X"

@@ -18,6 +18,10 @@
 // saved in Shift_JIS (code page 932). Bytes that are mostly UTF-8 but hold invalid
 // bytes too are damaged UTF-8, not Shift_JIS, and are refused as undecodable: read as
 // Shift_JIS they would turn into half-width katakana that the next save makes permanent.
+//
+// Called on the window's thread. Read and Write do disk I/O and block for as long as the
+// disk takes (Write syncs the file and its folder); Encode, Decode and the parsers are
+// pure and may run on any thread.
 class TCsvFile
 {
 public:

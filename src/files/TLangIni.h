@@ -9,6 +9,8 @@
 // A language file: INI-style UTF-8 text with the user-interface texts, read whole and
 // never written. Section and key names match without regard to letter case; values are
 // taken literally (no quotes removed, no escapes, no continuation lines).
+// Load reads the file on the caller's thread and blocks for the disk; a loaded file is
+// read-only and may be read from any thread.
 class TLangIni final
 {
 public:

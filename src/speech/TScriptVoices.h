@@ -24,6 +24,7 @@
 // (an English word in a Japanese sentence read by Flite) becomes a piece of its own.
 //
 // Plain rules over a list of voice tokens: no synthesiser is asked anything.
+// Any thread; nothing blocks.
 class TScriptVoices final
 {
 public:

@@ -9,6 +9,8 @@
 
 // The one speaking voice of the window. It keeps the rules around the synthesiser:
 // clamping of volume and rate, the ready state, and which calls need what.
+// Called on the window's thread only. Every call hands on to the voice (ISpeechVoice),
+// which queues, purges or answers at once: none waits for speech or for a render.
 class TSpeechEngine
 {
 public:

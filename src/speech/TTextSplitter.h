@@ -18,6 +18,7 @@
 // piece is not started for every "Yes.".
 //
 // Cost: one pass over the text; a 100,000-character text takes about a millisecond.
+// Pure functions; any thread, nothing blocks.
 class TTextSplitter final
 {
 public:

@@ -7,6 +7,7 @@
 
 // The voices the window offers, in the order loaded or as arranged for the window's
 // language (TVoiceNames), and the choice of the voice selected when the program starts.
+// Plain data; used on the window's thread, nothing blocks.
 class TVoiceCatalog final
 {
 public:

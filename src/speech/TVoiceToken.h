@@ -4,6 +4,7 @@
 
 // One installed voice, as the voice catalogue lists it. One token type covers every
 // synthesiser family; Family says which one speaks with it.
+// Plain data, copied between threads by value.
 struct TVoiceToken
 {
     static inline const QString EspeakFamily = QStringLiteral("espeak-ng");

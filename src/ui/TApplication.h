@@ -7,6 +7,7 @@
 // The program's application object. Qt lets no exception cross its event loop, so an
 // exception thrown by an event handler is caught here, shown in an error box, and the
 // program carries on with the next event.
+// Qt's main thread only.
 class TApplication : public QApplication
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 // cut to the cell's width with an ellipsis. However long an event text is, only a prefix
 // that can fill the cell is measured and drawn, so a repaint costs the same for a text of
 // ten characters and one of a hundred thousand.
+// Window's thread only; nothing blocks.
 class TEventGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -9,6 +9,8 @@
 // read (a kill between creating the file and writing it) is stale and is taken over.
 // When no lock can be made at all (the folder refuses it), the program runs anyway, as
 // it would without a lock: only a lock held by another running instance refuses a start.
+// Called on the main thread before the window exists; TryAcquire does file I/O in the
+// runtime folder and may wait a moment for a lock file being written by another start.
 class TSingleInstance
 {
 public:

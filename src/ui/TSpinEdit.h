@@ -7,6 +7,7 @@
 // Its arrows and the arrow keys step from the number as typed, to a result within the
 // range, and are enabled by that number. Enter leaves the typed number as it is, so that
 // the window's default button reads it as typed.
+// Window's thread only; nothing blocks.
 class TSpinEdit : public QSpinBox
 {
     Q_OBJECT

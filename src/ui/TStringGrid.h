@@ -13,6 +13,7 @@
 // reach the grid's own context-menu request, which names the selected row's place (the
 // top-left corner when no row is selected). Other keys the grid does not use itself are
 // offered to the owner through `KeyDown`.
+// Window's thread only; nothing blocks.
 class TStringGrid : public QTableView
 {
     Q_OBJECT

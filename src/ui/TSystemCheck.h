@@ -4,6 +4,7 @@
 
 // The check that the running system is new enough for this build: the Qt run-time
 // libraries must be at least the version the program was built against.
+// Any thread; nothing blocks.
 class TSystemCheck
 {
 public:

@@ -7,6 +7,7 @@
 // changes. When it does not (high scaling, a small laptop screen, a projector), the
 // client area becomes as large as the room allows and its content scrolls, so every
 // control stays reachable at its designed size; fonts never shrink. Plain arithmetic.
+// Any thread; nothing blocks.
 struct TWindowFit
 {
     QSize Client;          // the size the client area takes on the screen

@@ -2,32 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDateTime>
-#include <QDesktopServices>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "banner/TFeedDownloader.h"
@@ -37,18 +23,20 @@
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
 #include "core/TPlaybackEngine.h"
-#include "core/TimeText.h"
 #include "files/TDefaultList.h"
-#include "files/TLangIni.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
 #include "speech/TSpeechEngine.h"
-#include "ui/TBannerText.h"
+#include "ui/TBannerPanel.h"
+#include "ui/TEventEditor.h"
 #include "ui/TEventGridDelegate.h"
 #include "ui/TForm1Texts.h"
+#include "ui/TListFiles.h"
 #include "ui/TRoomDisplayMenu.h"
 #include "ui/TRunOffer.h"
+#include "ui/TScreenFitter.h"
 #include "ui/TSpinEdit.h"
+#include "ui/TStartFromDialog.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/TUiTexts.h"
@@ -58,12 +46,13 @@ TForm1 *Form1 = nullptr;
 
 TForm1::TForm1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent)
-    , FProgramFolder(programFolder.endsWith(u'/') ? programFolder : programFolder + u'/')
-    , FBanner(
-          static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()))
+    , FLanguage(programFolder)
 {
     BuildLayout(this);
+    FEditor = new TEventEditor(*this, this);
     FVoiceBox = new TVoiceBox(ComboBoxVoice, this);
+    FBannerPanel = new TBannerPanel(RichEditAdsText, AdsTimer, this);
+    new TScreenFitter(this, *this);
     ConnectSignals();
 }
 
@@ -98,8 +87,6 @@ void TForm1::ConnectSignals()
             PopupMenuEvents->popup(StringGridEvents->viewport()->mapToGlobal(pos));
     });
     TimerMain->SetTickHandler([this] { TimerMainTimer(); });
-    connect(AdsTimer, &QTimer::timeout, this, &TForm1::AdsTimerTimer);
-    connect(RichEditAdsText, &TBannerText::Clicked, this, &TForm1::RichEditAdsTextClick);
 
     connect(ButtonAdd, &QPushButton::clicked, this, &TForm1::ButtonAddClick);
     connect(ButtonApply, &QPushButton::clicked, this, &TForm1::ButtonApplyClick);
@@ -130,8 +117,6 @@ void TForm1::ConnectSignals()
                                                            {KeyVoice, ComboBoxVoice}};
     for (const auto &[key, field] : focusKeys)
         connect(key, &QShortcut::activated, field, [field = field] { field->setFocus(Qt::ShortcutFocusReason); });
-
-    connect(EditTime, &QLineEdit::textChanged, this, &TForm1::EditTimeChange);
 }
 
 void TForm1::FatalEnd(const QString &text, const QString &caption)
@@ -146,8 +131,13 @@ void TForm1::FatalEnd(const QString &text, const QString &caption)
 
 TForm1::TLangLoad TForm1::UseLanguage(const QString &code)
 {
-    FLangCode = code;
-    return LoadLanguageFile();
+    QString error;
+    const TLangLoad load = FLanguage.Use(code, &error);
+    if (load == TLangLoad::Unreadable)
+        ShowError(error);
+    if (load == TLangLoad::Loaded)
+        ApplyLanguage();
+    return load;
 }
 
 void TForm1::UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
@@ -156,7 +146,7 @@ void TForm1::UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TC
     FCuePlayer = std::move(cuePlayer);
     FCues = std::move(cues);
     FSpeechEngine = std::move(speechEngine);
-    FVoiceBox->Load(installedVoices, FLangCode, FLangCode == QLatin1String("ja"), FSpeechEngine.get());
+    FVoiceBox->Load(installedVoices, FLanguage.Code(), FLanguage.Code() == QLatin1String("ja"), FSpeechEngine.get());
 }
 
 void TForm1::UseList(TListParts parts)
@@ -165,17 +155,20 @@ void TForm1::UseList(TListParts parts)
     FPlayback = std::move(parts.Playback);
     FRunWriter = std::move(parts.RunWriter);
     FRunKeeper = std::move(parts.RunKeeper);
-    FDefaultList = std::move(parts.DefaultList);
+    FListFiles = new TListFiles(this, *FEvents, *FPlayback, std::move(parts.DefaultList));
+    FListFiles->SetLangCode(FLanguage.Code());
+    // The selection stays on its row, or on the new last one.
+    FListFiles->SetReplaced([this] { ListChanged(std::min(SelectedRow(), FEvents->Count())); });
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
-        [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLangCode, nullptr);
+        [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
 
     // Grid: five columns, one row (the header). A text that no installed voice can read
     // would be silent in a run: its row says so.
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
     GridModel->SetTextWarning([this](const QString &text) {
-        return FVoiceBox->CanRead(text) ? QString() : TUiTexts::Text("Message.NoVoiceReadsText", FLangCode);
+        return FVoiceBox->CanRead(text) ? QString() : TUiTexts::Text("Message.NoVoiceReadsText", FLanguage.Code());
     });
     StringGridEvents->setItemDelegate(
         new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
@@ -183,7 +176,7 @@ void TForm1::UseList(TListParts parts)
     ApplyHeaderCaptions();
     StringGridEvents->SetRow(0);
 
-    ResetEditor();
+    FEditor->Reset();
     ShowPlayState(FPlayback->PlayState());
     TimerMain->Stop();
     startedUp = true;
@@ -191,34 +184,12 @@ void TForm1::UseList(TListParts parts)
 
 void TForm1::StartBanner(std::unique_ptr<IFeedDownloader> feedDownloader)
 {
-    FFeedDownloader = std::move(feedDownloader);
-    FBanner.Start(FFeedDownloader.get(), FLangCode);
-    ShowBannerEntry();
-    if (FBanner.Rotates())
-        AdsTimer->start();
+    FBannerPanel->Start(std::move(feedDownloader), FLanguage.Code());
 }
 
 void TForm1::OpenDefaultList()
 {
-    TDefaultList::TOpen open = FDefaultList->Open(QDateTime::currentDateTime());
-    switch (open.Status) {
-    case TDefaultList::TOpened::NoFile:
-        return;
-    case TDefaultList::TOpened::Read:
-        ImportCsv(FDefaultList->Path(), std::move(open.Read));
-        return;
-    case TDefaultList::TOpened::MovedAside:
-        QMessageBox::warning(
-            this, TUiTexts::Text("Message.Caption", FLangCode),
-            TUiTexts::Text("Message.UnreadableKept", FLangCode).arg(QDir::toNativeSeparators(open.Backup)));
-        break;
-    case TDefaultList::TOpened::KeptInPlace:
-        QMessageBox::warning(this, TUiTexts::Text("Message.Caption", FLangCode),
-                             TUiTexts::Text("Message.UnreadableNotOverwritten", FLangCode)
-                                 .arg(QDir::toNativeSeparators(FDefaultList->Path())));
-        break;
-    }
-    FPlayback->HaltPlayback();
+    FListFiles->OpenDefault();
 }
 
 void TForm1::EndStartUp()
@@ -231,38 +202,7 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!shownOnce) {
         shownOnce = true;
-        // The window fits the screen it is on, and again when it moves to another one.
-        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToCurrentScreen(); });
         FormShow();
-    }
-    FitToCurrentScreen();
-}
-
-void TForm1::moveEvent(QMoveEvent *event)
-{
-    QMainWindow::moveEvent(event);
-    // The window manager's frame is known only once it has framed the window, which
-    // moves it: the window is fitted again with the frame it really has.
-    if (shownOnce && windowHandle() && windowHandle()->frameMargins() != fittedFrame)
-        FitToCurrentScreen();
-}
-
-void TForm1::FitToCurrentScreen()
-{
-    const QScreen *where = screen();
-    if (!where || !windowHandle())
-        return;
-    fittedFrame = windowHandle()->frameMargins();
-    FitToScreen(where->availableGeometry(), fittedFrame);
-    // A window that grew past the screen's edge comes back inside it.
-    const QRect available = where->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (!available.contains(frame)) {
-        const int x = std::clamp(frame.left(), available.left(),
-                                 std::max(available.left(), available.right() - frame.width() + 1));
-        const int y = std::clamp(frame.top(), available.top(),
-                                 std::max(available.top(), available.bottom() - frame.height() + 1));
-        windowHandle()->setFramePosition(QPoint(x, y));
     }
 }
 
@@ -277,7 +217,7 @@ void TForm1::OfferToContinue()
 {
     if (!FPlayback || FPlayback->PlayState() != psStopped)
         return;
-    FRunOffer = TRunOffer::OfferFor(FRunWriter->Path(), *FEvents, FLangCode, this);
+    FRunOffer = TRunOffer::OfferFor(FRunWriter->Path(), *FEvents, FLanguage.Code(), this);
     if (!FRunOffer)
         return;
     connect(FRunOffer, &TRunOffer::ContinueAt, this, &TForm1::StartRunFrom);
@@ -303,25 +243,7 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 QString TForm1::GetLangText(const QString &section, const QString &key) const
 {
-    if (!FLangIni)
-        return QStringLiteral("[NO_LANG]");
-    return FLangIni->Text(section, key);
-}
-
-TForm1::TLangLoad TForm1::LoadLanguageFile()
-{
-    FLangIni.reset();
-    const QString path = TLangIni::PathFor(FProgramFolder, FLangCode);
-    if (!QFileInfo::exists(path))
-        return TLangLoad::Missing;
-    QString error;
-    FLangIni = TLangIni::Load(path, &error);
-    if (!FLangIni) {
-        ShowError(error);
-        return TLangLoad::Unreadable;
-    }
-    ApplyLanguage();
-    return TLangLoad::Loaded;
+    return FLanguage.Text(section, key);
 }
 
 void TForm1::ApplyLanguage()
@@ -331,14 +253,16 @@ void TForm1::ApplyLanguage()
     };
     TForm1Texts::ApplyCaptions(*this, text);
     ApplyHeaderCaptions();
-    TForm1Texts::ApplyKeyTexts(*this, FLangCode);
-    TForm1Texts::ApplyAccessibleNames(*this, FLangCode);
+    TForm1Texts::ApplyKeyTexts(*this, FLanguage.Code());
+    TForm1Texts::ApplyAccessibleNames(*this, FLanguage.Code());
     if (FRoomDisplayMenu)
-        FRoomDisplayMenu->SetLangCode(FLangCode);
+        FRoomDisplayMenu->SetLangCode(FLanguage.Code());
+    if (FListFiles)
+        FListFiles->SetLangCode(FLanguage.Code());
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
-    FQtTranslation.Use(FLangCode);
+    FQtTranslation.Use(FLanguage.Code());
     // The voices are named and ordered in the window's language; the chosen one stays.
-    FVoiceBox->Arrange(FLangCode);
+    FVoiceBox->Arrange(FLanguage.Code());
 }
 
 void TForm1::ApplyHeaderCaptions()
@@ -352,94 +276,24 @@ void TForm1::ApplyHeaderCaptions()
 
 void TForm1::ShowError(const QString &text)
 {
-    QMessageBox::critical(this, TUiTexts::Text("Message.ErrorCaption", FLangCode), text);
-}
-
-bool TForm1::SaveCsvFile(const QString &path)
-{
-    if (!FEvents)
-        return false;
-    const bool existed = QFileInfo::exists(path);
-    QString error;
-    if (!TCsvFile::Write(path, *FEvents, &error)) {
-        // What was not saved, where, why, and what became of the file already there.
-        ShowError(TUiTexts::Text("Message.NotSaved", FLangCode)
-                      .arg(QDir::toNativeSeparators(path), error,
-                           TUiTexts::Text(existed ? "Message.PreviousUnchanged" : "Message.NoFileWritten", FLangCode)));
-        return false;
-    }
-    return true;
-}
-
-bool TForm1::ReplaceEvents(const QString &path, TCsvFile::TReadResult result)
-{
-    if (!FEvents)
-        return false;
-    switch (result.Status) {
-    case TCsvFile::TReadStatus::NoFile:
-    case TCsvFile::TReadStatus::TooFewLines:
-        return false;
-    case TCsvFile::TReadStatus::ReadError:
-        ShowError(result.Error);
-        return false;
-    case TCsvFile::TReadStatus::Undecodable:
-        ShowError(TUiTexts::Text("Message.Undecodable", FLangCode).arg(QDir::toNativeSeparators(path)));
-        return false;
-    case TCsvFile::TReadStatus::Loaded:
-        break;
-    }
-    FEvents->Clear();
-    for (auto &event : result.Events)
-        FEvents->Append(std::move(event));
-    FPlayback->ResetClock();
-    // The selection stays on its row, or on the new last one.
-    ListChanged(std::min(SelectedRow(), FEvents->Count()));
-    return true;
-}
-
-void TForm1::ImportCsv(const QString &path, TCsvFile::TReadResult result)
-{
-    FPlayback->HaltPlayback([&] { ReplaceEvents(path, std::move(result)); });
-}
-
-QString TForm1::AskForFile(QFileDialog *dialog)
-{
-    // Both dialogs open in the folder of the last file chosen in either, at first in the
-    // user's documents folder (not the folder the program happened to start in).
-    if (FLastFolder.isEmpty()) {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        FLastFolder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }
-    dialog->setDirectory(FLastFolder);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    const QString path = dialog->selectedFiles().constFirst();
-    FLastFolder = QFileInfo(path).absolutePath();
-    return path;
+    QMessageBox::critical(this, TUiTexts::Text("Message.ErrorCaption", FLanguage.Code()), text);
 }
 
 void TForm1::MainMenuCsvImportClick()
 {
-    if (!FEvents)
-        return;
-    const QString path = AskForFile(OpenDialog());
-    if (!path.isEmpty())
-        ImportCsv(path, TCsvFile::Read(path));
+    if (FListFiles)
+        FListFiles->Import(OpenDialog());
 }
 
 void TForm1::MainMenuCsvExportClick()
 {
-    if (!FEvents)
-        return;
-    const QString path = AskForFile(SaveDialog());
-    if (!path.isEmpty())
-        SaveCsvFile(path);
+    if (FListFiles)
+        FListFiles->Export(SaveDialog());
 }
 
 void TForm1::SwitchLanguage(const QString &code, const char *missingKey)
 {
-    FLangCode = code;
-    if (LoadLanguageFile() != TLangLoad::Missing)
+    if (UseLanguage(code) != TLangLoad::Missing)
         return;  // loaded, or an unreadable file already reported: the window stays
     QMessageBox::critical(this, TUiTexts::Text("Fatal.Caption", code), TUiTexts::Text(missingKey, code));
     close();  // as if the user closed it: the list is saved
@@ -467,11 +321,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormClose()
 {
     // Every close saves the list, whatever the play state; a failed save is reported
-    // and the window still closes. A default file that could not be read is never
-    // overwritten.
-    if (!startedUp || !FDefaultList->MayOverwrite())
-        return;
-    SaveCsvFile(FDefaultList->Path());
+    // and the window still closes.
+    if (startedUp)
+        FListFiles->SaveDefault();
 }
 
 void TForm1::ShowPlayState(TPlayState state)
@@ -481,7 +333,7 @@ void TForm1::ShowPlayState(TPlayState state)
         [this](const char *section, const char *key) {
             return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
         },
-        FLangCode);
+        FLanguage.Code());
 }
 
 void TForm1::ShowClock(qint32 elapsedSec)
@@ -574,30 +426,7 @@ void TForm1::UpdateMoveButtons(int s)
 
 void TForm1::ReadEditorInto(TEventItem &event) const
 {
-    event.Enabled = CheckBoxEnabled->isChecked();
-    event.TimeSec = TimeText::ToSeconds(EditTime->text());
-    event.Text = EditText->text();
-    event.Volume = SpinEditVolume->TypedValue();
-    event.Rate = SpinEditRate->TypedValue();
-}
-
-void TForm1::ResetEditor()
-{
-    CheckBoxEnabled->setChecked(true);
-    EditTime->setText(QStringLiteral("0"));
-    EditText->clear();
-    SpinEditVolume->setValue(100);
-    SpinEditRate->setValue(0);
-}
-
-void TForm1::LoadEditor(const TEventItem &event)
-{
-    CheckBoxEnabled->setChecked(event.Enabled);
-    EditTime->setText(QString::number(event.TimeSec));
-    EditText->setText(event.Text);
-    // setValue pulls the value into the field's range.
-    SpinEditVolume->setValue(event.Volume);
-    SpinEditRate->setValue(event.Rate);
+    FEditor->Read(event);
 }
 
 bool TForm1::StringGridEventsSelectCell(int row)
@@ -605,7 +434,7 @@ bool TForm1::StringGridEventsSelectCell(int row)
     if (row == 0)
         return false;
     if (const TEventItem *event = FEvents ? FEvents->AtRow(row) : nullptr) {
-        LoadEditor(*event);
+        FEditor->Load(*event);
         UpdateMoveButtons(row);
     }
     return true;
@@ -662,7 +491,7 @@ void TForm1::ButtonAddClick()
     int selected = SelectedRow();
     FEvents->AddEvent(event, selected);
     ListChanged(selected);
-    ResetEditor();
+    FEditor->Reset();
 }
 
 void TForm1::ButtonApplyClick()
@@ -720,7 +549,7 @@ void TForm1::MenuItemDeleteAllClick()
     FPlayback->HaltPlayback([this] {
         int selected = SelectedRow();
         FEvents->DeleteAllEvents(selected);
-        ResetEditor();
+        FEditor->Reset();
         FPlayback->ResetClock();
         SetEditingEnabled(true);
         ListChanged(selected);
@@ -733,6 +562,16 @@ void TForm1::ButtonSpeakClick()
         FSpeechEngine->Speak(EditText->text(), SpinEditVolume->TypedValue(), SpinEditRate->TypedValue());
 }
 
+QString TForm1::AdLink() const
+{
+    return FBannerPanel->Banner().Link();
+}
+
+const QStringList *TForm1::AdLines() const
+{
+    return FBannerPanel->Banner().Lines();
+}
+
 const TVoiceCatalog &TForm1::VoiceCatalog() const
 {
     return FVoiceBox->Catalog();
@@ -741,11 +580,6 @@ const TVoiceCatalog &TForm1::VoiceCatalog() const
 TRoomDisplay *TForm1::RoomDisplay() const
 {
     return FRoomDisplayMenu ? FRoomDisplayMenu->Display() : nullptr;
-}
-
-void TForm1::EditTimeChange()
-{
-    LabelTimeMinSec->setText(u'(' + TimeText::FormatMinSec(TimeText::ToSeconds(EditTime->text())) + u')');
 }
 
 void TForm1::ButtonStartClick()
@@ -762,20 +596,8 @@ void TForm1::MainMenuPlaybackStartFromClick()
 {
     if (!FPlayback || FPlayback->PlayState() != psStopped)
         return;
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("StartFromDialog"));
-    dialog.setWindowTitle(TUiTexts::Text("Run.StartFromTitle", FLangCode));
-    dialog.setLabelText(TUiTexts::Text("Run.StartFromLabel", FLangCode));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(TimeText::FormatMinSec(0));
-    // OK only for a time that reads as one.
-    connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString &text) {
-        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
-            buttons->button(QDialogButtonBox::Ok)->setEnabled(TimeText::ParseRunTime(text).has_value());
-    });
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (const std::optional<qint32> sec = TimeText::ParseRunTime(dialog.textValue()))
+    TStartFromDialog dialog(FLanguage.Code(), this);
+    if (const std::optional<qint32> sec = dialog.Ask())
         StartRunFrom(*sec);
 }
 
@@ -800,21 +622,7 @@ void TForm1::TimerMainTimer()
         FPlayback->PlaybackTick();
 }
 
-void TForm1::ShowBannerEntry()
-{
-    if (FBanner.Shown())
-        RichEditAdsText->ShowEntry(FBanner.Shown()->Title);
-}
-
 void TForm1::AdsTimerTimer()
 {
-    if (FBanner.ShowRandom())
-        ShowBannerEntry();
-}
-
-void TForm1::RichEditAdsTextClick()
-{
-    const QString link = FBanner.ClickLink();
-    if (!link.isEmpty())
-        QDesktopServices::openUrl(QUrl(link));
+    FBannerPanel->Turn();
 }

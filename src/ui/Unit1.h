@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QMargins>
 #include <QPointer>
 
 #include <memory>
 
-#include "banner/TBanner.h"
 #include "core/IPlaybackView.h"
-#include "files/TCsvFile.h"
+#include "files/TLanguage.h"
 #include "speech/TVoiceCatalog.h"
 #include "speech/TVoiceToken.h"
 #include "ui/TForm1Layout.h"
@@ -16,12 +14,13 @@
 
 class ICuePlayer;
 class IFeedDownloader;
-class QFileDialog;
+class TBannerPanel;
 class TCueBank;
 class TDefaultList;
+class TEventEditor;
+class TListFiles;
 class TEventList;
 class TEventTableModel;
-class TLangIni;
 class TPlaybackEngine;
 class TRoomDisplay;
 class TRoomDisplayMenu;
@@ -44,12 +43,7 @@ class TForm1 : public QMainWindow, public TForm1Layout, public IPlaybackView
 
 public:
     // How a language file load ended.
-    enum class TLangLoad
-    {
-        Loaded,
-        Missing,
-        Unreadable
-    };
+    using TLangLoad = TLanguage::TLoad;
 
     // What the composition root makes for the run of a list, handed to the window once
     // made; the window releases them in the reverse order.
@@ -78,7 +72,7 @@ public:
     void EndStartUp();
 
     QString GetLangText(const QString &section, const QString &key) const;
-    QString LangCode() const { return FLangCode; }
+    QString LangCode() const { return FLanguage.Code(); }
 
     // IPlaybackView
     void ShowPlayState(TPlayState state) override;
@@ -93,8 +87,8 @@ public:
     int SelectedRow() const;
 
     // Banner: the link of the entry shown, and the feed's lines (null without a feed).
-    QString AdLink() const { return FBanner.Link(); }
-    const QStringList *AdLines() const { return FBanner.Lines(); }
+    QString AdLink() const;
+    const QStringList *AdLines() const;
 
     TEventList *Events() const { return FEvents.get(); }
     TPlaybackEngine *Playback() const { return FPlayback.get(); }
@@ -119,15 +113,12 @@ public slots:
     void MainMenuCsvExportClick();
     void MainMenuLanguageJapaneseClick();
     void MainMenuLanguageEnglishClick();
-    void EditTimeChange();
     void TimerMainTimer();
     void AdsTimerTimer();
-    void RichEditAdsTextClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -135,26 +126,12 @@ private:
     void ConnectSignals();
     void FormShow();
     void FormClose();
-    // Fits the window to the screen it is on (TForm1Layout::FitToScreen).
-    void FitToCurrentScreen();
-    TLangLoad LoadLanguageFile();
     void ApplyLanguage();
     void SwitchLanguage(const QString &code, const char *missingKey);
     void ShowError(const QString &text);
     // The grid's column titles in the loaded language; none before the grid has its model.
     void ApplyHeaderCaptions();
-    // Runs a file dialog in the last folder used; the chosen path, or empty.
-    QString AskForFile(QFileDialog *dialog);
-    bool SaveCsvFile(const QString &path);
-    // Imports an already read file: a halt of the playback engine that replaces the list
-    // on the way (a file refused leaves it), so that the voice then hears of the texts
-    // due next in the list the import leaves.
-    void ImportCsv(const QString &path, TCsvFile::TReadResult result);
-    bool ReplaceEvents(const QString &path, TCsvFile::TReadResult result);
-    void ShowBannerEntry();
     void UpdateMoveButtons(int selectedRow);
-    void ResetEditor();
-    void LoadEditor(const TEventItem &event);
     bool StringGridEventsSelectCell(int row);
     void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
     // Space switches the selected row on or off, Delete deletes it as the Delete button
@@ -176,32 +153,29 @@ private:
     void FlagsChanged();
     void MoveSelectedEvent(void (TEventList::*move)(int &));
 
-    QString FProgramFolder;  // holds lang/, ends with "/"
-
     // What the composition root hands over, in the order it is made; released in reverse.
     // The playback state (elapsed seconds, firing row, end pending, play state) is kept
     // by the playback engine.
     std::unique_ptr<ICuePlayer> FCuePlayer;
     std::unique_ptr<TCueBank> FCues;
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
-    TVoiceBox *FVoiceBox = nullptr;  // the voice box's catalogue, in the window's object tree
     std::unique_ptr<TEventList> FEvents;
     std::unique_ptr<TPlaybackEngine> FPlayback;
     std::unique_ptr<TRunRecordWriter> FRunWriter;
     std::unique_ptr<TRunKeeper> FRunKeeper;
-    std::unique_ptr<TDefaultList> FDefaultList;
     std::unique_ptr<TRoomDisplayMenu> FRoomDisplayMenu;  // follows FPlayback
     QPointer<TRunOffer> FRunOffer;                       // the offer to continue a cut-off run, while it lasts
-    std::unique_ptr<IFeedDownloader> FFeedDownloader;
-    TBanner FBanner;
-    QString FLangCode;
-    QString FLastFolder;            // where the file dialogs open: the last file's folder
-    TQtTranslation FQtTranslation;  // Qt's own texts in the window's language
-    std::unique_ptr<TLangIni> FLangIni;
+    TLanguage FLanguage;                                 // the code and its file
+    TQtTranslation FQtTranslation;                       // Qt's own texts in the window's language
+
+    // The window's helpers, in its object tree: each wires a part of the controls.
+    TEventEditor *FEditor = nullptr;
+    TVoiceBox *FVoiceBox = nullptr;        // and the voice catalogue
+    TBannerPanel *FBannerPanel = nullptr;  // and the feed
+    TListFiles *FListFiles = nullptr;      // and the default list; from UseList on
 
     bool startedUp = false;
     bool shownOnce = false;
-    QMargins fittedFrame;  // the window frame the window was last fitted with
 
 public:
     TEventTableModel *GridModel = nullptr;  // the grid's rows, owned by the window's object tree

@@ -23,6 +23,7 @@ inline constexpr std::array<TFliteVoiceName, 5> FliteVoiceNames = {{
     {"kal", "Flite \u2013 kal, male (US English, 8 kHz)"},
 }};
 
+// Constant data and pure functions; any thread, nothing blocks.
 // The index of a voice in FliteVoiceNames by its short name, -1 for none.
 inline int FliteVoiceIndex(const QString &id)
 {
