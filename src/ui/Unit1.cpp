@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCursor>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +30,7 @@
 #include "ui/TEventEditor.h"
 #include "ui/TEventGridDelegate.h"
 #include "ui/TForm1Texts.h"
+#include "ui/TListEditing.h"
 #include "ui/TListFiles.h"
 #include "ui/TRoomDisplayMenu.h"
 #include "ui/TRunOffer.h"
@@ -50,6 +50,7 @@ TForm1::TForm1(const QString &programFolder, QWidget *parent)
 {
     BuildLayout(this);
     FEditor = new TEventEditor(*this, this);
+    FListEditing = new TListEditing(*this, *FEditor, this);
     FVoiceBox = new TVoiceBox(ComboBoxVoice, this);
     FBannerPanel = new TBannerPanel(RichEditAdsText, AdsTimer, this);
     new TScreenFitter(this, *this);
@@ -74,18 +75,6 @@ TForm1::~TForm1()
 
 void TForm1::ConnectSignals()
 {
-    StringGridEvents->SelectCell = [this](int row) { return StringGridEventsSelectCell(row); };
-    StringGridEvents->MouseDown = [this](Qt::MouseButton button, int column, int row) {
-        StringGridEventsMouseDown(button, column, row);
-    };
-    StringGridEvents->KeyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
-        return StringGridEventsKeyDown(key, modifiers);
-    };
-    connect(StringGridEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        // The menu key may ask twice (its key press and a context-menu event).
-        if (!PopupMenuEvents->isVisible())
-            PopupMenuEvents->popup(StringGridEvents->viewport()->mapToGlobal(pos));
-    });
     TimerMain->SetTickHandler([this] { TimerMainTimer(); });
 
     connect(ButtonAdd, &QPushButton::clicked, this, &TForm1::ButtonAddClick);
@@ -158,7 +147,7 @@ void TForm1::UseList(TListParts parts)
     FListFiles = new TListFiles(this, *FEvents, *FPlayback, std::move(parts.DefaultList));
     FListFiles->SetLangCode(FLanguage.Code());
     // The selection stays on its row, or on the new last one.
-    FListFiles->SetReplaced([this] { ListChanged(std::min(SelectedRow(), FEvents->Count())); });
+    FListFiles->SetReplaced([this] { FListEditing->Replaced(); });
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
         [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
@@ -172,6 +161,12 @@ void TForm1::UseList(TListParts parts)
     });
     StringGridEvents->setItemDelegate(
         new TEventGridDelegate([this] { return FPlayback ? FPlayback->FiringRow() : 0; }, StringGridEvents));
+    FListEditing->Attach(*FEvents, *FPlayback, *this, *GridModel);
+    // The first texts of the next run, or the next of this one, may have changed.
+    FListEditing->SetChanged([this] {
+        FPlayback->AnnounceUpcoming();
+        FRoomDisplayMenu->Refresh();
+    });
     SizeGridColumns();
     ApplyHeaderCaptions();
     StringGridEvents->SetRow(0);
@@ -208,7 +203,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::FormShow()
 {
-    UpdateMoveButtons(SelectedRow());
+    FListEditing->UpdateMoveButtons();
     // A run of the list that was cut off is offered once the window is up, beside it.
     QTimer::singleShot(0, this, &TForm1::OfferToContinue);
 }
@@ -368,39 +363,12 @@ void TForm1::UpdatePlaybackMenu()
 
 int TForm1::SelectedRow() const
 {
-    return StringGridEvents->Row();
-}
-
-void TForm1::SelectRow(int row)
-{
-    // Selecting the row that is already selected loads nothing; the header row and an
-    // empty list mean no selection.
-    if (row == StringGridEvents->Row())
-        return;
-    if (row <= 0 || !StringGridEventsSelectCell(row))
-        StringGridEvents->SetRow(row <= 0 ? 0 : StringGridEvents->Row());
-    else
-        StringGridEvents->SetRow(row);
+    return FListEditing->SelectedRow();
 }
 
 void TForm1::RefreshGrid()
 {
-    if (!FEvents)
-        return;
-    GridModel->RefreshGrid();
-    const int count = FEvents->Count();
-    const int row = StringGridEvents->Row();
-    if (count == 0)
-        StringGridEvents->SetRow(0);
-    else if (row > count)
-        SelectRow(count);  // pulled back to the new last row: a selection change
-    else
-        StringGridEvents->SetRow(row);
-    // The first texts of the next run, or the next of this one, may have changed.
-    if (FPlayback)
-        FPlayback->AnnounceUpcoming();
-    if (FRoomDisplayMenu)
-        FRoomDisplayMenu->Refresh();
+    FListEditing->RefreshGrid();
 }
 
 void TForm1::RepaintGrid()
@@ -408,152 +376,39 @@ void TForm1::RepaintGrid()
     StringGridEvents->viewport()->update();
 }
 
-void TForm1::FlagsChanged()
-{
-    RepaintGrid();
-    if (FPlayback)
-        FPlayback->AnnounceUpcoming();
-    if (FRoomDisplayMenu)
-        FRoomDisplayMenu->Refresh();
-}
-
-void TForm1::UpdateMoveButtons(int s)
-{
-    const int count = FEvents ? FEvents->Count() : 0;
-    ButtonUp->setEnabled(s > 1);
-    ButtonDown->setEnabled(s >= 1 && s < count);
-}
-
 void TForm1::ReadEditorInto(TEventItem &event) const
 {
     FEditor->Read(event);
 }
 
-bool TForm1::StringGridEventsSelectCell(int row)
-{
-    if (row == 0)
-        return false;
-    if (const TEventItem *event = FEvents ? FEvents->AtRow(row) : nullptr) {
-        FEditor->Load(*event);
-        UpdateMoveButtons(row);
-    }
-    return true;
-}
-
-void TForm1::StringGridEventsMouseDown(Qt::MouseButton button, int column, int row)
-{
-    if (column == 0)
-        ToggleRowEnabled(row);
-    if (button == Qt::RightButton)
-        PopupMenuEvents->popup(QCursor::pos());
-}
-
-void TForm1::ToggleRowEnabled(int row)
-{
-    if (!FEvents || row < 1 || row > FEvents->Count())
-        return;
-    FEvents->ToggleEventEnabled(row);
-    FlagsChanged();
-}
-
-bool TForm1::StringGridEventsKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
-    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    switch (key) {
-    case Qt::Key_Space:
-        // As a click on the row's check box; the selection stays.
-        ToggleRowEnabled(SelectedRow());
-        return true;
-    case Qt::Key_Delete:
-        // The Delete button's command, and only while the button is usable (not in a run).
-        if (ButtonDelete->isEnabled())
-            ButtonDelete->click();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TForm1::ListChanged(int selectRow)
-{
-    RefreshGrid();
-    SelectRow(selectRow);
-    UpdateMoveButtons(SelectedRow());
-}
-
 void TForm1::ButtonAddClick()
 {
-    if (!FEvents)
-        return;
-    TEventItem event;
-    ReadEditorInto(event);
-    int selected = SelectedRow();
-    FEvents->AddEvent(event, selected);
-    ListChanged(selected);
-    FEditor->Reset();
+    FListEditing->Add();
 }
 
 void TForm1::ButtonApplyClick()
 {
-    if (!FEvents)
-        return;
-    int selected = SelectedRow();
-    if (!FEvents->AtRow(selected))
-        return;
-    TEventItem values;
-    ReadEditorInto(values);
-    FEvents->ApplyEvent(selected, values);  // Fired and the event's place stay
-    ListChanged(selected);
+    FListEditing->Apply();
 }
 
 void TForm1::ButtonDeleteClick()
 {
-    if (!FEvents)
-        return;
-    int selected = SelectedRow();
-    if (!FEvents->AtRow(selected))
-        return;
-    FEvents->DeleteEvent(selected);
-    ListChanged(selected);
+    FListEditing->Delete();
 }
 
 void TForm1::ButtonUpClick()
 {
-    MoveSelectedEvent(&TEventList::MoveEventUp);
+    FListEditing->MoveUp();
 }
 
 void TForm1::ButtonDownClick()
 {
-    MoveSelectedEvent(&TEventList::MoveEventDown);
-}
-
-void TForm1::MoveSelectedEvent(void (TEventList::*move)(int &))
-{
-    if (!FEvents)
-        return;
-    int selected = SelectedRow();
-    const int before = selected;
-    (FEvents.get()->*move)(selected);
-    if (selected == before)
-        return;  // no event, or already at the end it moves to
-    ListChanged(selected);
+    FListEditing->MoveDown();
 }
 
 void TForm1::MenuItemDeleteAllClick()
 {
-    if (!FEvents || !FPlayback)
-        return;
-    // Ends any run without the stop cue: clock off, voice silenced, state stopped; the
-    // voice then hears of the texts due next in the emptied list.
-    FPlayback->HaltPlayback([this] {
-        int selected = SelectedRow();
-        FEvents->DeleteAllEvents(selected);
-        FEditor->Reset();
-        FPlayback->ResetClock();
-        SetEditingEnabled(true);
-        ListChanged(selected);
-    });
+    FListEditing->DeleteAll();
 }
 
 void TForm1::ButtonSpeakClick()

@@ -18,6 +18,7 @@ class TBannerPanel;
 class TCueBank;
 class TDefaultList;
 class TEventEditor;
+class TListEditing;
 class TListFiles;
 class TEventList;
 class TEventTableModel;
@@ -131,27 +132,12 @@ private:
     void ShowError(const QString &text);
     // The grid's column titles in the loaded language; none before the grid has its model.
     void ApplyHeaderCaptions();
-    void UpdateMoveButtons(int selectedRow);
-    bool StringGridEventsSelectCell(int row);
-    void StringGridEventsMouseDown(Qt::MouseButton button, int column, int row);
-    // Space switches the selected row on or off, Delete deletes it as the Delete button
-    // does; returns whether the key was one of them.
-    bool StringGridEventsKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    // Switches the event in `row` on or off (nothing outside 1..N), any play state.
-    void ToggleRowEnabled(int row);
     // The Playback menu's commands follow the enabled state of their buttons.
     void UpdatePlaybackMenu();
     // Offers to continue a run of this list that was cut off, when its record is found.
     void OfferToContinue();
     // Starts a run with the clock at `sec`, as Start from does.
     void StartRunFrom(qint32 sec);
-    void SelectRow(int row);
-    // Every edit of the list ends here: the grid refilled from the list (the voice hears
-    // of the texts due next again), `selectRow` selected, the move buttons updated.
-    void ListChanged(int selectRow);
-    // The list's flags changed in place: the grid, the voice and the room display follow.
-    void FlagsChanged();
-    void MoveSelectedEvent(void (TEventList::*move)(int &));
 
     // What the composition root hands over, in the order it is made; released in reverse.
     // The playback state (elapsed seconds, firing row, end pending, play state) is kept
@@ -170,6 +156,7 @@ private:
 
     // The window's helpers, in its object tree: each wires a part of the controls.
     TEventEditor *FEditor = nullptr;
+    TListEditing *FListEditing = nullptr;  // the grid's selection and the list's edits
     TVoiceBox *FVoiceBox = nullptr;        // and the voice catalogue
     TBannerPanel *FBannerPanel = nullptr;  // and the feed
     TListFiles *FListFiles = nullptr;      // and the default list; from UseList on

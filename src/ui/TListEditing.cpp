@@ -1,0 +1,219 @@
+#include "TListEditing.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "core/IPlaybackView.h"
+#include "core/TEventList.h"
+#include "core/TEventTableModel.h"
+#include "core/TPlaybackEngine.h"
+#include "ui/TEventEditor.h"
+#include "ui/TForm1Layout.h"
+#include "ui/TStringGrid.h"
+
+TListEditing::TListEditing(TForm1Layout &layout, TEventEditor &editor, QObject *parent)
+    : QObject(parent)
+    , layout(layout)
+    , editor(editor)
+{
+    TStringGrid *grid = layout.StringGridEvents;
+    grid->SelectCell = [this](int row) { return SelectCell(row); };
+    grid->MouseDown = [this](Qt::MouseButton button, int column, int row) { MouseDown(button, column, row); };
+    grid->KeyDown = [this](int key, Qt::KeyboardModifiers modifiers) { return KeyDown(key, modifiers); };
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+        // The menu key may ask twice (its key press and a context-menu event).
+        if (!this->layout.PopupMenuEvents->isVisible())
+            this->layout.PopupMenuEvents->popup(grid->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TListEditing::Attach(TEventList &list, TPlaybackEngine &engine, IPlaybackView &playbackView,
+                          TEventTableModel &rows)
+{
+    events = &list;
+    playback = &engine;
+    view = &playbackView;
+    model = &rows;
+}
+
+int TListEditing::SelectedRow() const
+{
+    return layout.StringGridEvents->Row();
+}
+
+void TListEditing::SelectRow(int row)
+{
+    // Selecting the row that is already selected loads nothing; the header row and an
+    // empty list mean no selection.
+    TStringGrid *grid = layout.StringGridEvents;
+    if (row == grid->Row())
+        return;
+    if (row <= 0 || !SelectCell(row))
+        grid->SetRow(row <= 0 ? 0 : grid->Row());
+    else
+        grid->SetRow(row);
+}
+
+void TListEditing::RefreshGrid()
+{
+    if (!events)
+        return;
+    model->RefreshGrid();
+    const int count = events->Count();
+    const int row = SelectedRow();
+    if (count == 0)
+        layout.StringGridEvents->SetRow(0);
+    else if (row > count)
+        SelectRow(count);  // pulled back to the new last row: a selection change
+    else
+        layout.StringGridEvents->SetRow(row);
+    if (changed)
+        changed();
+}
+
+void TListEditing::Replaced()
+{
+    ListChanged(std::min(SelectedRow(), events->Count()));
+}
+
+void TListEditing::UpdateMoveButtons()
+{
+    const int s = SelectedRow();
+    const int count = events ? events->Count() : 0;
+    layout.ButtonUp->setEnabled(s > 1);
+    layout.ButtonDown->setEnabled(s >= 1 && s < count);
+}
+
+bool TListEditing::SelectCell(int row)
+{
+    if (row == 0)
+        return false;
+    if (const TEventItem *event = events ? events->AtRow(row) : nullptr) {
+        editor.Load(*event);
+        layout.ButtonUp->setEnabled(row > 1);
+        layout.ButtonDown->setEnabled(row < events->Count());
+    }
+    return true;
+}
+
+void TListEditing::MouseDown(Qt::MouseButton button, int column, int row)
+{
+    if (column == 0)
+        ToggleRow(row);
+    if (button == Qt::RightButton)
+        layout.PopupMenuEvents->popup(QCursor::pos());
+}
+
+void TListEditing::ToggleRow(int row)
+{
+    if (!events || row < 1 || row > events->Count())
+        return;
+    events->ToggleEventEnabled(row);
+    layout.StringGridEvents->viewport()->update();
+    if (changed)
+        changed();
+}
+
+bool TListEditing::KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Space:
+        // As a click on the row's check box; the selection stays.
+        ToggleRow(SelectedRow());
+        return true;
+    case Qt::Key_Delete:
+        // The Delete button's command, and only while the button is usable (not in a run).
+        if (layout.ButtonDelete->isEnabled())
+            layout.ButtonDelete->click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TListEditing::ListChanged(int selectRow)
+{
+    RefreshGrid();
+    SelectRow(selectRow);
+    UpdateMoveButtons();
+}
+
+void TListEditing::Add()
+{
+    if (!events)
+        return;
+    TEventItem event;
+    editor.Read(event);
+    int selected = SelectedRow();
+    events->AddEvent(event, selected);
+    ListChanged(selected);
+    editor.Reset();
+}
+
+void TListEditing::Apply()
+{
+    if (!events)
+        return;
+    int selected = SelectedRow();
+    if (!events->AtRow(selected))
+        return;
+    TEventItem values;
+    editor.Read(values);
+    events->ApplyEvent(selected, values);  // Fired and the event's place stay
+    ListChanged(selected);
+}
+
+void TListEditing::Delete()
+{
+    if (!events)
+        return;
+    int selected = SelectedRow();
+    if (!events->AtRow(selected))
+        return;
+    events->DeleteEvent(selected);
+    ListChanged(selected);
+}
+
+void TListEditing::MoveUp()
+{
+    Move(&TEventList::MoveEventUp);
+}
+
+void TListEditing::MoveDown()
+{
+    Move(&TEventList::MoveEventDown);
+}
+
+void TListEditing::Move(void (TEventList::*move)(int &))
+{
+    if (!events)
+        return;
+    int selected = SelectedRow();
+    const int before = selected;
+    (events->*move)(selected);
+    if (selected == before)
+        return;  // no event, or already at the end it moves to
+    ListChanged(selected);
+}
+
+void TListEditing::DeleteAll()
+{
+    if (!events)
+        return;
+    // Ends any run without the stop cue: clock off, voice silenced, state stopped; the
+    // voice then hears of the texts due next in the emptied list.
+    playback->HaltPlayback([this] {
+        int selected = SelectedRow();
+        events->DeleteAllEvents(selected);
+        editor.Reset();
+        playback->ResetClock();
+        view->SetEditingEnabled(true);
+        ListChanged(selected);
+    });
+}
