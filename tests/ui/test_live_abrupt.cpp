@@ -8,10 +8,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <memory>
-
 #include "RequireTool.h"
 #include "TDesktopSession.h"
+#include "TProgramOnDesktop.h"
 #include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
@@ -39,51 +38,48 @@ class TestLiveAbrupt : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TDesktopSession> desktop;
-    std::unique_ptr<TRunningProgram> program;
+    TProgramOnDesktop live{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
     QString window;
 
-    void StartDesktop(TDesktopSession::SoundServer server)
+    // A fresh desktop with the sound server, and the program on it with the list.
+    bool StartOn(TDesktopSession::SoundServer server, QString *error)
     {
-        desktop = std::make_unique<TDesktopSession>();
-        QString error;
-        QVERIFY2(desktop->Start(&error), qPrintable(error));
-        QVERIFY2(desktop->StartAudio(&error, server), qPrintable(error));
+        if (!live.StartDesktop({.sound = server}, error) || !live.StartProgram(List, TWindowLayout::English(), error))
+            return false;
+        window = live.Program().Window();
+        return true;
     }
 
-    void StartProgram()
+    // Starts the program again: the same copy, list and all, as the user's next start.
+    void StartAgain()
     {
-        // The same copy, list and all, from one start to the next.
-        if (!program) {
-            program = std::make_unique<TRunningProgram>(*desktop, QStringLiteral(VOXTIDE_PROGRAM),
-                                                        QStringLiteral(VOXTIDE_LANG_DIR));
-            program->Copy().WriteDefault(List);
-        }
         QString error;
-        QVERIFY2(program->Start(TWindowLayout::English(), &error), qPrintable(error));
-        window = program->Window();
+        QVERIFY2(live.Program().Start(TWindowLayout::English(), &error), qPrintable(error));
+        window = live.Program().Window();
     }
 
-    bool Click(QPoint at, int button = 1) { return program->Click(at, button); }
+    bool Click(QPoint at, int button = 1) { return live.Program().Click(at, button); }
 
     void VerifyAlive(const char *when)
     {
-        QVERIFY2(program->Process().state() == QProcess::Running,
+        TRunningProgram &program = live.Program();
+        QVERIFY2(program.Process().state() == QProcess::Running,
                  qPrintable(QStringLiteral("the program died %1 (exit %2):\n%3")
                                 .arg(QLatin1String(when))
-                                .arg(program->Process().exitCode())
-                                .arg(program->Output())));
+                                .arg(program.Process().exitCode())
+                                .arg(program.Output())));
     }
 
     void CloseAndVerifyExit()
     {
-        QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY(program->Process().waitForFinished(AppearMs));
-        QVERIFY2(program->Process().exitStatus() == QProcess::NormalExit && program->Process().exitCode() == 0,
-                 qPrintable(program->Output()));
+        TRunningProgram &program = live.Program();
+        QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY(program.Process().waitForFinished(AppearMs));
+        QVERIFY2(program.Process().exitStatus() == QProcess::NormalExit && program.Process().exitCode() == 0,
+                 qPrintable(program.Output()));
         // The list survives: the close wrote it back whole.
-        QVERIFY(program->Copy().ReadDefault().contains(LongText));
-        QVERIFY(program->Copy().ReadDefault().contains("nine"));
+        QVERIFY(program.Copy().ReadDefault().contains(LongText));
+        QVERIFY(program.Copy().ReadDefault().contains("nine"));
     }
 
     // Starts a run and checks from a recording that the first announcement is heard
@@ -91,11 +87,11 @@ class TestLiveAbrupt : public QObject
     void VerifySpeechHeard()
     {
         QString error;
-        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
         QVERIFY(Click(TWindowLayout::StartButtonCentre));
         QTest::qWait(3000);
         QVERIFY(Click(TWindowLayout::StopButtonCentre));
-        const std::vector<qint16> recording = desktop->StopRecording();
+        const std::vector<qint16> recording = live.Desktop().StopRecording();
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
         QVERIFY2(bursts.size() >= 2, qPrintable(TSoundBursts::Describe(bursts)));
         const double speechAfterCue = bursts[1].onsetSec - bursts[0].onsetSec;
@@ -111,16 +107,7 @@ class TestLiveAbrupt : public QObject
     }
 
 private slots:
-    void cleanup()
-    {
-        if (program) {
-            program->End();
-            if (QTest::currentTestFailed())
-                qWarning("program output:\n%s\n%s", qPrintable(program->Output()), qPrintable(desktop->Logs()));
-        }
-        program.reset();
-        desktop.reset();
-    }
+    void cleanup() { live.End(); }
 
     // Start, then Stop a random moment later, many times: the speech is cut off at the
     // start of a sound, in the middle, between the two announcements. Then Delete All
@@ -130,10 +117,9 @@ private slots:
     void cutOffAgainAndAgain()
     {
         QFETCH(TDesktopSession::SoundServer, server);
-        VOXTIDE_REQUIRE_TOOL(
-            TDesktopSession::Missing(TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(server)));
-        StartDesktop(server);
-        StartProgram();
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({.sound = server}));
+        QString error;
+        QVERIFY2(StartOn(server, &error), qPrintable(error));
         QRandomGenerator random(1216);
         constexpr int Cycles = 25;
         for (int n = 0; n < Cycles; ++n) {
@@ -148,25 +134,25 @@ private slots:
         // Closing while speaking, a few times over: exit code 0 and the list kept.
         for (int n = 0; n < 3; ++n) {
             if (n > 0)
-                StartProgram();
+                StartAgain();
             QVERIFY(Click(TWindowLayout::StartButtonCentre));
             QTest::qWait(1500 + int(random.bounded(1500)));
             CloseAndVerifyExit();
         }
 
         // Delete All from the grid's pop-up while it speaks.
-        StartProgram();
+        StartAgain();
         QVERIFY(Click(TWindowLayout::StartButtonCentre));
         QTest::qWait(1800);
         QVERIFY(Click(TWindowLayout::GridBlankSpot, 3));
         QTest::qWait(300);
-        QVERIFY(desktop->PressKeys(window, QStringLiteral("a")));
+        QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("a")));
         QTest::qWait(1500);
         VerifyAlive("after Delete All");
-        QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY(program->Process().waitForFinished(AppearMs));
-        QCOMPARE(program->Process().exitCode(), 0);
-        QVERIFY2(!program->Copy().ReadDefault().contains(LongText), "Delete All did not reach the list");
+        QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY(live.Program().Process().waitForFinished(AppearMs));
+        QCOMPARE(live.Program().Process().exitCode(), 0);
+        QVERIFY2(!live.Program().Copy().ReadDefault().contains(LongText), "Delete All did not reach the list");
     }
 
     // The sound server goes away in the middle of a run and comes back: the run goes on
@@ -176,25 +162,23 @@ private slots:
     void soundServerRestartsDuringARun()
     {
         QFETCH(TDesktopSession::SoundServer, server);
-        VOXTIDE_REQUIRE_TOOL(
-            TDesktopSession::Missing(TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(server)));
-        StartDesktop(server);
-        StartProgram();
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({.sound = server}));
         QString error;
-        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        QVERIFY2(StartOn(server, &error), qPrintable(error));
+        QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
         QVERIFY(Click(TWindowLayout::StartButtonCentre));
         QTest::qWait(2000);  // the first announcement is speaking
         const std::vector<TSoundBurst> before =
-            TSoundBursts::Find(desktop->StopRecording(), TDesktopSession::RecordRate, 400, 0.1);
+            TSoundBursts::Find(live.Desktop().StopRecording(), TDesktopSession::RecordRate, 400, 0.1);
         QVERIFY2(before.size() == 2, qPrintable(TSoundBursts::Describe(before)));  // the start cue, the announcement
-        desktop->StopAudio();
+        live.Desktop().StopAudio();
         QTest::qWait(1000);
         VerifyAlive("after the sound server went away");
-        QVERIFY2(desktop->StartAudio(&error, server), qPrintable(error));
-        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
+        QVERIFY2(live.Desktop().StartAudio(&error, server), qPrintable(error));
+        QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
         // "nine" at 9 s, after the two long announcements.
         QTest::qWait(12000);
-        const std::vector<qint16> recording = desktop->StopRecording();
+        const std::vector<qint16> recording = live.Desktop().StopRecording();
         VerifyAlive("after the sound server came back");
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
         QVERIFY2(!bursts.empty(), "nothing heard after the sound server came back");

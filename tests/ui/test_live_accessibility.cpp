@@ -10,7 +10,7 @@
 #include "RequireTool.h"
 #include "TAccessibilityBus.h"
 #include "TDesktopSession.h"
-#include "TRunningProgram.h"
+#include "TProgramOnDesktop.h"
 #include "TWindowLayout.h"
 
 #ifndef VOXTIDE_PROGRAM
@@ -28,23 +28,19 @@ class TestLiveAccessibility : public QObject
 {
     Q_OBJECT
 
+    TProgramOnDesktop live{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
+
 private slots:
+    void cleanup() { live.End(); }
+
     void theWindowReadsAsItIsSeen()
     {
-        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(TDesktopSession::DesktopTools() + QStringList{"python3"}));
-        TDesktopSession desktop;
+        const TProgramOnDesktop::TOptions options{.sound = std::nullopt, .accessibilityBuses = true};
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing(options, {"python3"}));
         QString error;
-        QVERIFY2(desktop.Start(&error), qPrintable(error));
-        TAccessibilityBus buses(desktop);
-        QVERIFY2(buses.Start(&error), qPrintable(error));
-
-        TRunningProgram program(desktop, QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
-        program.Copy().WriteDefault(List);
-        QProcessEnvironment env = TWindowLayout::Japanese();
-        const QProcessEnvironment onTheBuses = buses.ProgramEnvironment();
-        for (const QString &key : onTheBuses.keys())
-            env.insert(key, onTheBuses.value(key));
-        QVERIFY2(program.Start(env, &error), qPrintable(error));
+        QVERIFY2(live.StartDesktop(options, &error), qPrintable(error));
+        QVERIFY2(live.StartProgram(List, TWindowLayout::Japanese(), &error), qPrintable(error));
+        TAccessibilityBus &buses = live.Buses();
 
         QProcess reader;
         buses.LaunchClient(reader, Python, {QStringLiteral(VOXTIDE_TREE_READER)});
@@ -93,7 +89,6 @@ private slots:
         }
         QVERIFY2(named >= 12, qPrintable(tree.left(3000)));
         QVERIFY2(tree.contains(u"上へ移動"_qs), qPrintable(tree.left(3000)));
-        program.End();
     }
 };
 

@@ -8,12 +8,11 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <memory>
-
 #include <signal.h>
 
 #include "RequireTool.h"
 #include "TDesktopSession.h"
+#include "TProgramOnDesktop.h"
 #include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
@@ -43,40 +42,26 @@ class TestLiveContinue : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TDesktopSession> desktop;
-    std::unique_ptr<TRunningProgram> program;
+    TProgramOnDesktop live{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
 
 private slots:
-    void cleanup()
-    {
-        if (program) {
-            program->End();
-            if (QTest::currentTestFailed())
-                qWarning("program output:\n%s\n%s", qPrintable(program->Output()), qPrintable(desktop->Logs()));
-        }
-        program.reset();
-        desktop.reset();
-    }
+    void cleanup() { live.End(); }
 
     void killedRunIsContinuedWhereItWas()
     {
-        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(
-            TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
-        desktop = std::make_unique<TDesktopSession>();
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}));
         QString error;
-        QVERIFY2(desktop->Start(&error), qPrintable(error));
-        QVERIFY2(desktop->StartAudio(&error), qPrintable(error));
-        program = std::make_unique<TRunningProgram>(*desktop, QStringLiteral(VOXTIDE_PROGRAM),
-                                                    QStringLiteral(VOXTIDE_LANG_DIR));
-        program->Copy().WriteDefault(List());
-        const QString recordPath = TRunRecord::PathFor(program->Copy().DefaultFile());
-        QVERIFY2(program->Start(TWindowLayout::English(), &error), qPrintable(error));
+        QVERIFY2(live.StartDesktop({}, &error), qPrintable(error));
+        QVERIFY2(live.StartProgram(List(), TWindowLayout::English(), &error), qPrintable(error));
+        TDesktopSession &desktop = live.Desktop();
+        TRunningProgram &program = live.Program();
+        const QString recordPath = TRunRecord::PathFor(program.Copy().DefaultFile());
 
         // Killed about 7.5 s into the run.
-        QVERIFY(program->Click(TWindowLayout::StartButtonCentre));
+        QVERIFY(program.Click(TWindowLayout::StartButtonCentre));
         QTest::qWait(7500);
-        ::kill(pid_t(program->Process().processId()), SIGKILL);
-        QVERIFY(program->Process().waitForFinished(AppearMs));
+        ::kill(pid_t(program.Process().processId()), SIGKILL);
+        QVERIFY(program.Process().waitForFinished(AppearMs));
         TRunRecord record;
         QCOMPARE(record.Read(recordPath).Status, TRunRecord::TReadStatus::Read);
         const int reached = record.ReachedSec;
@@ -84,15 +69,15 @@ private slots:
 
         // The next start offers to continue; Enter takes the offer's first answer, the
         // second the run had reached.
-        QVERIFY2(program->Start(TWindowLayout::English(), &error), qPrintable(error));
-        const QString offer = desktop->WaitForWindow(OfferTitle, AppearMs);
-        QVERIFY2(!offer.isEmpty(), qPrintable(program->Output()));
-        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
-        QVERIFY(desktop->PressKeys(offer, QStringLiteral("Return")));
+        QVERIFY2(program.Start(TWindowLayout::English(), &error), qPrintable(error));
+        const QString offer = desktop.WaitForWindow(OfferTitle, AppearMs);
+        QVERIFY2(!offer.isEmpty(), qPrintable(program.Output()));
+        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QVERIFY(desktop.PressKeys(offer, QStringLiteral("Return")));
         const int lastSec = Times.last();
         QTest::qWait((lastSec - reached + 4) * 1000);
-        const std::vector<qint16> recording = desktop->StopRecording();
-        QVERIFY2(program->Process().state() == QProcess::Running, qPrintable(program->Output()));
+        const std::vector<qint16> recording = desktop.StopRecording();
+        QVERIFY2(program.Process().state() == QProcess::Running, qPrintable(program.Output()));
 
         // Heard: the start cue, each announcement after the second reached at its own
         // time counted from the cue (from 0.15 s before to 0.6 s after it), nothing else
@@ -117,12 +102,12 @@ private slots:
 
         // The run ended by itself: its record is gone, and the next start offers nothing.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(recordPath), 5000);
-        QVERIFY2(program->Start(TWindowLayout::English(), &error), qPrintable(error));
+        QVERIFY2(program.Start(TWindowLayout::English(), &error), qPrintable(error));
         QTest::qWait(2000);
-        QVERIFY(desktop->Windows(OfferTitle).isEmpty());
-        QVERIFY(desktop->PressKeys(program->Window(), QStringLiteral("alt+F4")));
-        QVERIFY(program->Process().waitForFinished(AppearMs));
-        QCOMPARE(program->Process().exitCode(), 0);
+        QVERIFY(desktop.Windows(OfferTitle).isEmpty());
+        QVERIFY(desktop.PressKeys(program.Window(), QStringLiteral("alt+F4")));
+        QVERIFY(program.Process().waitForFinished(AppearMs));
+        QCOMPARE(program.Process().exitCode(), 0);
     }
 };
 

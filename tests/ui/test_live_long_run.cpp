@@ -18,6 +18,7 @@
 #include "RequireTool.h"
 #include "TAccessibilityBus.h"
 #include "TDesktopSession.h"
+#include "TProgramOnDesktop.h"
 #include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
@@ -77,20 +78,19 @@ class TestLiveLongRun : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TDesktopSession> desktop;
-    std::unique_ptr<TAccessibilityBus> buses;
-    std::unique_ptr<TRunningProgram> program;
+    TProgramOnDesktop live{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
     std::unique_ptr<QProcess> client;
     QByteArray clientOutput;
 
     QString Failure(const char *what)
     {
         clientOutput += client ? client->readAll() : QByteArray();
+        TRunningProgram &program = live.Program();
         return QStringLiteral("%1\nprogram (state %2, exit %3):\n%4\nclient (state %5):\n%6")
             .arg(QLatin1String(what))
-            .arg(program->Process().state())
-            .arg(program->Process().exitCode())
-            .arg(program->Output())
+            .arg(program.Process().state())
+            .arg(program.Process().exitCode())
+            .arg(program.Output())
             .arg(client ? client->state() : QProcess::NotRunning)
             .arg(QString::fromUtf8(clientOutput.right(2000)));
     }
@@ -100,15 +100,8 @@ private slots:
     {
         if (client)
             TDesktopSession::End(*client);
-        if (program) {
-            program->End();
-            if (QTest::currentTestFailed())
-                qWarning("%s%s", qPrintable(desktop->Logs()), qPrintable(buses->Logs()));
-        }
         client.reset();
-        program.reset();
-        buses.reset();
-        desktop.reset();
+        live.End();
     }
 
     // The list plays to its end while the client polls: the client read a clock that ran
@@ -117,29 +110,20 @@ private slots:
     // program with exit code 0.
     void aLongRunWhileAClientPollsTheWindow()
     {
-        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(
-            TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
-        desktop = std::make_unique<TDesktopSession>();
+        const TProgramOnDesktop::TOptions options{.accessibilityBuses = true};
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing(options));
         QString error;
-        QVERIFY2(desktop->Start(&error), qPrintable(error));
-        QVERIFY2(desktop->StartAudio(&error), qPrintable(error));
-        buses = std::make_unique<TAccessibilityBus>(*desktop);
-        QVERIFY2(buses->Start(&error), qPrintable(error));
+        QVERIFY2(live.StartDesktop(options, &error), qPrintable(error));
         QVERIFY2(QFileInfo(Python).isExecutable(), "python3 is missing: run scripts/install-deps.sh");
 
-        program = std::make_unique<TRunningProgram>(*desktop, QStringLiteral(VOXTIDE_PROGRAM),
-                                                    QStringLiteral(VOXTIDE_LANG_DIR));
-        program->Copy().WriteDefault(LongList());
-        QProcessEnvironment env = TWindowLayout::English();
-        const QProcessEnvironment onTheBuses = buses->ProgramEnvironment();
-        for (const QString &key : onTheBuses.keys())
-            env.insert(key, onTheBuses.value(key));
-        QVERIFY2(program->Start(env, &error), qPrintable(error));
-        const QString window = program->Window();
+        QVERIFY2(live.StartProgram(LongList(), TWindowLayout::English(), &error), qPrintable(error));
+        TDesktopSession &desktop = live.Desktop();
+        TRunningProgram &program = live.Program();
+        const QString window = program.Window();
 
         // The client finds the program on the accessibility bus and reads the clock at rest.
         client = std::make_unique<QProcess>();
-        buses->LaunchClient(*client, Python, {QStringLiteral(VOXTIDE_POLL_CLIENT)});
+        live.Buses().LaunchClient(*client, Python, {QStringLiteral(VOXTIDE_POLL_CLIENT)});
         const bool found = TDesktopSession::WaitUntil(
             [&] {
                 clientOutput += client->readAll();
@@ -150,17 +134,17 @@ private slots:
                  qPrintable(Failure("the client did not read the clock over the accessibility bus")));
         clientOutput.clear();
 
-        QVERIFY2(desktop->StartRecording(&error), qPrintable(error));
-        QVERIFY(program->Click(TWindowLayout::StartButtonCentre));
+        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QVERIFY(program.Click(TWindowLayout::StartButtonCentre));
         // The last announcement, then the stop cue a second or so later.
         for (int second = 0; second < LastSec + 5; ++second) {
             QTest::qWait(1000);
             clientOutput += client->readAll();
-            QVERIFY2(program->Process().state() == QProcess::Running,
+            QVERIFY2(program.Process().state() == QProcess::Running,
                      qPrintable(Failure(qPrintable(QStringLiteral("the program died %1 s into the run").arg(second)))));
             QVERIFY2(client->state() == QProcess::Running, qPrintable(Failure("the client ended")));
         }
-        const std::vector<qint16> recording = desktop->StopRecording();
+        const std::vector<qint16> recording = desktop.StopRecording();
         clientOutput += client->readAll();
 
         // The polling was real: many reads, and the clock they saw ran from the start to the end.
@@ -216,13 +200,13 @@ private slots:
         QVERIFY2(stray <= 2, qPrintable(heard));
 
         // Closed while the client still polls.
-        QVERIFY(desktop->PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY2(program->Process().waitForFinished(AppearMs),
+        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY2(program.Process().waitForFinished(AppearMs),
                  qPrintable(Failure("the program did not end after the close")));
-        QVERIFY2(program->Process().exitStatus() == QProcess::NormalExit && program->Process().exitCode() == 0,
+        QVERIFY2(program.Process().exitStatus() == QProcess::NormalExit && program.Process().exitCode() == 0,
                  qPrintable(Failure("the close did not end the program cleanly")));
         // A sanitiser that was told to carry on after a report leaves only its words behind.
-        const QByteArray output = program->Process().readAll();
+        const QByteArray output = program.Process().readAll();
         QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error:"), output.right(4000).constData());
     }
 };

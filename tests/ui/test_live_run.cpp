@@ -10,11 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 #include "RequireTool.h"
 #include "TDesktopSession.h"
 #include "TProcessMemory.h"
+#include "TProgramOnDesktop.h"
 #include "TRunningProgram.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
@@ -85,18 +84,14 @@ class TestLiveRun : public QObject
 {
     Q_OBJECT
 
-    TDesktopSession desktop;
-    std::unique_ptr<TRunningProgram> program;
+    TProgramOnDesktop live{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
     QString startError;  // why the latest StartProgram found no window
 
     // Starts a fresh copy (in English unless told otherwise) with the default file and
     // returns its main window, settled; empty when it did not come.
     QString StartProgram(const QByteArray &defaultFile, const QProcessEnvironment &language = TWindowLayout::English())
     {
-        program = std::make_unique<TRunningProgram>(desktop, QStringLiteral(VOXTIDE_PROGRAM),
-                                                    QStringLiteral(VOXTIDE_LANG_DIR));
-        program->Copy().WriteDefault(defaultFile);
-        return program->Start(language, &startError) ? program->Window() : QString();
+        return live.StartProgram(defaultFile, language, &startError) ? live.Program().Window() : QString();
     }
 
     // Starts a list, presses Start and returns what was recorded over the following
@@ -104,12 +99,12 @@ class TestLiveRun : public QObject
     std::vector<TSoundBurst> PlayAndHear(int seconds, QString *heard)
     {
         QString error;
-        if (!desktop.StartRecording(&error))
+        if (!live.Desktop().StartRecording(&error))
             return {};
         QTest::qWait(300);
-        program->Click(StartButtonCentre);
+        live.Program().Click(StartButtonCentre);
         QTest::qWait(seconds * 1000);
-        const std::vector<qint16> recording = desktop.StopRecording();
+        const std::vector<qint16> recording = live.Desktop().StopRecording();
         std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
         const double origin = bursts.empty() ? 0 : bursts.front().onsetSec;
         for (TSoundBurst &burst : bursts) {
@@ -124,29 +119,20 @@ class TestLiveRun : public QObject
     // Closes the window as the user does; true when the program then ended with code 0.
     bool CloseProgram(const QString &window)
     {
-        return desktop.PressKeys(window, QStringLiteral("alt+F4")) && program->Process().waitForFinished(AppearMs)
-               && program->Process().exitStatus() == QProcess::NormalExit && program->Process().exitCode() == 0;
+        QProcess &process = live.Program().Process();
+        return live.Desktop().PressKeys(window, QStringLiteral("alt+F4")) && process.waitForFinished(AppearMs)
+               && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
 private slots:
     void initTestCase()
     {
-        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(
-            TDesktopSession::DesktopTools() + TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}));
         QString error;
-        QVERIFY2(desktop.Start(&error), qPrintable(error));
-        QVERIFY2(desktop.StartAudio(&error), qPrintable(error));
+        QVERIFY2(live.StartDesktop({}, &error), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        if (program) {
-            program->End();
-            if (QTest::currentTestFailed())
-                qWarning("program output:\n%s\n%s", qPrintable(program->Output()), qPrintable(desktop.Logs()));
-        }
-        program.reset();
-    }
+    void cleanup() { live.EndProgram(); }
 
     // Events at 1 s and 3 s, Start pressed: the recording holds the rising start cue, the
     // two announcements about 1 s and 3 s after it, and the falling stop cue once the
@@ -156,11 +142,11 @@ private slots:
         const QString window = StartProgram(Header + "1,1,\"one\",100,0\r\n1,3,\"three\",100,0\r\n");
         QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString error;
-        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
         QTest::qWait(300);
-        QVERIFY(program->Click(StartButtonCentre));
+        QVERIFY(live.Program().Click(StartButtonCentre));
         QTest::qWait(7000);
-        const std::vector<qint16> recording = desktop.StopRecording();
+        const std::vector<qint16> recording = live.Desktop().StopRecording();
         const int rate = TDesktopSession::RecordRate;
 
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
@@ -204,11 +190,11 @@ private slots:
         const QString window = StartProgram(Header + "1,1,\"残り五分です。\",100,0\r\n", TWindowLayout::Japanese());
         QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString error;
-        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
         QTest::qWait(300);
-        QVERIFY(program->Click(StartButtonCentre));
+        QVERIFY(live.Program().Click(StartButtonCentre));
         QTest::qWait(5000);
-        const std::vector<qint16> recording = desktop.StopRecording();
+        const std::vector<qint16> recording = live.Desktop().StopRecording();
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate);
         const QString heard = TSoundBursts::Describe(bursts);
         qInfo("heard: %s", qPrintable(heard));
@@ -225,23 +211,23 @@ private slots:
     {
         const QString window = StartProgram(Header);
         QVERIFY2(!window.isEmpty(), qPrintable(startError));
-        const QImage english = program->SettledGrab();
+        const QImage english = live.Program().SettledGrab();
         QVERIFY(!english.isNull());
         const int menuBar = english.height() - ClientHeight;
         const QRect menuStrip(0, 0, english.width(), menuBar);
         const QRect playback = PlaybackGroup.translated(0, menuBar);
 
-        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l j")));
-        const QImage japanese = program->SettledGrab();
-        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+l e")));
-        const QImage back = program->SettledGrab();
+        QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("alt+l j")));
+        const QImage japanese = live.Program().SettledGrab();
+        QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("alt+l e")));
+        const QImage back = live.Program().SettledGrab();
         QVERIFY(!japanese.isNull() && !back.isNull());
 
         for (const QRect &area : {menuStrip, playback}) {
             QVERIFY2(english.copy(area) != japanese.copy(area), "the captions did not change to Japanese");
             QVERIFY2(english.copy(area) == back.copy(area), "the English captions did not come back");
         }
-        QCOMPARE(desktop.Windows(MainWindowTitle), QStringList{window});
+        QCOMPARE(live.Desktop().Windows(MainWindowTitle), QStringList{window});
         QVERIFY(CloseProgram(window));
     }
 
@@ -293,20 +279,20 @@ private slots:
         QString heard;
         const std::vector<TSoundBurst> bursts = PlayAndHear(4, &heard);
         QVERIFY2(bursts.size() >= 2 && bursts[1].onsetSec < 1.15, qPrintable(heard));
-        const double peak = TProcessMemory::PeakMb(program->Process().processId());
+        const double peak = TProcessMemory::PeakMb(live.Program().Process().processId());
         qInfo("peak memory while speaking: %.0f MB", peak);
         QVERIFY2(peak > 0 && peak < 600,
                  qPrintable(QString::number(peak)));  // sanitised build: about twice a release's
         QElapsedTimer closing;
         closing.start();
-        QVERIFY(desktop.PressKeys(window, QStringLiteral("alt+F4")));
-        QVERIFY(program->Process().waitForFinished(AppearMs));
+        QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("alt+F4")));
+        QVERIFY(live.Program().Process().waitForFinished(AppearMs));
         qInfo("the process ended %lld ms after the close", closing.elapsed());
-        QCOMPARE(program->Process().exitCode(), 0);
+        QCOMPARE(live.Program().Process().exitCode(), 0);
         QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
 
-        QVERIFY2(program->Start(TWindowLayout::English(), &startError), qPrintable(startError));
-        QVERIFY(CloseProgram(program->Window()));
+        QVERIFY2(live.Program().Start(TWindowLayout::English(), &startError), qPrintable(startError));
+        QVERIFY(CloseProgram(live.Program().Window()));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "RequireTool.h"
 #include "TDesktopSession.h"
+#include "TProgramOnDesktop.h"
 #include "TRunningProgram.h"
 #include "TWindowLayout.h"
 
@@ -17,7 +18,11 @@ class TestLiveScreens : public QObject
 {
     Q_OBJECT
 
+    TProgramOnDesktop live{QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR)};
+
 private slots:
+    void cleanup() { live.End(); }
+
     void windowStaysOnTheScreen_data()
     {
         QTest::addColumn<QSize>("screen");
@@ -31,15 +36,15 @@ private slots:
     {
         QFETCH(QSize, screen);
         QFETCH(QString, scale);
-        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(TDesktopSession::DesktopTools()));
-        TDesktopSession desktop;
-        desktop.SetScreenSize(screen);
+        const TProgramOnDesktop::TOptions options{.sound = std::nullopt, .screen = screen};
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing(options));
         QString error;
-        QVERIFY2(desktop.Start(&error), qPrintable(error));
-        TRunningProgram program(desktop, QStringLiteral(VOXTIDE_PROGRAM), QStringLiteral(VOXTIDE_LANG_DIR));
+        QVERIFY2(live.StartDesktop(options, &error), qPrintable(error));
         QProcessEnvironment env = TWindowLayout::Japanese();
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        QVERIFY2(program.Start(env, &error), qPrintable(error));
+        QVERIFY2(live.StartProgram({}, env, &error), qPrintable(error));
+        TDesktopSession &desktop = live.Desktop();
+        TRunningProgram &program = live.Program();
 
         // The window as the X server holds it (without the frame), and where it stands on
         // the screen (xwininfo's absolute position; the frame's title lies above it).
@@ -62,7 +67,6 @@ private slots:
             // Twice the designed size would not fit: the window was fitted to the screen.
             QVERIFY(shown.height() < 2 * TWindowLayout::ClientHeight);
         }
-        program.End();
     }
 };
 
