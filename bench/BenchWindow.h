@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/TComposition.h"
 #include "speech/ISpeechVoice.h"
 #include "ui/Unit1.h"
 
@@ -22,10 +23,16 @@ public:
 };
 
 // The services of a window for a benchmark in build-bench/bench/<folder>/.
-inline TForm1::Services BenchWindowServices()
+inline TComposition::Services BenchWindowServices()
 {
-    TForm1::Services services;
+    TComposition::Services services;
     services.voiceFactory = [] { return std::make_unique<SilentSpeechVoice>(); };
     services.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
     return services;
+}
+
+// The window built from those services, as the program builds it.
+inline std::unique_ptr<TForm1> BenchWindow()
+{
+    return TComposition::CreateMainWindow(BenchWindowServices());
 }

@@ -42,7 +42,8 @@ double Median(std::vector<double> v)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TForm1 form(BenchWindowServices());
+    const std::unique_ptr<TForm1> window = BenchWindow();
+    TForm1 &form = *window;
     form.show();
     QApplication::processEvents();
     QTextStream out(stdout);

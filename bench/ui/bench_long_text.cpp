@@ -51,7 +51,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
-    TForm1 form(BenchWindowServices());
+    const std::unique_ptr<TForm1> window = BenchWindow();
+    TForm1 &form = *window;
     form.show();
     QApplication::processEvents();
 

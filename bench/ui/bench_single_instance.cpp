@@ -15,21 +15,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "EndedLockFile.h"
 #include "ui/TSingleInstance.h"
 
 namespace {
-
-// What a holder that was killed leaves: the lock file of a process that has ended.
-bool LeaveLockOfEndedProcess(const QString &path)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        QLockFile lock(path);
-        _exit(lock.tryLock(0) ? 0 : 1);  // ends without unlocking
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool Leave(const QString &path, const QByteArray &content)
 {

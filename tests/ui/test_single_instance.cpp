@@ -7,26 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "EndedLockFile.h"
 #include "TestFiles.h"
 #include "ui/TSingleInstance.h"
 
 using TAcquire = TSingleInstance::TAcquire;
 Q_DECLARE_METATYPE(TSingleInstance::TAcquire)
-
-namespace {
-// What a holder that was killed leaves: the lock file of a process that has ended.
-bool LeaveLockOfEndedProcess(const QString &path)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        QLockFile lock(path);
-        _exit(lock.tryLock(0) ? 0 : 1);  // ends without unlocking
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0
-           && QFileInfo::exists(path);
-}
-}  // namespace
 
 class TestSingleInstance : public QObject
 {
