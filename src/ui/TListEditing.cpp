@@ -82,10 +82,14 @@ void TListEditing::Replaced()
 
 void TListEditing::UpdateMoveButtons()
 {
-    const int s = SelectedRow();
+    UpdateMoveButtons(SelectedRow());
+}
+
+void TListEditing::UpdateMoveButtons(int row)
+{
     const int count = events ? events->Count() : 0;
-    layout.ButtonUp->setEnabled(s > 1);
-    layout.ButtonDown->setEnabled(s >= 1 && s < count);
+    layout.ButtonUp->setEnabled(row > 1);
+    layout.ButtonDown->setEnabled(row >= 1 && row < count);
 }
 
 bool TListEditing::SelectCell(int row)
@@ -94,8 +98,7 @@ bool TListEditing::SelectCell(int row)
         return false;
     if (const TEventItem *event = events ? events->AtRow(row) : nullptr) {
         editor.Load(*event);
-        layout.ButtonUp->setEnabled(row > 1);
-        layout.ButtonDown->setEnabled(row < events->Count());
+        UpdateMoveButtons(row);
     }
     return true;
 }

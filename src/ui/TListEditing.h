@@ -45,6 +45,8 @@ public:
     void UpdateMoveButtons();
 
 private:
+    // The move buttons for a selection of `row`.
+    void UpdateMoveButtons(int row);
     void SelectRow(int row);
     bool SelectCell(int row);
     void MouseDown(Qt::MouseButton button, int column, int row);
