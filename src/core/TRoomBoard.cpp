@@ -66,14 +66,24 @@ void TRoomBoard::RunEnded()
 void TRoomBoard::ReadClock()
 {
     shown.ElapsedSec = engine.ElapsedSec();
+    shown.State = engine.PlayState();
+    const bool stopped = shown.State == psStopped;
+    const TEventItem *last = events.LastEnabled();
+    shown.SecondsToEnd =
+        last ? std::optional<qint32>(std::max<qint64>(qint64(last->TimeSec) - (stopped ? 0 : shown.ElapsedSec), 0))
+             : std::nullopt;
     const TEventItem *next = nullptr;
-    if (engine.PlayState() == psStopped) {
-        // Start sets the clock to 0; an event at or before 0 s is spoken on the first tick.
+    if (stopped) {
         next = events.FirstEnabled();
-        shown.SecondsToNext = next ? std::optional<qint32>(std::max(next->TimeSec, 1)) : std::nullopt;
+        shown.SecondsToNext = next ? std::optional<qint32>(std::max(next->TimeSec, 0)) : std::nullopt;
     } else {
-        next = events.NextAfter(engine.ElapsedSec());
-        shown.SecondsToNext = events.SecondsToNext(engine.ElapsedSec());
+        // What the run has not handled yet, whatever its time: an event at 0 s waits for
+        // the first tick, an event switched on late with a past time for the next one.
+        const std::vector<const TEventItem *> ahead =
+            events.StillToCome(TEventList::BeforeAll, TEventList::TTexts::Any, 1);
+        next = ahead.empty() ? nullptr : ahead.front();
+        shown.SecondsToNext =
+            next ? std::optional<qint32>(std::max<qint64>(qint64(next->TimeSec) - shown.ElapsedSec, 1)) : std::nullopt;
     }
     shown.NextText = next ? next->Text : QString();
 }

@@ -6,13 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include "core/IPlaybackView.h"
 #include "core/IRunListener.h"
 
 class TEventList;
 class TPlaybackEngine;
 
-// What the room display shows of a run: the elapsed time, the time to the next
-// announcement and its text, and the text being spoken. It follows the playback engine
+// What the room display shows of a run: the time remaining until the run's end (the
+// latest enabled announcement), the time to the next announcement and its text, the
+// text being spoken, whether the run is going, paused or stopped, and the elapsed time. It follows the playback engine
 // as one of its listeners and reads the engine and the event list; whether the voice is
 // still speaking comes from the query it is given (the speech engine's IsSpeaking in the
 // program). It owns no widget: the change handler hears of each change of what it
@@ -39,9 +41,16 @@ public:
     void Refresh();
 
     qint32 ElapsedSec() const { return shown.ElapsedSec; }
-    // Seconds until the next announcement is due; none when no event is ahead. While
-    // stopped, the first event that Start would speak, counted from Start.
+    // Seconds until the latest enabled announcement is due, never below 0; while stopped
+    // the length of a run from the start (that announcement's time). None when no event
+    // is enabled.
+    std::optional<qint32> SecondsToEnd() const { return shown.SecondsToEnd; }
+    // Seconds until the next announcement is due; none when no event is ahead. During a
+    // run the next is the earliest one not yet handled (an event at 0 s right after
+    // Start too), at least 1 s away (it is said on a tick); while stopped, the first
+    // event that Start would speak, at its own time.
     std::optional<qint32> SecondsToNext() const { return shown.SecondsToNext; }
+    TPlayState State() const { return shown.State; }
     QString NextText() const { return shown.NextText; }
     // The texts due on the latest tick, one a line; empty while the voice is silent.
     QString SpeakingText() const { return shown.SpeakingText; }
@@ -56,6 +65,8 @@ private:
     struct TShown
     {
         qint32 ElapsedSec = 0;
+        TPlayState State = psStopped;
+        std::optional<qint32> SecondsToEnd;
         std::optional<qint32> SecondsToNext;
         QString NextText;
         QString SpeakingText;

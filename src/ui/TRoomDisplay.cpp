@@ -13,13 +13,18 @@
 #include "ui/TUiTexts.h"
 
 namespace {
-// The window's bands from top to bottom, as shares of its height: caption, elapsed
-// time, caption, countdown, next text, text being spoken.
-constexpr double CaptionBand = 0.06;
-constexpr double ElapsedBand = 0.30;
-constexpr double CountdownBand = 0.22;
-constexpr double NextTextBand = 0.16;
-constexpr double SpeakingBand = 1.0 - 2 * CaptionBand - ElapsedBand - CountdownBand - NextTextBand;
+// The window's bands from top to bottom, as shares of its height: caption, time
+// remaining, caption, countdown, next text, text being spoken, the run's state. A
+// caption's band is well over a third of its figure's, so that the back of a hall can
+// tell which large number is which.
+constexpr double RemainCaptionBand = 0.11;
+constexpr double RemainBand = 0.29;
+constexpr double NextCaptionBand = 0.08;
+constexpr double CountdownBand = 0.18;
+constexpr double NextTextBand = 0.12;
+constexpr double StateBand = 0.08;
+constexpr double SpeakingBand =
+    1.0 - RemainCaptionBand - RemainBand - NextCaptionBand - CountdownBand - NextTextBand - StateBand;
 
 // The widest reading the digits are sized for, so that they keep their size from one
 // second to the next; a longer one ("100:00") makes them smaller.
@@ -28,6 +33,7 @@ const QString NoneAhead = QStringLiteral("--:--");
 
 const QColor CaptionColour(208, 208, 208);
 const QColor SpeakingColour(255, 255, 0);
+const QColor StateColour(255, 176, 64);
 
 template <typename T> T *Styled(T *label, const char *name, const QColor &colour, bool wrap)
 {
@@ -101,13 +107,15 @@ TRoomDisplay::TRoomDisplay(TPlaybackEngine &playback, const TEventList &events, 
     base.setStyleHint(QFont::SansSerif);
     setFont(base);
 
-    ElapsedCaption = Styled(new QLabel(this), "RoomElapsedCaption", CaptionColour, false);
-    ElapsedDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Up, {}, this), "RoomElapsed", Qt::white, false);
+    RemainCaption = Styled(new QLabel(this), "RoomRemainCaption", CaptionColour, false);
+    RemainDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Down, {}, this), "RoomRemain", Qt::white, false);
     NextCaption = Styled(new QLabel(this), "RoomNextCaption", CaptionColour, false);
     NextDigits = Styled(new TStatusLabel(TStatusLabel::TCount::Down, {}, this), "RoomNextIn", Qt::white, false);
     NextText = Styled(new QLabel(this), "RoomNextText", Qt::white, true);
     SpeakingText = Styled(new QLabel(this), "RoomSpeaking", SpeakingColour, true);
-    for (QLabel *bold : {static_cast<QLabel *>(ElapsedDigits), static_cast<QLabel *>(NextDigits), SpeakingText}) {
+    StateText = Styled(new QLabel(this), "RoomState", StateColour, false);
+    for (QLabel *bold :
+         {static_cast<QLabel *>(RemainDigits), static_cast<QLabel *>(NextDigits), SpeakingText, StateText}) {
         QFont font = bold->font();
         font.setBold(true);
         bold->setFont(font);
@@ -116,6 +124,7 @@ TRoomDisplay::TRoomDisplay(TPlaybackEngine &playback, const TEventList &events, 
     board.SetChangeHandler([this] { ShowBoard(); });
     ApplyTexts();
     ShowBoard();
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TRoomDisplay::ScreenGone);
 }
 
 TRoomDisplay::~TRoomDisplay()
@@ -134,13 +143,21 @@ void TRoomDisplay::ApplyTexts()
 {
     const auto text = [this](const char *key) { return TUiTexts::Text(key, langCode); };
     setWindowTitle(text("Room.Title"));
-    ElapsedCaption->setText(text("Room.Elapsed"));
+    RemainCaption->setText(text("Room.Remaining"));
     NextCaption->setText(text("Room.NextIn"));
-    ElapsedDigits->setAccessibleName(text("Screen.Elapsed"));
+    RemainDigits->setAccessibleName(text("Room.Remaining"));
     NextDigits->setAccessibleName(text("Screen.NextRemain"));
     NextText->setAccessibleName(text("Room.NextText"));
     SpeakingText->setAccessibleName(text("Room.Speaking"));
+    StateText->setAccessibleName(text("Room.State"));
+    ShowState();
     FitFonts();
+}
+
+void TRoomDisplay::ShowState()
+{
+    const char *key = board.State() == psPaused ? "Room.Paused" : board.State() == psStopped ? "Room.Stopped" : nullptr;
+    StateText->setText(key ? TUiTexts::Text(key, langCode) : QString());
 }
 
 void TRoomDisplay::Refresh()
@@ -151,11 +168,13 @@ void TRoomDisplay::Refresh()
 
 void TRoomDisplay::ShowBoard()
 {
-    ElapsedDigits->Show({QString(), board.ElapsedSec()});
+    const std::optional<qint32> toEnd = board.SecondsToEnd();
+    RemainDigits->Show(toEnd ? TStatusLabel::TReading{QString(), *toEnd} : TStatusLabel::TReading{NoneAhead, {}});
     const std::optional<qint32> toNext = board.SecondsToNext();
     NextDigits->Show(toNext ? TStatusLabel::TReading{QString(), *toNext} : TStatusLabel::TReading{NoneAhead, {}});
     NextText->setText(board.NextText());
     SpeakingText->setText(board.SpeakingText());
+    ShowState();
     FitFonts();
 }
 
@@ -169,22 +188,24 @@ void TRoomDisplay::PlaceLabels()
         label->setGeometry(area.left(), top, area.width(), bandHeight);
         top += bandHeight;
     };
-    place(ElapsedCaption, CaptionBand);
-    place(ElapsedDigits, ElapsedBand);
-    place(NextCaption, CaptionBand);
+    place(RemainCaption, RemainCaptionBand);
+    place(RemainDigits, RemainBand);
+    place(NextCaption, NextCaptionBand);
     place(NextDigits, CountdownBand);
     place(NextText, NextTextBand);
     place(SpeakingText, SpeakingBand);
+    place(StateText, StateBand);
 }
 
 void TRoomDisplay::FitFonts()
 {
-    FitFont(ElapsedCaption, false);
-    FitFont(ElapsedDigits, false, WidestUsualReading);
+    FitFont(RemainCaption, false);
+    FitFont(RemainDigits, false, WidestUsualReading);
     FitFont(NextCaption, false);
     FitFont(NextDigits, false, WidestUsualReading);
     FitFont(NextText, true);
     FitFont(SpeakingText, true);
+    FitFont(StateText, false, TUiTexts::Text("Room.Paused", langCode));
 }
 
 void TRoomDisplay::resizeEvent(QResizeEvent *event)
@@ -216,6 +237,7 @@ void TRoomDisplay::hideEvent(QHideEvent *event)
     playback.RemoveListener(&board);
     listening = false;
     SavePlacement();
+    leftOpen = false;
     emit OpenChanged(false);
 }
 
@@ -266,6 +288,7 @@ void TRoomDisplay::Open()
         geometry = DefaultGeometry(where);
     if (where)
         setScreen(where);
+    placedOn = where;
     setGeometry(geometry);
     if (fullScreen)
         showFullScreen();
@@ -283,6 +306,7 @@ void TRoomDisplay::ShowOn(QScreen *screen)
     if (isFullScreen())
         setWindowState(windowState() & ~Qt::WindowFullScreen);
     setScreen(screen);
+    placedOn = screen;
     QRect placed(QPoint(0, 0), size.boundedTo(screen->availableGeometry().size()));
     placed.moveCenter(screen->availableGeometry().center());
     setGeometry(placed);
@@ -297,4 +321,87 @@ void TRoomDisplay::SavePlacement() const
         settings.setValue(QStringLiteral("Screen"), where->name());
     settings.setValue(QStringLiteral("Geometry"), normalGeometry());
     settings.setValue(QStringLiteral("FullScreen"), isFullScreen());
+    settings.setValue(QStringLiteral("Open"), leftOpen);
+}
+
+bool TRoomDisplay::LeftOpen()
+{
+    QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
+    settings.beginGroup(QString::fromLatin1(SettingsGroup));
+    return settings.value(QStringLiteral("Open"), false).toBool();
+}
+
+void TRoomDisplay::Reopen()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    Open();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (mainWindow) {
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    }
+}
+
+void TRoomDisplay::CloseKeeping(bool open)
+{
+    leftOpen = open && isVisible();
+    close();
+}
+
+QRect TRoomDisplay::RoomBeside(const QScreen *screen, const QWidget *window)
+{
+    const QRect area = screen->availableGeometry();
+    if (!window || !window->isVisible() || !window->frameGeometry().intersects(area))
+        return area;
+    const QRect taken = window->frameGeometry().intersected(area);
+    const QRect beside[] = {
+        QRect(QPoint(area.left(), area.top()), QPoint(taken.left() - 1, area.bottom())),
+        QRect(QPoint(taken.right() + 1, area.top()), QPoint(area.right(), area.bottom())),
+        QRect(QPoint(area.left(), area.top()), QPoint(area.right(), taken.top() - 1)),
+        QRect(QPoint(area.left(), taken.bottom() + 1), QPoint(area.right(), area.bottom())),
+    };
+    QRect best;
+    for (const QRect &part : beside) {
+        if (part.isValid() && qint64(part.width()) * part.height() > qint64(best.width()) * best.height())
+            best = part;
+    }
+    return best;
+}
+
+void TRoomDisplay::ScreenGone(QScreen *gone)
+{
+    if (!isVisible() || !gone || (gone != placedOn && gone != screen()))
+        return;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary || primary == gone) {
+        const QList<QScreen *> all = QGuiApplication::screens();
+        const auto other = std::find_if(all.begin(), all.end(), [gone](QScreen *s) { return s != gone; });
+        primary = other != all.end() ? *other : nullptr;
+    }
+    if (isFullScreen())
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+    placedOn = primary;
+    if (!primary) {
+        showMinimized();
+        return;
+    }
+    setScreen(primary);
+    // The frame the window manager adds is kept inside the room found.
+    const QMargins frame =
+        frameGeometry().isValid() && frameGeometry() != geometry()
+            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
+            : QMargins();
+    const QRect room = RoomBeside(primary, mainWindow).marginsRemoved(frame);
+    if (room.width() < minimumWidth() || room.height() < minimumHeight()) {
+        setGeometry(DefaultGeometry(primary));
+        showMinimized();
+        return;
+    }
+    QRect placed(QPoint(0, 0), DefaultGeometry(primary).size().boundedTo(room.size()));
+    placed.moveCenter(room.center());
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setGeometry(placed);
+    showNormal();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }

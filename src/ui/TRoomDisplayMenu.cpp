@@ -45,13 +45,31 @@ void TRoomDisplayMenu::Refresh()
 void TRoomDisplayMenu::Close()
 {
     if (display)
-        display->close();
+        display->CloseKeeping(true);
+}
+
+void TRoomDisplayMenu::ReopenIfLeftOpen()
+{
+    if (TRoomDisplay::LeftOpen())
+        MadeDisplay()->Reopen();
+}
+
+void TRoomDisplayMenu::ShareWindow(QWidget *window, const QList<QAction *> &actions)
+{
+    mainWindow = window;
+    shared = actions;
+    if (display) {
+        display->SetMainWindow(mainWindow);
+        display->addActions(shared);
+    }
 }
 
 TRoomDisplay *TRoomDisplayMenu::MadeDisplay()
 {
     if (!display) {
         display = std::make_unique<TRoomDisplay>(playback, events, speaking, langCode);
+        display->SetMainWindow(mainWindow);
+        display->addActions(shared);
         connect(display.get(), &TRoomDisplay::OpenChanged, toggle, &QAction::setChecked);
     }
     return display.get();

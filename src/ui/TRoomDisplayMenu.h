@@ -34,8 +34,15 @@ public:
     void SetLangCode(const QString &code);
     // The list changed: the display reads the run again.
     void Refresh();
-    // Closes the display, keeping its place for the next start.
+    // Closes the display as the program ends, keeping its place and whether it was open
+    // for the next start.
     void Close();
+    // Opens the display again at start-up when it was open as the program last closed,
+    // leaving the focus on the main window.
+    void ReopenIfLeftOpen();
+    // The main window, which the display never covers when its screen goes away, and
+    // its actions whose keys work while the display has the focus too.
+    void ShareWindow(QWidget *window, const QList<QAction *> &actions);
     // The display, once opened (closed, it stays for next time); null before.
     TRoomDisplay *Display() const { return display.get(); }
 
@@ -52,5 +59,7 @@ private:
     const TEventList &events;
     TRoomBoard::TSpeakingQuery speaking;
     QString langCode;
+    QWidget *mainWindow = nullptr;
+    QList<QAction *> shared;
     std::unique_ptr<TRoomDisplay> display;
 };

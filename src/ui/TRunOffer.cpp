@@ -2,62 +2,118 @@
 
 #include <QLocale>
 #include <QPushButton>
-#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/TEventList.h"
 #include "core/TimeText.h"
 #include "ui/TUiTexts.h"
 
-TRunOffer::TRunOffer(const TRunRecord &record, const QDateTime &nowUtc, const QString &langCode, QWidget *parent)
+TRunOffer::TRunOffer(const TRunRecord &record, TClock nowUtc, std::optional<qint32> lastAnnouncementSec,
+                     const QString &langCode, QWidget *parent)
     : QMessageBox(parent)
+    , record(record)
+    , nowUtc(std::move(nowUtc))
+    , lastSec(lastAnnouncementSec)
+    , langCode(langCode)
 {
-    const auto text = [&langCode](const char *key) { return TUiTexts::Text(key, langCode); };
     setObjectName(QStringLiteral("RunOffer"));
     setWindowModality(Qt::NonModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setIcon(QMessageBox::Question);
-    setWindowTitle(text("Message.Caption"));
+    setWindowTitle(Text("Message.Caption"));
+    setAccessibleName(Text("Run.OfferName"));
 
     const qint32 reachedSec = record.ReachedSec;
-    const qint32 passedSec =
-        qint32(std::min<qint64>(record.SecondsSinceZero(nowUtc), std::numeric_limits<qint32>::max()));
+    const QDateTime now = this->nowUtc();
     const QLocale locale(langCode == QLatin1String("ja") ? QLocale::Japanese : QLocale::English);
     const QDateTime zero = record.ZeroUtc.toLocalTime();
-    const QString zeroText = zero.date() == nowUtc.toLocalTime().date()
+    const QString zeroText = zero.date() == now.toLocalTime().date()
                                  ? locale.toString(zero.time(), QLocale::ShortFormat)
                                  : locale.toString(zero, QLocale::ShortFormat);
-    setText(text("Run.OfferText").arg(TimeText::FormatMinSec(reachedSec), zeroText));
-    setInformativeText(passedSec > reachedSec ? text("Run.OfferPassed").arg(TimeText::FormatMinSec(passedSec))
-                                              : QString());
+    setText(Text("Run.OfferText").arg(TimeText::FormatMinSec(reachedSec), zeroText));
 
-    reached = addButton(text("Run.ContinueReached").arg(TimeText::FormatMinSec(reachedSec)), QMessageBox::AcceptRole);
-    reached->setObjectName(QStringLiteral("RunOfferReached"));
-    if (passedSec > reachedSec) {
-        passed = addButton(text("Run.ContinuePassed").arg(TimeText::FormatMinSec(passedSec)), QMessageBox::AcceptRole);
+    const qint32 passedSec = PassedSec();
+    const bool ended = lastSec && passedSec > *lastSec;
+    if (!ended && passedSec > reachedSec) {
+        passed = addButton(QString(), QMessageBox::AcceptRole);
         passed->setObjectName(QStringLiteral("RunOfferPassed"));
     }
-    discard = addButton(text("Run.Discard"), QMessageBox::DestructiveRole);
+    reached = addButton(Text("Run.ContinueReached").arg(TimeText::FormatMinSec(reachedSec)), QMessageBox::AcceptRole);
+    reached->setObjectName(QStringLiteral("RunOfferReached"));
+    discard = addButton(Text("Run.Discard"), QMessageBox::DestructiveRole);
     discard->setObjectName(QStringLiteral("RunOfferDiscard"));
-    later = addButton(text("Run.Later"), QMessageBox::RejectRole);
+    later = addButton(Text("Run.Later"), QMessageBox::RejectRole);
     later->setObjectName(QStringLiteral("RunOfferLater"));
-    setDefaultButton(static_cast<QPushButton *>(reached));
+    setDefaultButton(static_cast<QPushButton *>(passed ? passed : ended ? later : reached));
     setEscapeButton(later);
+    if (ended) {
+        setInformativeText(Text("Run.OfferEnded").arg(TimeText::FormatMinSec(*lastSec)));
+    } else {
+        ShowPassed();
+        // The time passed counts on while the offer waits for an answer.
+        counting.setInterval(1000);
+        connect(&counting, &QTimer::timeout, this, &TRunOffer::ShowPassed);
+        counting.start();
+    }
 
-    connect(this, &QMessageBox::buttonClicked, this, [this, reachedSec, passedSec](QAbstractButton *button) {
-        if (button == reached)
-            emit ContinueAt(reachedSec);
-        else if (button == passed)
-            emit ContinueAt(passedSec);
-        else if (button == discard)
+    connect(this, &QMessageBox::buttonClicked, this, [this, reachedSec](QAbstractButton *button) {
+        counting.stop();
+        if (!offering)
+            return;
+        // The announcement being said when the run was cut off is said again when it was
+        // due less than a minute before the time continued at.
+        const auto resayFor = [this](qint32 sec) -> std::optional<qint32> {
+            if (speakingSec && *speakingSec <= sec && sec - *speakingSec < 60)
+                return speakingSec;
+            return std::nullopt;
+        };
+        if (button == reached) {
+            emit ContinueAt(reachedSec, resayFor(reachedSec));
+        } else if (button == passed) {
+            // Counted at the moment the choice is taken, not when the offer appeared; past
+            // the last announcement there is nothing left to continue to.
+            const qint32 sec = PassedSec();
+            if (!lastSec || sec <= *lastSec)
+                emit ContinueAt(sec, resayFor(sec));
+        } else if (button == discard) {
             emit Discarded();
+        }
     });
 }
 
+QString TRunOffer::Text(const char *key) const
+{
+    return TUiTexts::Text(key, langCode);
+}
+
+qint32 TRunOffer::PassedSec() const
+{
+    return qint32(std::clamp<qint64>(record.SecondsSinceZero(nowUtc()), 0, std::numeric_limits<qint32>::max()));
+}
+
+void TRunOffer::ShowPassed()
+{
+    const qint32 passedSec = PassedSec();
+    if (passed)
+        passed->setText(Text("Run.ContinuePassed").arg(TimeText::FormatMinSec(passedSec)));
+    setInformativeText(passedSec > record.ReachedSec ? Text("Run.OfferPassed").arg(TimeText::FormatMinSec(passedSec))
+                                                     : QString());
+    // Counting past the last announcement: the run would have ended by now.
+    if (passed && lastSec && passedSec > *lastSec) {
+        removeButton(passed);
+        passed->deleteLater();
+        passed = nullptr;
+        setDefaultButton(static_cast<QPushButton *>(later));
+        setInformativeText(Text("Run.OfferEnded").arg(TimeText::FormatMinSec(*lastSec)));
+        counting.stop();
+    }
+}
+
 TRunOffer *TRunOffer::OfferFor(const QString &recordPath, const TEventList &events, const QString &langCode,
-                               QWidget *window)
+                               QWidget *window, TClock nowUtc)
 {
     TRunRecord record;
     QString why;
@@ -70,9 +126,60 @@ TRunOffer *TRunOffer::OfferFor(const QString &recordPath, const TEventList &even
     case TRunRecord::TFound::Continuable:
         break;
     }
-    auto *offer = new TRunOffer(record, QDateTime::currentDateTimeUtc(), langCode, window);
+    const TEventItem *last = events.LastEnabled();
+    auto *offer = new TRunOffer(record, std::move(nowUtc), last ? std::optional<qint32>(last->TimeSec) : std::nullopt,
+                                langCode, window);
     offer->ShowWhenPlaced();
     return offer;
+}
+
+void TRunOffer::ListChanged(const TEventList &events)
+{
+    if (!offering || TRunRecord::Fingerprint(events) == record.ListFingerprint)
+        return;
+    // The record is of the list as it was: continuing would play another list from its
+    // second. The record stays on disk; an undo brings the list and the offer back at
+    // the next start.
+    offering = false;
+    counting.stop();
+    for (QAbstractButton *button : {passed, reached, discard})
+        if (button)
+            button->hide();
+    later->setText(Text("Run.OfferClose"));
+    setDefaultButton(static_cast<QPushButton *>(later));
+    setIcon(QMessageBox::Information);
+    setText(Text("Run.OfferListChanged"));
+    setInformativeText(QString());
+}
+
+TRunOffer::TStartAnswer TRunOffer::AskOnStart()
+{
+    const QAbstractButton *choice = defaultButton() == later ? reached : defaultButton();
+    if (!offering || !choice)
+        return TStartAnswer::StartOver;
+    QMessageBox question(QMessageBox::Question, Text("Message.Caption"), Text("Run.AskOnStart"), QMessageBox::NoButton,
+                         this);
+    question.setObjectName(QStringLiteral("RunOfferAskOnStart"));
+    QPushButton *goOn = question.addButton(choice->text(), QMessageBox::AcceptRole);
+    goOn->setObjectName(QStringLiteral("RunOfferAskContinue"));
+    QPushButton *over = question.addButton(Text("Run.StartOver"), QMessageBox::DestructiveRole);
+    over->setObjectName(QStringLiteral("RunOfferAskStartOver"));
+    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
+    question.setDefaultButton(goOn);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == goOn)
+        return TStartAnswer::Continue;
+    if (question.clickedButton() == over)
+        return TStartAnswer::StartOver;
+    return TStartAnswer::Cancel;
+}
+
+void TRunOffer::Continue()
+{
+    QAbstractButton *choice = defaultButton() == later ? reached : defaultButton();
+    if (offering && choice)
+        choice->click();
 }
 
 void TRunOffer::ShowWhenPlaced()

@@ -147,10 +147,15 @@ void TForm1::UseList(TListParts parts)
     FListFiles = new TListFiles(this, *FEvents, *FPlayback, std::move(parts.DefaultList));
     FListFiles->SetLangCode(FLanguage.Code());
     // The selection stays on its row, or on the new last one.
-    FListFiles->SetReplaced([this] { FListEditing->Replaced(); });
+    FListFiles->SetReplaced([this] {
+        FListEditing->Replaced();
+        if (FRunOffer)
+            FRunOffer->ListChanged(*FEvents);
+    });
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
         [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
+    FRoomDisplayMenu->ShareWindow(this, {MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop});
 
     // Grid: five columns, one row (the header). A text that no installed voice can read
     // would be silent in a run: its row says so.
@@ -166,6 +171,8 @@ void TForm1::UseList(TListParts parts)
     FListEditing->SetChanged([this] {
         FPlayback->AnnounceUpcoming();
         FRoomDisplayMenu->Refresh();
+        if (FRunOffer)
+            FRunOffer->ListChanged(*FEvents);
     });
     SizeGridColumns();
     ApplyHeaderCaptions();
@@ -204,6 +211,9 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     FListEditing->UpdateMoveButtons();
+    // The room display comes back where it was when it was open as the program closed.
+    if (FRoomDisplayMenu)
+        FRoomDisplayMenu->ReopenIfLeftOpen();
     // A run of the list that was cut off is offered once the window is up, beside it.
     QTimer::singleShot(0, this, &TForm1::OfferToContinue);
 }
@@ -215,7 +225,7 @@ void TForm1::OfferToContinue()
     FRunOffer = TRunOffer::OfferFor(FRunWriter->Path(), *FEvents, FLanguage.Code(), this);
     if (!FRunOffer)
         return;
-    connect(FRunOffer, &TRunOffer::ContinueAt, this, &TForm1::StartRunFrom);
+    connect(FRunOffer, &TRunOffer::ContinueAt, this, [this](qint32 sec, std::optional<qint32>) { StartRunFrom(sec); });
     connect(FRunOffer, &TRunOffer::Discarded, this, [this] { FRunWriter->Remove(); });
 }
 
@@ -323,6 +333,10 @@ void TForm1::FormClose()
 
 void TForm1::ShowPlayState(TPlayState state)
 {
+    const bool pausedChanged = (state == psPaused) != (shownState == psPaused);
+    shownState = state;
+    if (pausedChanged)
+        ShowNextIn(shownNextIn);
     TForm1Texts::ApplyPlayState(
         *this, state,
         [this](const char *section, const char *key) {
@@ -338,10 +352,12 @@ void TForm1::ShowClock(qint32 elapsedSec)
 
 void TForm1::ShowNextIn(std::optional<qint32> seconds)
 {
-    if (seconds)
-        LabelNextRemain->Show({GetLangText(QStringLiteral("Time"), QStringLiteral("NextIn")), seconds});
-    else
-        LabelNextRemain->Show({GetLangText(QStringLiteral("Time"), QStringLiteral("NextNone")), std::nullopt});
+    shownNextIn = seconds;
+    QString lead = GetLangText(QStringLiteral("Time"), QString::fromLatin1(seconds ? "NextIn" : "NextNone"));
+    // A paused run says so where the countdown stands still.
+    if (shownState == psPaused)
+        lead = TUiTexts::Text("Run.PausedLead", FLanguage.Code()).arg(lead);
+    LabelNextRemain->Show({lead, seconds});
 }
 
 void TForm1::SetEditingEnabled(bool enabled)
@@ -441,6 +457,18 @@ void TForm1::ButtonStartClick()
 {
     if (!FPlayback)
         return;
+    // Start while a cut-off run is offered never throws it away unasked.
+    if (FRunOffer && FRunOffer->IsOffering() && FPlayback->PlayState() == psStopped) {
+        switch (FRunOffer->AskOnStart()) {
+        case TRunOffer::TStartAnswer::Continue:
+            FRunOffer->Continue();
+            return;
+        case TRunOffer::TStartAnswer::Cancel:
+            return;
+        case TRunOffer::TStartAnswer::StartOver:
+            break;
+        }
+    }
     FPlayback->TogglePlayback();
     // A new run replaces the record of the one that was cut off.
     if (FRunOffer && FPlayback->PlayState() != psStopped)

@@ -163,6 +163,8 @@ private:
 
     bool startedUp = false;
     bool shownOnce = false;
+    TPlayState shownState = psStopped;
+    std::optional<qint32> shownNextIn;
 
 public:
     TEventTableModel *GridModel = nullptr;  // the grid's rows, owned by the window's object tree

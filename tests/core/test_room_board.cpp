@@ -82,8 +82,7 @@ class TestRoomBoard : public QObject
 
 private slots:
     // While stopped the board shows what Start would begin: the clock at 0 and the
-    // earliest enabled event, counted from Start (an event at or before 0 s is spoken on
-    // the first tick). The list is not sorted until Start.
+    // earliest enabled event at its own time. The list is not sorted until Start.
     void stoppedShowsTheFirstOfTheNextRun_data()
     {
         QTest::addColumn<QList<int>>("times");  // event i's text is "e<i>"
@@ -96,10 +95,8 @@ private slots:
             << QList<int>{10, 5} << QList<bool>{true, false} << "0 | 10 | e0 | ";
         QTest::newRow("equal times: the first in the list")
             << QList<int>{7, 7} << QList<bool>{true, true} << "0 | 7 | e0 | ";
-        QTest::newRow("at 0 s: spoken on the first tick")
-            << QList<int>{0, 5} << QList<bool>{true, true} << "0 | 1 | e0 | ";
-        QTest::newRow("before 0 s: spoken on the first tick")
-            << QList<int>{-20, 5} << QList<bool>{true, true} << "0 | 1 | e0 | ";
+        QTest::newRow("at 0 s") << QList<int>{0, 5} << QList<bool>{true, true} << "0 | 0 | e0 | ";
+        QTest::newRow("before 0 s: at 0 s") << QList<int>{-20, 5} << QList<bool>{true, true} << "0 | 0 | e0 | ";
         QTest::newRow("every event disabled") << QList<int>{3} << QList<bool>{false} << "0 | none |  | ";
     }
     void stoppedShowsTheFirstOfTheNextRun()
@@ -206,6 +203,44 @@ private slots:
         }
         rig.engine.PlaybackTick();
         QCOMPARE(rig.Shown(), shown);
+    }
+
+    // What a proctor projects: the time remaining until the last enabled announcement,
+    // the next one (an event at 0 s too, right after Start) and whether the run goes,
+    // is paused or stopped.
+    void remainingTimeAndState()
+    {
+        Rig rig;
+        rig.Add(0, "start");
+        rig.Add(1800, "thirty left");
+        rig.Add(3000, "end");
+        rig.Add(3500, "switched off", false);
+        const auto figures = [&rig] {
+            const std::optional<qint32> end = rig.board.SecondsToEnd();
+            return QStringLiteral("%1 | %2 | %3 | %4")
+                .arg(int(rig.board.State()))
+                .arg(end ? QString::number(*end) : QStringLiteral("none"))
+                .arg(rig.board.SecondsToNext().value_or(-1))
+                .arg(rig.board.NextText());
+        };
+        rig.board.Refresh();
+        QCOMPARE(figures(), QString("%1 | 3000 | 0 | start").arg(int(psStopped)));
+        rig.engine.TogglePlayback();
+        QCOMPARE(figures(), QString("%1 | 3000 | 1 | start").arg(int(psPlaying)));
+        rig.engine.PlaybackTick();
+        QCOMPARE(figures(), QString("%1 | 2999 | 1799 | thirty left").arg(int(psPlaying)));
+        rig.engine.TogglePlayback();
+        QCOMPARE(figures(), QString("%1 | 2999 | 1799 | thirty left").arg(int(psPaused)));
+        rig.engine.StopPlayback();
+        rig.engine.StartFrom(2990);
+        QCOMPARE(figures(), QString("%1 | 10 | 10 | end").arg(int(psPlaying)));
+
+        rig.engine.StopPlayback();
+        rig.events.ToggleEventEnabled(1);
+        rig.events.ToggleEventEnabled(2);
+        rig.events.ToggleEventEnabled(3);
+        rig.board.Refresh();
+        QCOMPARE(figures(), QString("%1 | none | -1 | ").arg(int(psStopped)));
     }
 
     // Stop cuts the voice off: nothing shows as spoken, and the next run's first event

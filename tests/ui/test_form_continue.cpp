@@ -131,7 +131,7 @@ private slots:
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<bool>("offered");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("this list") << Record(40, 100) << true << QString();
+        QTest::newRow("this list") << Record(40, 70) << true << QString();
         QTest::newRow("no record") << QByteArray() << false << QString();
         QTest::newRow("another list") << Record(40, 100, QString(64, u'0')) << false << "of another list";
         QTest::newRow("damaged") << QByteArray("{\"voxtideRun\":1,") << false << "damaged";
@@ -168,7 +168,7 @@ private slots:
         QTest::addColumn<QStringList>("fired");
         QTest::newRow("at the second reached") << "RunOfferReached" << 40 << 40 << true << QStringList{"twenty"};
         QTest::newRow("at the time passed")
-            << "RunOfferPassed" << 100 << 103 << true << QStringList{"twenty", "fifty", "ninety"};
+            << "RunOfferPassed" << 70 << 73 << true << QStringList{"twenty", "fifty"};
         QTest::newRow("discard") << "RunOfferDiscard" << -1 << -1 << false << QStringList{};
         QTest::newRow("not now") << "RunOfferLater" << -1 << -1 << true << QStringList{};
     }
@@ -179,7 +179,7 @@ private slots:
         QFETCH(int, clockTo);
         QFETCH(bool, recordKept);
         QFETCH(QStringList, fired);
-        auto folder = FolderWith(Record(40, 100));
+        auto folder = FolderWith(Record(40, 70));
         const QString path = TRunRecord::PathFor(folder->DefaultFile());
         FormFixture f({}, true, folder);
         QTRY_VERIFY(Offer(f));
@@ -202,14 +202,112 @@ private slots:
         }
     }
 
+    // The offer's first choice is the time passed, counted when it is taken: an answer
+    // given 21 s after the offer appeared continues 21 s later. Past the list's last
+    // announcement the run would have ended: that is said, and Enter decides later.
+    void offerCountsTheTimePassed_data()
+    {
+        QTest::addColumn<qint64>("zeroAgo");  // seconds from the record's clock zero to the offer
+        QTest::addColumn<QString>("defaultButton");
+        QTest::addColumn<int>("continuedAt");  // continued 21 s later; -1: no run
+        QTest::newRow("within the list") << qint64(30) << "RunOfferPassed" << 51;
+        QTest::newRow("passed the end while waiting") << qint64(80) << "RunOfferPassed" << -1;
+        // Enter decides later; continuing all the same (Start's question) is at the second reached.
+        QTest::newRow("after the end") << qint64(95) << "RunOfferLater" << 25;
+        QTest::newRow("a record from 1970") << qint64(1800000000) << "RunOfferLater" << 25;
+    }
+    void offerCountsTheTimePassed()
+    {
+        QFETCH(qint64, zeroAgo);
+        QFETCH(QString, defaultButton);
+        QFETCH(int, continuedAt);
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        TRunRecord record;
+        record.ReachedSec = 25;
+        record.ZeroUtc = now.addSecs(-zeroAgo);
+        record.ListFingerprint = ListFingerprint();
+        TRunOffer offer(
+            record, [&now] { return now; }, 90, "en", nullptr);
+        offer.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(offer.defaultButton()->objectName(), defaultButton);
+        QCOMPARE(offer.informativeText().contains("would have ended"), defaultButton == "RunOfferLater");
+        std::optional<qint32> continued;
+        connect(&offer, &TRunOffer::ContinueAt, [&continued](qint32 sec, std::optional<qint32>) { continued = sec; });
+        now = now.addSecs(21);
+        offer.Continue();
+        QCOMPARE(continued.value_or(-1), continuedAt);
+    }
+
+    // The passed choice's label counts on while the offer waits.
+    void offerLabelCountsOn()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        TRunRecord record;
+        record.ReachedSec = 25;
+        record.ZeroUtc = now.addSecs(-30);
+        record.ListFingerprint = ListFingerprint();
+        TRunOffer offer(
+            record, [&now] { return now; }, 90, "en", nullptr);
+        offer.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(offer.PassedButton()->text(), QString("Continue at 0:30 (time passed)"));
+        now = now.addSecs(5);
+        QTRY_COMPARE(offer.PassedButton()->text(), QString("Continue at 0:35 (time passed)"));
+    }
+
+    // Start while the offer is shown asks first, continuing first; an edit of the list
+    // while it is shown turns it into a notice, and Start then simply starts.
+    void startWhileOfferedAsks_data()
+    {
+        QTest::addColumn<QString>("answer");  // empty: the list is edited first, no question
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("clockFrom");
+        QTest::newRow("continue") << "RunOfferAskContinue" << int(psPlaying) << 70;
+        QTest::newRow("start from 0:00") << "RunOfferAskStartOver" << int(psPlaying) << 0;
+        QTest::newRow("cancel") << "cancel" << int(psStopped) << 0;
+        QTest::newRow("list edited") << "" << int(psPlaying) << 0;
+    }
+    void startWhileOfferedAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, state);
+        QFETCH(int, clockFrom);
+        FormFixture f({}, true, FolderWith(Record(40, 70)));
+        QTRY_VERIFY(Offer(f) && Offer(f)->isVisible());
+        bool asked = false;
+        if (answer.isEmpty()) {
+            f.Add("70", "seventy");
+            QVERIFY(!Offer(f)->IsOffering());
+            QVERIFY(Offer(f)->text().contains("changed"));
+        } else {
+            QTimer::singleShot(0, [&asked, answer] {
+                auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(question);
+                QCOMPARE(question->objectName(), QString("RunOfferAskOnStart"));
+                asked = true;
+                if (answer == "cancel")
+                    question->reject();
+                else
+                    question->findChild<QAbstractButton *>(answer)->click();
+            });
+        }
+        f->MainMenuPlaybackStart->trigger();
+        QCOMPARE(asked, !answer.isEmpty());
+        QCOMPARE(int(f->Playback()->PlayState()), state);
+        QVERIFY(f->Playback()->ElapsedSec() >= clockFrom && f->Playback()->ElapsedSec() <= clockFrom + 3);
+        if (answer == "cancel")
+            QVERIFY(Offer(f) && Offer(f)->IsOffering());
+        else
+            QTRY_VERIFY(!Offer(f) || !Offer(f)->isVisible());
+    }
+
     // Starting a run another way withdraws the offer: the new run's record replaces it.
     void startingARunWithdrawsTheOffer()
     {
-        FormFixture f({}, true, FolderWith(Record(40, 100)));
+        FormFixture f({}, true, FolderWith(Record(40, 70)));
         QTRY_VERIFY(Offer(f));
-        f->ButtonStartClick();
+        StartRunFromTicks(f, 30);
         QTRY_VERIFY(!Offer(f));
-        QCOMPARE(f->Playback()->ElapsedSec(), 0);
+        QCOMPARE(f->Playback()->ElapsedSec(), 30);
     }
 
     // The record lives while a run goes: written at its start and ticks, removed by Stop

@@ -15,18 +15,18 @@ namespace {
 const QRect LeftScreen(0, 0, 1280, 720);
 const QRect RightScreen(1280, 0, 1920, 1080);
 
-// "elapsed | countdown | next text | being spoken", as the room shows them.
+// "time remaining | countdown | next text | being spoken", as the room shows them.
 QString Shown(const TRoomDisplay *room)
 {
-    return QStringList{room->ElapsedDigits->text(), room->NextDigits->text(), room->NextText->text(),
+    return QStringList{room->RemainDigits->text(), room->NextDigits->text(), room->NextText->text(),
                        room->SpeakingText->text()}
         .join(QStringLiteral(" | "));
 }
 
 QList<QLabel *> Labels(const TRoomDisplay *room)
 {
-    return {room->ElapsedCaption, room->ElapsedDigits, room->NextCaption,
-            room->NextDigits,     room->NextText,      room->SpeakingText};
+    return {room->RemainCaption, room->RemainDigits, room->NextCaption,
+            room->NextDigits,    room->NextText,     room->SpeakingText};
 }
 
 // What the voice was asked to say, in order.
@@ -60,18 +60,20 @@ private slots:
     void init() { QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(TRoomDisplay::SettingsGroup); }
     void cleanupTestCase() { init(); }
 
-    // Opened from the View menu before a run, the room shows the clock at 0 and the
-    // first announcement; then every tick's clock, countdown, next text and the text
-    // being spoken, on the same tick as the main window; Stop goes back to the start.
-    // Its texts follow the Language menu.
+    // Opened from the View menu before a run, the room shows the run's length, the first
+    // announcement and "Stopped"; then every tick's time remaining, countdown, next text
+    // and the text being spoken, on the same tick as the main window; a pause says so;
+    // Stop goes back to the start. Its texts follow the Language menu.
     void followsTheRunInBothLanguages_data()
     {
         QTest::addColumn<bool>("japanese");
-        QTest::addColumn<QStringList>("texts");  // menu, item, title, two captions
+        QTest::addColumn<QStringList>("texts");  // menu, item, title, two captions, stopped, paused
         QTest::addColumn<QString>("switchedTitle");
-        const QStringList english{"V&iew", "&Room display", "Voxtide – Room display", "Elapsed",
-                                  "Next announcement in"};
-        const QStringList japanese{"表示(&I)", "会場表示(&R)", "Voxtide – 会場表示", "経過時間", "次の読み上げまで"};
+        const QStringList english{"V&iew",          "&Room display",        "Voxtide – Room display",
+                                  "Time remaining", "Next announcement in", "Stopped",
+                                  "Paused"};
+        const QStringList japanese{"表示(&I)",         "会場表示(&R)", "Voxtide – 会場表示", "残り時間",
+                                   "次の読み上げまで", "停止中",       "一時停止中"};
         QTest::newRow("English, then Japanese") << false << english << japanese[2];
         QTest::newRow("Japanese, then English") << true << japanese << english[2];
     }
@@ -93,14 +95,15 @@ private slots:
         QVERIFY(f->MainMenuViewRoomDisplay->isChecked());
         QCOMPARE(room->objectName(), QString("RoomDisplay"));
         QCOMPARE(room->windowTitle(), texts[2]);
-        QCOMPARE(room->ElapsedCaption->text(), texts[3]);
+        QCOMPARE(room->RemainCaption->text(), texts[3]);
         QCOMPARE(room->NextCaption->text(), texts[4]);
         // The digits and texts have names that say what they show; the captions are read as they are.
-        const QString accessibleElapsed = room->ElapsedDigits->accessibleName();
+        const QString accessibleRemain = room->RemainDigits->accessibleName();
         for (const QLabel *label :
-             QList<QLabel *>{room->ElapsedDigits, room->NextDigits, room->NextText, room->SpeakingText})
+             QList<QLabel *>{room->RemainDigits, room->NextDigits, room->NextText, room->SpeakingText, room->StateText})
             QVERIFY2(!label->accessibleName().isEmpty(), qPrintable(label->objectName()));
-        QCOMPARE(Shown(room), "0:00 | 0:02 | Doors open | ");
+        QCOMPARE(Shown(room), "0:04 | 0:02 | Doors open | ");
+        QCOMPARE(room->StateText->text(), texts[5]);
 
         f->ButtonStart->click();
         const struct
@@ -108,24 +111,31 @@ private slots:
             bool speaking;
             const char *shown;
         } ticks[] = {
-            {false, "0:01 | 0:01 | Doors open | "},
+            {false, "0:03 | 0:01 | Doors open | "},
             {true, "0:02 | 0:02 | Pens down | Doors open"},
-            {false, "0:03 | 0:01 | Pens down | "},
-            {true, "0:04 | --:-- |  | Pens down"},
+            {false, "0:01 | 0:01 | Pens down | "},
+            {true, "0:00 | --:-- |  | Pens down"},
         };
         for (const auto &tick : ticks) {
             f.voice.Speaking = tick.speaking;
             f->TimerMainTimer();
             QCOMPARE(Shown(room), QString::fromUtf8(tick.shown));
-            QCOMPARE(room->ElapsedDigits->text(), f->LabelTime->text());
+            QCOMPARE(room->StateText->text(), QString());
         }
+        f->ButtonStart->click();
+        QCOMPARE(room->StateText->text(), texts[6]);
+        // The main window says so too, where its countdown stands still.
+        QVERIFY2(f->LabelNextRemain->text().startsWith(texts[6]), qPrintable(f->LabelNextRemain->text()));
         f->ButtonStop->click();
-        QCOMPARE(Shown(room), "0:00 | 0:02 | Doors open | ");
+        QVERIFY(!f->LabelNextRemain->text().startsWith(texts[6]));
+        QCOMPARE(Shown(room), "0:04 | 0:02 | Doors open | ");
+        QCOMPARE(room->StateText->text(), texts[5]);
 
         (japanese ? f->MainMenuLanguageEnglish : f->MainMenuLanguageJapanese)->trigger();
         QCOMPARE(room->windowTitle(), switchedTitle);
-        QVERIFY(room->ElapsedCaption->text() != texts[3]);
-        QVERIFY(room->ElapsedDigits->accessibleName() != accessibleElapsed);
+        QVERIFY(room->RemainCaption->text() != texts[3]);
+        QVERIFY(room->RemainDigits->accessibleName() != accessibleRemain);
+        QVERIFY(room->StateText->text() != texts[5]);
         QVERIFY(f->MainMenuView->title() != texts[0]);
     }
 
@@ -142,7 +152,7 @@ private slots:
             f->TimerMainTimer();
         TRoomDisplay *room = OpenRoom(f);
         QVERIFY(room);
-        QCOMPARE(Shown(room), "0:03 | 0:06 | Pens down | Doors open");
+        QCOMPARE(Shown(room), "0:06 | 0:06 | Pens down | Doors open");
     }
 
     // The texts fill their bands without being cut, whatever the window's size: a
@@ -189,9 +199,14 @@ private slots:
                 else
                     smaller[name] = label->font().pixelSize();
             }
+            // A caption is read from as far as its figure.
+            QVERIFY(room->RemainCaption->font().pixelSize() * 3 >= room->RemainDigits->font().pixelSize());
+            QVERIFY(room->NextCaption->font().pixelSize() * 3 >= room->NextDigits->font().pixelSize());
+            // The time remaining is the largest figure.
+            QVERIFY(room->RemainDigits->font().pixelSize() > room->NextDigits->font().pixelSize());
         }
-        QVERIFY(room->ElapsedDigits->font().bold());
-        QVERIFY(room->ElapsedDigits->font().pixelSize() > 2 * smaller["RoomElapsed"]);
+        QVERIFY(room->RemainDigits->font().bold());
+        QVERIFY(room->RemainDigits->font().pixelSize() > 2 * smaller["RoomRemain"]);
     }
 
     // However the room is closed during a run, the run goes on as it would without it:
@@ -222,7 +237,7 @@ private slots:
             f->form->TimerMainTimer();
         }
         const QString shownAtClose = Shown(room);
-        QCOMPARE(shownAtClose, "0:02 | 0:01 | three | ");
+        QCOMPARE(shownAtClose, "0:03 | 0:01 | three | ");
 
         if (how == "close") {
             QVERIFY(room->close());
@@ -252,7 +267,7 @@ private slots:
         QCOMPARE(room->Board().ElapsedSec(), 2);
     }
 
-    // The room opens where it was closed, at a new start of the program too: the screen,
+    // The room opens where it was closed, at the next start of the program too: the screen,
     // the window's place and full screen. A screen that is gone gives a window in the
     // middle of the primary screen, not full screen over the main window.
     void placementIsRemembered_data()
@@ -311,12 +326,86 @@ private slots:
             settings.setValue("Screen", "Projector");
         }
 
+        // Left open, it opens again by itself at the next start.
         FormFixture f;
-        TRoomDisplay *room = OpenRoom(f);
-        QVERIFY(room);
+        QCoreApplication::processEvents();
+        TRoomDisplay *room = f->RoomDisplay();
+        QVERIFY(room && room->isVisible());
         QCOMPARE(room->screen()->name(), screen);
         QCOMPARE(room->isFullScreen(), fullScreen);
         QCOMPARE(room->geometry(), geometry);
+    }
+
+    // Left open as the program closed, the room opens again at the next start without
+    // taking the focus; closed by the user first, it stays closed.
+    void reopensWhenLeftOpen_data()
+    {
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("left open") << false;
+        QTest::newRow("closed by the user") << true;
+    }
+    void reopensWhenLeftOpen()
+    {
+        QFETCH(bool, closedFirst);
+        {
+            FormFixture f;
+            TRoomDisplay *room = OpenRoom(f);
+            QVERIFY(room);
+            if (closedFirst)
+                QVERIFY(room->close());
+            f.form->close();
+        }
+        FormFixture f;
+        QCoreApplication::processEvents();
+        TRoomDisplay *room = f->RoomDisplay();
+        QCOMPARE(room && room->isVisible(), !closedFirst);
+        QCOMPARE(f->MainMenuViewRoomDisplay->isChecked(), !closedFirst);
+        if (!closedFirst)
+            QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    }
+
+    // The run's keys work while the room has the focus, as in the main window.
+    void playbackKeysWorkInTheRoom()
+    {
+        FormFixture f;
+        f.Add("5", "Pens down");
+        TRoomDisplay *room = OpenRoom(f);
+        QVERIFY(room);
+        room->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(room));
+        QTest::keyClick(room->windowHandle(), Qt::Key_F5);
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);
+        QTest::keyClick(room->windowHandle(), Qt::Key_F5);
+        QCOMPARE(f->Playback()->PlayState(), psPaused);
+        QTest::keyClick(room->windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(f->Playback()->PlayState(), psStopped);
+    }
+
+    // A projector unplugged: the room leaves full screen and stands on the primary
+    // screen beside the main window, never over it, and keeps following the run.
+    void leavesAScreenThatGoesAway()
+    {
+        FormFixture f;
+        f->setGeometry(QRect(20, 20, 600, 500));
+        f.Add("5", "Pens down");
+        ScreenItems(f);
+        f->MainMenuViewRoomScreen->actions().at(1)->trigger();
+        TRoomDisplay *room = f->RoomDisplay();
+        QVERIFY(room && room->isFullScreen());
+        room->ScreenGone(room->screen());
+        QVERIFY(room->isVisible());
+        QVERIFY(!room->isFullScreen());
+        QCOMPARE(room->screen()->name(), QString("Left"));
+        QVERIFY(LeftScreen.contains(room->geometry()));
+        QVERIFY(!room->frameGeometry().intersects(f->frameGeometry()));
+        f->ButtonStart->click();
+        f->TimerMainTimer();
+        QCOMPARE(Shown(room), "0:04 | 0:04 | Pens down | ");
+
+        // A screen the room does not stand on changes nothing.
+        const QRect placed = room->geometry();
+        room->ScreenGone(QGuiApplication::screens().at(1));
+        QCOMPARE(room->geometry(), placed);
     }
 
     // The "Room display on" menu names every screen with its size, in the window's
