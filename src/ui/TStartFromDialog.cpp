@@ -6,19 +6,41 @@
 #include "core/TimeText.h"
 #include "ui/TUiTexts.h"
 
-TStartFromDialog::TStartFromDialog(const QString &langCode, QWidget *parent)
+namespace {
+// The longest run the clock shows: 99:59:59.
+constexpr qint32 LongestRunSec = 99 * 3600 + 59 * 60 + 59;
+}  // namespace
+
+TStartFromDialog::TStartFromDialog(const QString &langCode, std::optional<qint32> lastSec,
+                                   std::optional<qint32> prefill, QWidget *parent)
     : QInputDialog(parent)
 {
     setObjectName(QStringLiteral("StartFromDialog"));
     setWindowTitle(TUiTexts::Text("Run.StartFromTitle", langCode));
-    setLabelText(TUiTexts::Text("Run.StartFromLabel", langCode));
+    const QString label = TUiTexts::Text(prefill ? "Run.StartFromStopped" : "Run.StartFromLabel", langCode);
+    setLabelText(label);
     setInputMode(QInputDialog::TextInput);
-    setTextValue(TimeText::FormatMinSec(0));
-    // OK only for a time that reads as one.
-    connect(this, &QInputDialog::textValueChanged, this, [this](const QString &text) {
+    // OK only for a time that reads as one and leaves something to say; the label says why not.
+    connect(this, &QInputDialog::textValueChanged, this, [this, label, lastSec, langCode](const QString &text) {
+        const std::optional<QString> refused = Refusal(text, lastSec, langCode);
+        setLabelText(refused && !refused->isEmpty() ? label + u'\n' + *refused : label);
         if (auto *buttons = findChild<QDialogButtonBox *>())
-            buttons->button(QDialogButtonBox::Ok)->setEnabled(TimeText::ParseRunTime(text).has_value());
+            buttons->button(QDialogButtonBox::Ok)->setEnabled(!refused);
     });
+    setTextValue(TimeText::FormatMinSec(prefill.value_or(0)));
+}
+
+std::optional<QString> TStartFromDialog::Refusal(const QString &text, std::optional<qint32> lastSec,
+                                                 const QString &langCode)
+{
+    const std::optional<qint32> sec = TimeText::ParseRunTime(text);
+    if (!sec)
+        return QString();  // still being typed: OK is off, nothing to say yet
+    if (*sec > LongestRunSec)
+        return TUiTexts::Text("Run.StartFromTooLate", langCode);
+    if (lastSec && *sec > *lastSec)
+        return TUiTexts::Text("Run.StartFromAfterEnd", langCode).arg(TimeText::FormatMinSec(*lastSec));
+    return std::nullopt;
 }
 
 std::optional<qint32> TStartFromDialog::Ask()

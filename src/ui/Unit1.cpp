@@ -479,7 +479,9 @@ void TForm1::MainMenuPlaybackStartFromClick()
 {
     if (!FPlayback || FPlayback->PlayState() != psStopped)
         return;
-    TStartFromDialog dialog(FLanguage.Code(), this);
+    const TEventItem *last = FEvents->LastEnabled();
+    TStartFromDialog dialog(FLanguage.Code(), last ? std::optional<qint32>(last->TimeSec) : std::nullopt, std::nullopt,
+                            this);
     if (const std::optional<qint32> sec = dialog.Ask())
         StartRunFrom(*sec);
 }

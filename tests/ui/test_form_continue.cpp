@@ -98,6 +98,9 @@ private slots:
         QTest::newRow("seconds") << "30" << true << 30 << QStringList{"twenty"};
         QTest::newRow("minutes and seconds") << "0:50" << true << 50 << QStringList{"twenty", "fifty"};
         QTest::newRow("not a time") << "1:60" << false << 0 << QStringList{};
+        QTest::newRow("at the last announcement") << "1:30" << true << 90 << QStringList{"twenty", "fifty", "ninety"};
+        QTest::newRow("after the last announcement") << "91" << false << 0 << QStringList{};
+        QTest::newRow("past 99:59:59") << "6000:00" << false << 0 << QStringList{};
     }
     void startFromATimeAsksAndStarts()
     {
@@ -167,8 +170,7 @@ private slots:
         QTest::addColumn<bool>("recordKept");
         QTest::addColumn<QStringList>("fired");
         QTest::newRow("at the second reached") << "RunOfferReached" << 40 << 40 << true << QStringList{"twenty"};
-        QTest::newRow("at the time passed")
-            << "RunOfferPassed" << 70 << 73 << true << QStringList{"twenty", "fifty"};
+        QTest::newRow("at the time passed") << "RunOfferPassed" << 70 << 73 << true << QStringList{"twenty", "fifty"};
         QTest::newRow("discard") << "RunOfferDiscard" << -1 << -1 << false << QStringList{};
         QTest::newRow("not now") << "RunOfferLater" << -1 << -1 << true << QStringList{};
     }
