@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     for (int second = 1; second <= 10000; ++second) {
         timer.start();
-        keeper.RunTicked(second);
+        keeper.RunReached(second, std::nullopt);
         tickUs.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
     writer.Flush();
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     std::vector<double> writeMs;
     for (int second = 1; second <= 200; ++second) {
         timer.start();
-        keeper.RunTicked(second);
+        keeper.RunReached(second, std::nullopt);
         writer.Flush();
         writeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     const qint64 before = writer.Writes();
     keeper.RunStarted(0);
     for (int second = 1; second <= 60; ++second) {
-        keeper.RunTicked(second);
+        keeper.RunReached(second, std::nullopt);
         writer.Flush();
     }
     std::printf("writes in a run of 60 ticks: %lld\n", writer.Writes() - before);

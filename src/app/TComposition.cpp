@@ -6,6 +6,7 @@
 
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
+#include "core/TBootClock.h"
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventList.h"
@@ -59,12 +60,18 @@ void StartUp(TForm1 &window, TComposition::Services &services, std::future<QList
     // continued at the next start.
     TForm1::TListParts list;
     list.Events = std::make_unique<TEventList>();
-    list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain);
+    // The run keeps time by the boot clock, which counts on while the machine sleeps.
+    std::shared_ptr<const IRunTime> runTime = services.runTime;
+    if (!runTime)
+        runTime = std::make_shared<TBootClock>();
+    list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain, std::move(runTime));
     list.Playback->SetSpeechEngine(speechEngine);
     list.Playback->SetCues(cueBank);
     list.DefaultList = std::make_unique<TDefaultList>(programFolder);
     list.RunWriter = std::make_unique<TRunRecordWriter>(list.DefaultList->RunRecordPath());
-    list.RunKeeper = std::make_unique<TRunKeeper>(*list.Events, *list.RunWriter);
+    list.RunKeeper = std::make_unique<TRunKeeper>(
+        *list.Events, *list.RunWriter, [] { return QDateTime::currentDateTimeUtc(); },
+        [speechEngine] { return speechEngine->IsSpeaking(); });
     list.Playback->AddListener(list.RunKeeper.get());
     // The grid, the editor and the playback controls take them up.
     window.UseList(std::move(list));

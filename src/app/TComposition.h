@@ -8,6 +8,7 @@
 
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
+#include "core/IRunTime.h"
 #include "speech/TSpeechEngine.h"
 #include "speech/TVoiceToken.h"
 
@@ -33,6 +34,7 @@ public:
         QString programFolder;  // where the default event file and lang/ live; empty: the executable's folder
         std::unique_ptr<IFeedDownloader> feedDownloader;  // may be null: the built-in banner entry is shown
         std::function<bool()> systemSupported;            // the version test; empty: TSystemCheck
+        std::shared_ptr<const IRunTime> runTime;          // the run's clock; null: TBootClock
     };
 
     // The main window, built and started up; not shown yet.

@@ -13,4 +13,8 @@ struct TEventItem
     qint32 Volume = 100;
     qint32 Rate = 0;
     bool Fired = false;  // run state only: set when the clock handles the event, never stored
+    // Run state only, never stored: the event fell due while the clock stood still (the
+    // process stopped, the machine slept) and was passed by unsaid, too late to be of use.
+    // A missed event is Fired as well: the run has handled it.
+    bool Missed = false;
 };

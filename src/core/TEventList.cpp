@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/TimeText.h"
+
 TEventItem *TEventList::AtRow(int row)
 {
     return IsEventRow(row) ? items[static_cast<size_t>(row - 1)].get() : nullptr;
@@ -190,7 +192,7 @@ std::vector<const TEventItem *> TEventList::LatestSpoken() const
     std::vector<const TEventItem *> latest;
     for (const auto &entry : items) {
         const TEventItem &item = *entry;
-        if (!item.Enabled || !item.Fired || item.Text.isEmpty())
+        if (!item.Enabled || !item.Fired || item.Missed || item.Text.isEmpty())
             continue;
         if (!latest.empty() && item.TimeSec < latest.front()->TimeSec)
             continue;
@@ -225,6 +227,41 @@ void TEventList::MarkFiredThrough(qint32 sec)
             item->Fired = true;
 }
 
+std::optional<qint32> TEventList::LastEnabledSec() const
+{
+    std::optional<qint32> last;
+    for (const auto &item : items)
+        if (item->Enabled && (!last || item->TimeSec > *last))
+            last = item->TimeSec;
+    return last;
+}
+
+qint32 TEventList::MovedTime(qint32 timeSec, qint32 deltaSec, qint32 earliestSec)
+{
+    // An event never moves against the time added: one already past the bound stays, and
+    // so does one already due before `earliestSec` (it falls due on the next tick anyway).
+    // Both rules keep the order of the events moved.
+    const qint64 moved = qint64(timeSec) + deltaSec;
+    if (deltaSec >= 0)
+        return timeSec > TimeText::MaxRunSec ? timeSec : qint32(std::min<qint64>(moved, TimeText::MaxRunSec));
+    return timeSec < earliestSec ? timeSec : qint32(std::max<qint64>(moved, earliestSec));
+}
+
+int TEventList::MoveStillToCome(qint32 deltaSec, qint32 earliestSec)
+{
+    int moved = 0;
+    for (auto &item : items) {
+        if (!item->Enabled || item->Fired)
+            continue;
+        const qint32 time = MovedTime(item->TimeSec, deltaSec, earliestSec);
+        if (time != item->TimeSec) {
+            item->TimeSec = time;
+            ++moved;
+        }
+    }
+    return moved;
+}
+
 void TEventList::Append(std::unique_ptr<TEventItem> item)
 {
     items.push_back(std::move(item));
@@ -237,6 +274,8 @@ void TEventList::Clear()
 
 void TEventList::ClearFired()
 {
-    for (auto &item : items)
+    for (auto &item : items) {
         item->Fired = false;
+        item->Missed = false;
+    }
 }

@@ -80,6 +80,16 @@ public:
     bool CollectDue(qint32 sec, std::vector<int> &due) const;
     // The enabled events at or before `sec` count as handled: they are marked fired.
     void MarkFiredThrough(qint32 sec);
+    // The time of the latest enabled event, fired or not; none when none is enabled.
+    std::optional<qint32> LastEnabledSec() const;
+
+    // Time added to a run: where an event still to come at `timeSec` goes when `deltaSec`
+    // is added, never before `earliestSec` nor past TimeText::MaxRunSec, and never against
+    // the sign of `deltaSec` (an event already earlier or later than those stays).
+    static qint32 MovedTime(qint32 timeSec, qint32 deltaSec, qint32 earliestSec);
+    // Moves every enabled event not fired yet to its MovedTime, keeping the list's order;
+    // returns how many changed their time. Fired events keep theirs.
+    int MoveStillToCome(qint32 deltaSec, qint32 earliestSec);
 
     // Appends an owned record as it is (used by file readers).
     void Append(std::unique_ptr<TEventItem> item);

@@ -77,11 +77,12 @@ QVariant TEventTableModel::data(const QModelIndex &index, int role) const
         return tip;
     }
     case FiredRole:
-    case EnabledRole: {
+    case EnabledRole:
+    case MissedRole: {
         const TEventItem *item = events.AtRow(row);
         if (!item)
             return {};
-        return role == FiredRole ? item->Fired : item->Enabled;
+        return role == FiredRole ? item->Fired : role == MissedRole ? item->Missed : item->Enabled;
     }
     case Qt::CheckStateRole: {
         const TEventItem *item = index.column() == 0 ? events.AtRow(row) : nullptr;

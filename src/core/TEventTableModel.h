@@ -30,7 +30,9 @@ public:
     {
         FiredRole = Qt::UserRole + 1,  // bool: the event has fired in this run
         EnabledRole,                   // bool: the event's Enabled flag
-        HeaderRole                     // bool: the row is the header row
+        HeaderRole,                    // bool: the row is the header row
+        MissedRole                     // bool: the event fell due while the clock stood still and
+                                       // was passed by unsaid (it is fired too, shown so)
     };
 
     explicit TEventTableModel(const TEventList &events, QObject *parent = nullptr);

@@ -3,18 +3,38 @@
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
 #include "core/IRunListener.h"
+#include "core/IRunTime.h"
 #include "core/TCueBank.h"
 #include "core/TEventList.h"
+#include "core/TimeText.h"
 #include "speech/TSpeechEngine.h"
+
+#include <QtDebug>
 
 #include <algorithm>
 #include <optional>
 
-TPlaybackEngine::TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock)
+namespace {
+// A tick that comes this much before its second still reads it: the timer and the run's
+// clock are different clocks, and a tick on time must never read the second before.
+constexpr qint64 TickSlackMs = 100;
+}  // namespace
+
+TPlaybackEngine::TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock,
+                                 std::shared_ptr<const IRunTime> runTime)
     : events(events)
     , view(view)
     , clock(clock)
+    , runTime(std::move(runTime))
 {}
+
+TPlaybackEngine::~TPlaybackEngine() = default;
+
+qint32 TPlaybackEngine::ClockSec() const
+{
+    const qint64 ms = runTime->NowMs() - zeroMs + TickSlackMs;
+    return qint32(std::clamp<qint64>(ms / 1000, 0, TimeText::MaxRunSec));
+}
 
 void TPlaybackEngine::SetPlayState(TPlayState state)
 {
@@ -63,7 +83,7 @@ void TPlaybackEngine::TogglePlayback()
         return;
     switch (FPlayState) {
     case psStopped:
-        BeginRun(0);
+        BeginRun(0, std::nullopt);
         break;
     case psPlaying:
         clock.Stop();
@@ -72,6 +92,8 @@ void TPlaybackEngine::TogglePlayback()
             listener->RunPaused(true);
         break;
     case psPaused:
+        // The clock goes on from the second it reached: the pause is not counted.
+        zeroMs = runTime->NowMs() - qint64(FElapsedSec) * 1000;
         clock.Start();
         SetPlayState(psPlaying);
         for (IRunListener *listener : listeners)
@@ -80,25 +102,34 @@ void TPlaybackEngine::TogglePlayback()
     }
 }
 
-void TPlaybackEngine::StartFrom(qint32 sec)
+void TPlaybackEngine::StartFrom(qint32 sec, std::optional<qint32> resaySec)
 {
     if (FPlayState == psStopped && events.AnyEnabled())
-        BeginRun(std::max(sec, 0));
+        BeginRun(std::clamp(sec, 0, TimeText::MaxRunSec), resaySec);
 }
 
-void TPlaybackEngine::BeginRun(qint32 fromSec)
+void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec)
 {
+    stoppedRun.reset();
+    lastSaidSec.reset();
     events.SortEventsByTime();
     view.RefreshGrid();
     ResetClock();
     if (fromSec > 0) {
         // The events up to the starting time count as spoken: the grid shows them so,
-        // and the ticks pass them by.
+        // and the ticks pass them by. Those that were being said when the run was cut
+        // off, not long ago, are said again on the first tick.
         FElapsedSec = fromSec;
         events.MarkFiredThrough(fromSec);
+        if (resaySec && *resaySec <= fromSec && qint64(fromSec) - *resaySec < MissedAfterSec) {
+            for (int i = 0; i < events.Count(); ++i)
+                if (events.At(i).TimeSec == *resaySec)
+                    events.At(i).Fired = false;
+        }
         UpdateClockLabel();
         view.RepaintGrid();
     }
+    zeroMs = runTime->NowMs() - qint64(fromSec) * 1000;
     clock.Start();
     view.SetEditingEnabled(false);
     PlayCue(TCueBank::CueStart);
@@ -117,6 +148,25 @@ void TPlaybackEngine::EndRun(TPlayState previous)
 }
 
 void TPlaybackEngine::StopPlayback()
+{
+    if (FPlayState != psStopped) {
+        // Remembered before the voice is cut off: whether it was still saying the latest
+        // announcement.
+        TStoppedRun run;
+        run.ZeroMs = zeroMs;
+        run.Paused = FPlayState == psPaused;
+        run.ReachedSec = FElapsedSec;
+        if (lastSaidSec && speech && speech->IsSpeaking())
+            run.SpeakingSec = lastSaidSec;
+        run.Content = Content();
+        FinishRun();
+        stoppedRun = std::move(run);
+        return;
+    }
+    FinishRun();
+}
+
+void TPlaybackEngine::FinishRun()
 {
     const TPlayState previous = FPlayState;
     clock.Stop();
@@ -140,6 +190,8 @@ void TPlaybackEngine::SilenceSpeech()
 
 void TPlaybackEngine::HaltPlayback(const std::function<void()> &change)
 {
+    // A halt makes way for another list (an import, Delete All): no run to take up.
+    stoppedRun.reset();
     const TPlayState previous = FPlayState;
     clock.Stop();
     SilenceSpeech();
@@ -158,15 +210,46 @@ void TPlaybackEngine::SetStopped()
 
 void TPlaybackEngine::PlaybackTick()
 {
-    ++FElapsedSec;
+    // The second comes from the run's clock, not from counting ticks: after a stall it
+    // is the real one at once. It never goes back.
+    const qint32 previousSec = FElapsedSec;
+    FElapsedSec = std::max(FElapsedSec, ClockSec());
     UpdateClockLabel();
     UpdateNextLabel();
 
     // One walk finds the events due now (the first of them is the firing row) and
     // whether any enabled event will still be due after they have fired.
     const bool anyPending = events.CollectDue(FElapsedSec, due);
+    // Those that fell due while the clock stood still, longer ago than MissedAfterSec,
+    // are passed by unsaid. One due before the previous tick (switched on again, moved
+    // back) is said as ever.
+    const qint64 missedBefore = qint64(FElapsedSec) - MissedAfterSec;
+    int missed = 0;
+    std::erase_if(due, [&](int i) {
+        TEventItem &item = events.At(i);
+        if (item.TimeSec <= previousSec || item.TimeSec >= missedBefore)
+            return false;
+        item.Fired = true;
+        item.Missed = true;
+        ++missed;
+        return true;
+    });
+    if (missed > 0)
+        qWarning("The run's clock stood still from %s to %s: %d announcement(s) due then were missed, not said",
+                 qPrintable(TimeText::FormatMinSec(previousSec)), qPrintable(TimeText::FormatMinSec(FElapsedSec)),
+                 missed);
     FFiringRow = due.empty() ? 0 : due.front() + 1;
     view.RepaintGrid();
+
+    std::optional<qint32> saidSec;
+    for (const int i : due) {
+        const TEventItem &item = events.At(i);
+        if (!item.Text.isEmpty() && (!saidSec || item.TimeSec > *saidSec))
+            saidSec = item.TimeSec;
+    }
+    // The listeners keep this second before anything of it is said.
+    for (IRunListener *listener : listeners)
+        listener->RunReached(FElapsedSec, saidSec);
 
     for (const int i : due) {
         TEventItem &item = events.At(i);
@@ -174,17 +257,106 @@ void TPlaybackEngine::PlaybackTick()
             speech->Speak(item.Text, item.Volume, item.Rate);
         item.Fired = true;
     }
+    if (saidSec)
+        lastSaidSec = saidSec;
 
     if (anyPending) {
+        FEndPending = false;  // an event moved or switched on after the end fell due
         AnnounceUpcoming();
     } else if (!FEndPending) {
         FEndPending = true;
     } else if (!speech || !speech->IsSpeaking()) {
-        StopPlayback();
+        FinishRun();  // the natural end: nothing to take up again
         return;
     }
     for (IRunListener *listener : listeners)
         listener->RunTicked(FElapsedSec);
+}
+
+std::optional<qint32> TPlaybackEngine::StoppedRunPassedSec() const
+{
+    if (!stoppedRun)
+        return std::nullopt;
+    if (stoppedRun->Paused)
+        return stoppedRun->ReachedSec;
+    const qint64 passed = (runTime->NowMs() - stoppedRun->ZeroMs) / 1000;
+    return qint32(std::clamp<qint64>(passed, stoppedRun->ReachedSec, TimeText::MaxRunSec));
+}
+
+bool TPlaybackEngine::ContinueStoppedRun()
+{
+    const std::optional<qint32> sec = StoppedRunPassedSec();
+    if (!sec || FPlayState != psStopped || !events.AnyEnabled())
+        return false;
+    BeginRun(*sec, stoppedRun->SpeakingSec);
+    return true;
+}
+
+void TPlaybackEngine::AddTime(qint32 deltaSec)
+{
+    if (FPlayState == psStopped || deltaSec == 0)
+        return;
+    const int moved = events.MoveStillToCome(deltaSec, std::min(FElapsedSec + 1, TimeText::MaxRunSec));
+    qInfo("Time added to the run at %s: %d s, %d event(s) moved", qPrintable(TimeText::FormatMinSec(FElapsedSec)),
+          deltaSec, moved);
+    if (moved > 0)
+        FollowListChange();
+}
+
+TAddTimePreview TPlaybackEngine::PreviewAddTime(qint32 deltaSec) const
+{
+    TAddTimePreview preview;
+    if (FPlayState == psStopped)
+        return preview;
+    const qint32 earliest = std::min(FElapsedSec + 1, TimeText::MaxRunSec);
+    for (int i = 0; i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        if (!item.Enabled || item.Fired)
+            continue;
+        const qint32 time = TEventList::MovedTime(item.TimeSec, deltaSec, earliest);
+        if (time != item.TimeSec)
+            ++preview.Moved;
+        if (!preview.NextSec || time < *preview.NextSec)
+            preview.NextSec = time;
+        if (!preview.LastSec || time > *preview.LastSec)
+            preview.LastSec = time;
+    }
+    return preview;
+}
+
+void TPlaybackEngine::ListEdited()
+{
+    if (FPlayState != psStopped) {
+        FollowListChange();
+        return;
+    }
+    if (stoppedRun && stoppedRun->Content != Content())
+        stoppedRun.reset();
+    AnnounceUpcoming();
+}
+
+void TPlaybackEngine::FollowListChange()
+{
+    UpdateNextLabel();
+    view.RepaintGrid();
+    AnnounceUpcoming();
+    for (IRunListener *listener : listeners)
+        listener->RunListChanged();
+}
+
+// What identifies the list a stopped run played, as the run record does: each event's
+// time, volume, rate and text, whatever their order and whether each is on.
+TPlaybackEngine::TContent TPlaybackEngine::Content() const
+{
+    TContent content;
+    content.reserve(size_t(events.Count()));
+    for (int i = 0; i < events.Count(); ++i) {
+        const TEventItem &item = events.At(i);
+        content.push_back(
+            QStringLiteral("%1,%2,%3,%4").arg(item.TimeSec).arg(item.Volume).arg(item.Rate).arg(item.Text));
+    }
+    std::sort(content.begin(), content.end());
+    return content;
 }
 
 // The texts still to be spoken with the earliest times, earliest first. Fired alone

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/IPlaybackView.h"
@@ -11,18 +13,41 @@
 class TCueBank;
 class IPlaybackClock;
 class IRunListener;
+class IRunTime;
 class TEventList;
 class TSpeechEngine;
 
+// What adding time to a run would do (PreviewAddTime), for the dialog that asks.
+struct TAddTimePreview
+{
+    int Moved = 0;                  // the events whose time would change
+    std::optional<qint32> NextSec;  // the next announcement's time after it; none when none is left
+    std::optional<qint32> LastSec;  // the last one's time after it
+};
+
 // Runs the schedule: Start, pause, resume and stop, the one-second tick that hands due
 // events to the speech engine, the clock and countdown labels, the firing row, the
-// editing lock and the two sound cues. It owns no widget; the window is reached
-// through IPlaybackView and the clock through IPlaybackClock. Every function is called
-// on the window's thread and returns without waiting for speech.
+// editing lock and the two sound cues; time added during a run, and the run a Stop ended,
+// which can be taken up again. It owns no widget; the window is reached through
+// IPlaybackView and the tick through IPlaybackClock.
+//
+// The run's time is real time: the engine keeps the point of the run clock's zero on
+// IRunTime (which it shares the ownership of), and each tick reads the second from it, so
+// a tick that comes late (the process stopped, the machine slept) shows the real time at
+// once. The events that fell due meanwhile are spoken on that tick in their order, except
+// those due more than MissedAfterSec before it: they are marked missed, not said. A pause
+// stops the clock at the second reached; resuming goes on from that second.
+//
+// Every function is called on the window's thread and returns without waiting for speech.
 class TPlaybackEngine
 {
 public:
-    TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock);
+    // Events that fell due during a stall longer ago than this are missed, not said.
+    static constexpr qint32 MissedAfterSec = 60;
+
+    TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock,
+                    std::shared_ptr<const IRunTime> runTime);
+    ~TPlaybackEngine();
 
     // The speech engine may be set later than construction (start-up creates it after
     // the cues); every use tolerates none.
@@ -35,12 +60,44 @@ public:
     void RemoveListener(IRunListener *listener);
 
     void TogglePlayback();
-    // From the stopped state, starts a run as Start does with the clock at `sec` (> 0):
-    // enabled events at or before it count as spoken (marked fired, not said) and the
-    // next falls due at its own time. `sec` <= 0 starts as Start does. Does nothing
-    // while a run is going or when no event is enabled.
-    void StartFrom(qint32 sec);
+    // From the stopped state, starts a run as Start does with the clock at `sec` (> 0,
+    // at most TimeText::MaxRunSec; beyond it starts there): enabled events at or before
+    // it count as spoken (marked fired, not said) and the next falls due at its own time.
+    // `sec` <= 0 starts as Start does. Does nothing while a run is going or when no event
+    // is enabled.
+    void StartFrom(qint32 sec) { StartFrom(sec, std::nullopt); }
+    // The same, for a run taken up again: the events at `resaySec`, the announcement that
+    // was being spoken when the run was cut off, are said again on the first tick (as an
+    // event at 0 s is) when `resaySec` is at most `sec` and less than MissedAfterSec before it.
+    void StartFrom(qint32 sec, std::optional<qint32> resaySec);
+    // Stops the run, cue and all, and remembers it so that it can be taken up again
+    // (StoppedRunPassedSec).
     void StopPlayback();
+    // The run the latest Stop ended, while it is remembered: the second its clock would
+    // read now had it gone on (counted on the run's clock from its zero; a run paused at
+    // Stop stays at the second it had reached). None when no run is remembered: after
+    // another run started, after the list changed (ListEdited when an event's time, text,
+    // volume or rate differs from the run's; switching rows on or off keeps it, and an
+    // undo of a change does not bring it back), or after a run's natural end or a halt
+    // (HaltPlayback, even while stopped: it makes way for another list).
+    std::optional<qint32> StoppedRunPassedSec() const;
+    // Starts the remembered run at StoppedRunPassedSec, saying again the announcement
+    // Stop cut off when it is still recent; false when none is remembered or a run goes.
+    bool ContinueStoppedRun();
+
+    // Adds `deltaSec` (negative: takes it away) to every enabled event of the running or
+    // paused run that is not spoken yet; does nothing while stopped. No event moves before
+    // the next second (those then fall due on the next tick, in their order) nor past
+    // TimeText::MaxRunSec. The labels, the texts prepared ahead and the listeners
+    // (RunListChanged) follow at once.
+    void AddTime(qint32 deltaSec);
+    // What AddTime(deltaSec) would do now, changing nothing.
+    TAddTimePreview PreviewAddTime(qint32 deltaSec) const;
+    // The list was changed elsewhere (an undo or redo, a row switched on or off, times
+    // restored): during a run the labels, the texts prepared ahead and the listeners
+    // (RunListChanged) follow; while stopped the texts prepared ahead follow, and the
+    // remembered stopped run is forgotten when the content it ran is changed.
+    void ListEdited();
     // Ends any run at once, without the stop cue: clock off, speech cut off, state
     // stopped with no end pending, the Start caption; the elapsed time and the fired
     // events stay. `change`, when given, runs once the run has ended and before the texts
@@ -68,7 +125,25 @@ public:
     bool EndPending() const { return FEndPending; }
 
 private:
-    void BeginRun(qint32 fromSec);
+    // The snapshot of a list's content that a remembered run belongs to.
+    using TContent = std::vector<QString>;
+    struct TStoppedRun
+    {
+        qint64 ZeroMs = 0;  // the run clock's zero on runTime
+        bool Paused = false;
+        qint32 ReachedSec = 0;              // the second reached at Stop
+        std::optional<qint32> SpeakingSec;  // the announcement cut off by Stop
+        TContent Content;
+    };
+
+    void BeginRun(qint32 fromSec, std::optional<qint32> resaySec);
+    // Stops a run: the clock, the voice, the labels, the cue, the listeners.
+    void FinishRun();
+    // The second the run's clock reads now, from its zero, bounded.
+    qint32 ClockSec() const;
+    // After the list changed during a run: the labels, the prepared texts, the listeners.
+    void FollowListChange();
+    TContent Content() const;
     // Tells the listeners that the run ended, when one was going (`previous`).
     void EndRun(TPlayState previous);
     void SilenceSpeech();
@@ -79,6 +154,7 @@ private:
     TEventList &events;
     IPlaybackView &view;
     IPlaybackClock &clock;
+    std::shared_ptr<const IRunTime> runTime;
     TSpeechEngine *speech = nullptr;
     TCueBank *cues = nullptr;
     std::vector<int> due;  // indexes due on the current tick, kept to avoid reallocating
@@ -90,4 +166,7 @@ private:
     qint32 FElapsedSec = 0;
     qint32 FFiringRow = 0;
     bool FEndPending = false;
+    qint64 zeroMs = 0;                  // on runTime: where the run's clock read 0:00 (moved on by pauses)
+    std::optional<qint32> lastSaidSec;  // the time of the latest event handed to speech
+    std::optional<TStoppedRun> stoppedRun;
 };

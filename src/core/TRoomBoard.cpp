@@ -55,6 +55,13 @@ void TRoomBoard::RunPaused(bool)
     Publish(before);
 }
 
+void TRoomBoard::RunListChanged()
+{
+    const TShown before = shown;
+    ReadClock();
+    Publish(before);
+}
+
 void TRoomBoard::RunEnded()
 {
     const TShown before = shown;

@@ -59,6 +59,8 @@ public:
     void RunStarted(qint32 fromSec) override;
     void RunTicked(qint32 elapsedSec) override;
     void RunPaused(bool paused) override;
+    // Time added or an edit undone during the run: the next announcement follows at once.
+    void RunListChanged() override;
     void RunEnded() override;
 
 private:

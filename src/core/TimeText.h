@@ -8,6 +8,10 @@
 // Conversions between seconds and the texts the user types and reads.
 // Pure functions; any thread, nothing blocks.
 namespace TimeText {
+// The longest a run's clock reads, 99:59:59: a run starts no later and its clock stops
+// counting there, and a time added to an event never takes it beyond.
+inline constexpr qint32 MaxRunSec = 99 * 3600 + 59 * 60 + 59;
+
 // A number in the editor's syntax: optional leading blanks, an optional sign, then
 // decimal digits or one to eight hexadecimal digits after "$", "x", "X", "0x" or "0X"
 // (32-bit two's complement). Nothing for anything else, including trailing characters

@@ -2,10 +2,11 @@
 
 #include "files/TRunRecordWriter.h"
 
-TRunKeeper::TRunKeeper(const TEventList &events, TRunRecordWriter &writer, Clock nowUtc)
+TRunKeeper::TRunKeeper(const TEventList &events, TRunRecordWriter &writer, Clock nowUtc, SpeakingQuery speaking)
     : events(events)
     , writer(writer)
     , nowUtc(std::move(nowUtc))
+    , speaking(std::move(speaking))
 {}
 
 void TRunKeeper::RunStarted(qint32 fromSec)
@@ -13,13 +14,27 @@ void TRunKeeper::RunStarted(qint32 fromSec)
     record.ListFingerprint = TRunRecord::Fingerprint(events);
     record.ReachedSec = fromSec;
     record.ZeroUtc = nowUtc().addSecs(-fromSec);
+    record.SpeakingSec.reset();
+    record.Stopped = false;
+    Write();
+}
+
+void TRunKeeper::RunReached(qint32 elapsedSec, std::optional<qint32> saidSec)
+{
+    record.ReachedSec = elapsedSec;
+    // What the voice says from now on: this tick's announcements, else the latest one
+    // for as long as the voice still says it.
+    if (saidSec)
+        record.SpeakingSec = saidSec;
+    else if (!speaking || !speaking())
+        record.SpeakingSec.reset();
     Write();
 }
 
 void TRunKeeper::RunTicked(qint32 elapsedSec)
 {
-    record.ReachedSec = elapsedSec;
-    Write();
+    // Written at RunReached, before the tick's speech.
+    Q_UNUSED(elapsedSec);
 }
 
 void TRunKeeper::RunPaused(bool paused)
@@ -31,9 +46,18 @@ void TRunKeeper::RunPaused(bool paused)
     }
 }
 
+void TRunKeeper::RunListChanged()
+{
+    // Time added or an edit undone: the run now plays another list, and its record says so.
+    record.ListFingerprint = TRunRecord::Fingerprint(events);
+    Write();
+}
+
 void TRunKeeper::RunEnded()
 {
-    writer.Remove();
+    TRunRecord ended = record;
+    ended.Stopped = true;
+    writer.Remove(ended.ToBytes());
 }
 
 void TRunKeeper::Write()

@@ -6,15 +6,27 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include <limits>
+#include <algorithm>
 
 #include "core/TEventList.h"
+#include "core/TimeText.h"
 
 namespace {
 const QString VersionKey = QStringLiteral("voxtideRun");
 const QString ListKey = QStringLiteral("list");
 const QString ZeroKey = QStringLiteral("zero");
 const QString ReachedKey = QStringLiteral("reached");
+const QString SpeakingKey = QStringLiteral("speaking");
+const QString StoppedKey = QStringLiteral("stopped");
+
+// A whole second of a run's clock, or nothing.
+std::optional<qint32> RunSecond(const QJsonValue &value)
+{
+    const double sec = value.toDouble(-1);
+    if (sec < 0 || sec > TimeText::MaxRunSec || sec != qint32(sec))
+        return std::nullopt;
+    return qint32(sec);
+}
 }  // namespace
 
 QString TRunRecord::PathFor(const QString &listPath)
@@ -49,6 +61,10 @@ QByteArray TRunRecord::ToBytes() const
     object.insert(ListKey, ListFingerprint);
     object.insert(ZeroKey, ZeroUtc.toUTC().toString(Qt::ISODateWithMs));
     object.insert(ReachedKey, ReachedSec);
+    if (SpeakingSec)
+        object.insert(SpeakingKey, *SpeakingSec);
+    if (Stopped)
+        object.insert(StoppedKey, true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -64,7 +80,8 @@ bool TRunRecord::FromBytes(const QByteArray &bytes, QString *error)
     if (parse.error != QJsonParseError::NoError || !document.isObject())
         return fail("not a JSON object");
     const QJsonObject object = document.object();
-    if (object.value(VersionKey).toInt(-1) != Version)
+    const int version = object.value(VersionKey).toInt(-1);
+    if (version < OldestVersion || version > Version)
         return fail("not a run record of this version");
     const QString list = object.value(ListKey).toString();
     if (list.size() != 64)
@@ -72,12 +89,20 @@ bool TRunRecord::FromBytes(const QByteArray &bytes, QString *error)
     const QDateTime zero = QDateTime::fromString(object.value(ZeroKey).toString(), Qt::ISODateWithMs);
     if (!zero.isValid())
         return fail("no start time");
-    const double reached = object.value(ReachedKey).toDouble(-1);
-    if (reached < 0 || reached > std::numeric_limits<qint32>::max() || reached != qint32(reached))
+    const std::optional<qint32> reached = RunSecond(object.value(ReachedKey));
+    if (!reached)
         return fail("no second reached");
+    std::optional<qint32> speaking;
+    if (object.contains(SpeakingKey) && !(speaking = RunSecond(object.value(SpeakingKey))))
+        return fail("no second of the announcement being said");
+    const QJsonValue stopped = object.value(StoppedKey);
+    if (!stopped.isUndefined() && !stopped.isBool())
+        return fail("no stopped state");
     ListFingerprint = list;
     ZeroUtc = zero.toUTC();
-    ReachedSec = qint32(reached);
+    ReachedSec = *reached;
+    SpeakingSec = speaking;
+    Stopped = stopped.toBool(false);
     return true;
 }
 
@@ -109,6 +134,11 @@ TRunRecord::TFound TRunRecord::ReadFor(const QString &path, const TEventList &ev
     case TReadStatus::Read:
         break;
     }
+    if (Stopped) {
+        if (why)
+            *why = QStringLiteral("its run was ended");
+        return TFound::Ignored;
+    }
     if (ListFingerprint != Fingerprint(events)) {
         if (why)
             *why = QStringLiteral("it is of another list");
@@ -120,4 +150,20 @@ TRunRecord::TFound TRunRecord::ReadFor(const QString &path, const TEventList &ev
 qint64 TRunRecord::SecondsSinceZero(const QDateTime &nowUtc) const
 {
     return std::max<qint64>(0, ZeroUtc.secsTo(nowUtc));
+}
+
+qint32 TRunRecord::PassedSec(const QDateTime &nowUtc) const
+{
+    return qint32(std::min<qint64>(SecondsSinceZero(nowUtc), TimeText::MaxRunSec));
+}
+
+std::optional<qint32> TRunRecord::LastAnnouncementSec(const TEventList &events)
+{
+    return events.LastEnabledSec();
+}
+
+bool TRunRecord::WouldHaveEnded(const QDateTime &nowUtc, const TEventList &events) const
+{
+    const std::optional<qint32> last = LastAnnouncementSec(events);
+    return !last || SecondsSinceZero(nowUtc) > *last;
 }

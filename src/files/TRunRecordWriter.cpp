@@ -29,12 +29,12 @@ void TRunRecordWriter::Write(QByteArray bytes)
     changed.notify_all();
 }
 
-void TRunRecordWriter::Remove()
+void TRunRecordWriter::Remove(QByteArray stuckBytes)
 {
     {
         std::lock_guard lock(mutex);
         pending = TRequest::Remove;
-        pendingBytes.clear();
+        pendingBytes = std::move(stuckBytes);
     }
     changed.notify_all();
 }
@@ -74,8 +74,7 @@ void TRunRecordWriter::Loop()
 void TRunRecordWriter::Carry(TRequest request, const QByteArray &bytes)
 {
     if (request == TRequest::Remove) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            qWarning("The run record %s could not be removed", qPrintable(path));
+        RemoveFile(bytes);
         return;
     }
     // QSaveFile writes beside the target, syncs and renames over it.
@@ -85,4 +84,23 @@ void TRunRecordWriter::Carry(TRequest request, const QByteArray &bytes)
         writeFailureLogged = true;
         qWarning("The run record %s could not be written: %s", qPrintable(path), qPrintable(file.errorString()));
     }
+}
+
+void TRunRecordWriter::RemoveFile(const QByteArray &stuckBytes)
+{
+    QFile file(path);
+    if (!file.exists() || file.remove())
+        return;
+    if (stuckBytes.isEmpty()) {
+        qWarning("The run record %s could not be removed: %s", qPrintable(path), qPrintable(file.errorString()));
+        return;
+    }
+    // In place: truncated and rewritten, since nothing can be made beside it.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && file.write(stuckBytes) == stuckBytes.size() && file.flush();
+    if (written)
+        qWarning("The run record %s could not be removed; it is marked as ended", qPrintable(path));
+    else
+        qWarning("The run record %s could neither be removed nor marked as ended: %s", qPrintable(path),
+                 qPrintable(file.errorString()));
 }

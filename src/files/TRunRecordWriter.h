@@ -10,7 +10,10 @@
 // Writes or removes one file on a thread of its own, the latest request winning: a run's
 // record is written once a second from the window's thread, which must not wait for the
 // disk. A write is atomic (a temporary file, synced, renamed over the old one), so the
-// file is always a whole record or absent. Write, Remove and Flush are called from one
+// file is always a whole record or absent. A removal that fails (the folder turned
+// read-only) may instead rewrite the file in place with bytes given for that case, the
+// one write that is not atomic: an existing file can often still be written when its
+// folder refuses deleting and renaming. Write, Remove and Flush are called from one
 // thread (the owner's) and never block on the disk except Flush; a failure is logged once
 // per kind, not reported, since the run must go on whatever becomes of its record.
 class TRunRecordWriter
@@ -25,7 +28,9 @@ public:
 
     const QString &Path() const { return path; }
     void Write(QByteArray bytes);
-    void Remove();
+    // Removes the file; when it cannot be removed and `stuckBytes` is not empty, rewrites
+    // it in place with them.
+    void Remove(QByteArray stuckBytes = {});
     // Waits until the latest request has been carried out.
     void Flush();
     // The writes carried out so far.
@@ -40,6 +45,7 @@ private:
     };
     void Loop();
     void Carry(TRequest request, const QByteArray &bytes);
+    void RemoveFile(const QByteArray &stuckBytes);
 
     const QString path;
     mutable std::mutex mutex;

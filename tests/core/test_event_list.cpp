@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/TEventList.h"
+#include "core/TimeText.h"
 
 namespace {
 TEventItem Values(qint32 time, const QString &text = QString(), bool enabled = true, qint32 volume = 100,
@@ -367,6 +368,31 @@ private slots:
                 QCOMPARE(list.At(i).Text, QString::number(ref[size_t(i)].second));
             }
         }
+    }
+
+    // Where time added to a run takes an event still to come: never before the earliest
+    // second allowed, never past the longest run, never against the time added.
+    void movedTime_data()
+    {
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("moved");
+        const int max = TimeText::MaxRunSec;
+        QTest::newRow("later") << 100 << 60 << 160;
+        QTest::newRow("earlier") << 100 << -60 << 40;
+        QTest::newRow("more taken away than is left") << 100 << -99 << 20;
+        QTest::newRow("already before the earliest") << 5 << -60 << 5;
+        QTest::newRow("to the longest run") << max - 10 << 60 << max;
+        QTest::newRow("already past the longest run") << max + 5 << 60 << max + 5;
+        QTest::newRow("no overflow") << max << std::numeric_limits<int>::max() << max;
+        QTest::newRow("no underflow") << 100 << std::numeric_limits<int>::min() << 20;
+    }
+    void movedTime()
+    {
+        QFETCH(int, time);
+        QFETCH(int, delta);
+        QFETCH(int, moved);
+        QCOMPARE(TEventList::MovedTime(time, delta, 20), moved);
     }
 };
 

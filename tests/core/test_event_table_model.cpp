@@ -43,6 +43,10 @@ private slots:
         list.ToggleEventEnabled(2);
         QCOMPARE(model.data(model.index(2, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QCOMPARE(model.data(model.index(2, 3), TEventTableModel::FiredRole).toBool(), true);
+        QCOMPARE(model.data(model.index(2, 2), TEventTableModel::MissedRole).toBool(), false);
+        list.At(1).Missed = true;
+        QCOMPARE(model.data(model.index(2, 2), TEventTableModel::MissedRole).toBool(), true);
+        QCOMPARE(model.data(model.index(1, 2), TEventTableModel::MissedRole).toBool(), false);
 
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         list.DeleteAllEvents(selected);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "TFakeSpeechVoice.h"
+#include "TTestClock.h"
 #include "core/ICuePlayer.h"
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
@@ -114,7 +115,8 @@ struct Rig
     FakeCues cuePlayer{log};
     TCueBank cues{&cuePlayer};
     TSpeechEngine speech{[this] { return std::make_unique<TFakeSpeechVoice>(voice); }};
-    TPlaybackEngine engine{events, view, clock};
+    std::shared_ptr<TTestClock> runTime = TTestClock::Make();
+    TPlaybackEngine engine{events, view, clock, runTime};
 
     Rig()
     {
@@ -134,12 +136,39 @@ struct Rig
         int selected = 0;
         events.AddEvent(v, selected);
     }
-    // Runs one tick and returns only what it spoke.
-    QStringList Tick()
+    // Lets `seconds` pass on the run's clock, runs one tick and returns only what it spoke.
+    QStringList Tick(int seconds = 1)
     {
+        runTime->AdvanceMs(qint64(seconds) * 1000);
         log.clear();
         engine.PlaybackTick();
         return Spoken(log);
+    }
+    // Ticks once a second until the clock reads `sec`; returns "second text" for each
+    // text spoken on the way.
+    QStringList TickTo(int sec)
+    {
+        QStringList heard;
+        while (engine.PlayState() != psStopped && engine.ElapsedSec() < sec)
+            for (const QString &text : Tick())
+                heard << QString::number(engine.ElapsedSec()) + ' ' + text.section(' ', 0, 0);
+        return heard;
+    }
+    // The texts of the events marked so, in list order.
+    QStringList Texts(bool TEventItem::*flag) const
+    {
+        QStringList texts;
+        for (int i = 0; i < events.Count(); ++i)
+            if (events.At(i).*flag)
+                texts << events.At(i).Text;
+        return texts;
+    }
+    QList<int> Times() const
+    {
+        QList<int> times;
+        for (int i = 0; i < events.Count(); ++i)
+            times << events.At(i).TimeSec;
+        return times;
     }
     void Start()
     {
@@ -155,8 +184,27 @@ public:
     void RunStarted(qint32 fromSec) override { heard << QString("started %1").arg(fromSec); }
     void RunTicked(qint32 elapsedSec) override { heard << QString("tick %1").arg(elapsedSec); }
     void RunPaused(bool paused) override { heard << (paused ? "paused" : "resumed"); }
+    void RunListChanged() override { heard << "list changed"; }
     void RunEnded() override { heard << "ended"; }
     QStringList heard;
+};
+
+// Writes what it is told of the ticks into the rig's log, beside the voice's calls.
+class LoggingListener : public IRunListener
+{
+public:
+    explicit LoggingListener(Log &log)
+        : log(log)
+    {}
+    void RunStarted(qint32) override {}
+    void RunReached(qint32 elapsedSec, std::optional<qint32> saidSec) override
+    {
+        log << QString("reached %1 said %2").arg(elapsedSec).arg(saidSec ? QString::number(*saidSec) : "none");
+    }
+    void RunTicked(qint32 elapsedSec) override { log << QString("ticked %1").arg(elapsedSec); }
+    void RunPaused(bool) override {}
+    void RunEnded() override {}
+    Log &log;
 };
 
 const QString StartCue = QString("cue %1").arg(44 + 16512);
@@ -454,7 +502,7 @@ private slots:
         rig.Add(100000, "far");
         rig.Start();
         for (int i = 0; i < 3725; ++i)
-            rig.engine.PlaybackTick();
+            rig.Tick();
         QCOMPARE(rig.view.clockText, QString("62:05"));
     }
 
@@ -625,6 +673,318 @@ private slots:
         rig.Start();
         rig.Tick();
         QCOMPARE(listener.heard, QStringList{});
+    }
+
+    // The run's clock is real time: a tick that comes late shows the real second at once
+    // and says what fell due meanwhile, in order, unless it fell due more than a minute
+    // before; that is marked missed, with one log line. Later events keep their times.
+    void lateTickShowsTheRealTime_data()
+    {
+        QTest::addColumn<int>("lateSec");  // the seconds since the tick at 0:03
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::addColumn<QStringList>("missed");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("on time") << 1 << "0:04" << QStringList{} << QStringList{} << "Time.NextIn 0:01";
+        QTest::newRow("a tick a little early") << 0 << "0:04" << QStringList{} << QStringList{} << "Time.NextIn 0:01";
+        QTest::newRow("stall over one event")
+            << 10 << "0:13" << QStringList{"five 100 0"} << QStringList{} << "Time.NextIn 0:17";
+        QTest::newRow("exactly a minute after the first")
+            << 62 << "1:05" << QStringList{"five 100 0", "thirty 100 0"} << QStringList{} << "Time.NextIn 0:35";
+        QTest::newRow("more than a minute after the first")
+            << 63 << "1:06" << QStringList{"thirty 100 0"} << QStringList{"five"} << "Time.NextIn 0:34";
+        QTest::newRow("a sleep of two minutes")
+            << 120 << "2:03" << QStringList{"hundred 100 0"} << QStringList{"five", "thirty"} << "Time.NextIn 1:17";
+    }
+    void lateTickShowsTheRealTime()
+    {
+        QFETCH(int, lateSec);
+        QFETCH(QString, clock);
+        QFETCH(QStringList, spoken);
+        QFETCH(QStringList, missed);
+        QFETCH(QString, next);
+        Rig rig;
+        rig.Add(5, "five");
+        rig.Add(30, "thirty");
+        rig.Add(100, "hundred");
+        rig.Add(200, "twohundred");
+        rig.Start();
+        rig.TickTo(3);
+        if (!missed.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("stood still .*: " + QString::number(missed.size()) + " .*missed"));
+        if (lateSec == 0)
+            rig.runTime->AdvanceMs(950);  // the timer's tick comes a little before the clock's second
+        QCOMPARE(rig.Tick(lateSec), spoken);
+        QCOMPARE(rig.view.clockText, clock);
+        QCOMPARE(rig.view.nextText, next);
+        QCOMPARE(rig.Texts(&TEventItem::Missed), missed);
+        QCOMPARE(rig.Texts(&TEventItem::Fired),
+                 QStringList(missed + QStringList(spoken).replaceInStrings(" 100 0", "")));
+        // The events still to come keep their own times; nothing said is said again.
+        QStringList rest;
+        for (int i = 0; i < rig.events.Count(); ++i)
+            if (!rig.events.At(i).Fired)
+                rest << QString::number(rig.events.At(i).TimeSec) + ' ' + rig.events.At(i).Text;
+        QVERIFY(rest.contains("200 twohundred"));
+        QCOMPARE(rig.TickTo(200), rest);
+    }
+
+    // A pause stops the clock: the time it lasts (a machine asleep meanwhile) is not
+    // counted, and the run goes on from the second reached.
+    void pauseIsNotCounted()
+    {
+        Rig rig;
+        rig.Add(10, "ten");
+        rig.Start();
+        rig.TickTo(2);
+        rig.runTime->AdvanceMs(700);
+        rig.engine.TogglePlayback();
+        rig.runTime->AdvanceMs(3600 * 1000);
+        rig.engine.TogglePlayback();
+        QCOMPARE(rig.Tick(), QStringList{});
+        QCOMPARE(rig.view.clockText, QString("0:03"));
+        QCOMPARE(rig.TickTo(10), QStringList{"10 ten"});
+    }
+
+    // The clock never reads past the longest run, 99:59:59, nor does a run start beyond it.
+    void clockStopsAtTheLongestRun()
+    {
+        Rig rig;
+        rig.Add(TimeText::MaxRunSec, "last");
+        rig.Add(TimeText::MaxRunSec + 10, "never");
+        rig.engine.StartFrom(std::numeric_limits<qint32>::max());
+        QCOMPARE(rig.engine.ElapsedSec(), TimeText::MaxRunSec);
+        QCOMPARE(rig.Texts(&TEventItem::Fired), QStringList{"last"});
+        rig.engine.StopPlayback();
+        rig.engine.StartFrom(TimeText::MaxRunSec - 1);
+        QCOMPARE(rig.Tick(100000), QStringList{"last 100 0"});
+        QCOMPARE(rig.engine.ElapsedSec(), TimeText::MaxRunSec);
+        rig.Tick(std::numeric_limits<int>::max() / 1000);
+        QCOMPARE(rig.engine.ElapsedSec(), TimeText::MaxRunSec);
+    }
+
+    // The listeners keep each second before its announcements are handed to the voice,
+    // with the time of the latest of them said; the tick's end comes after the speech.
+    void listenersHearOfASecondBeforeItIsSpoken()
+    {
+        Rig rig;
+        LoggingListener listener(rig.log);
+        rig.engine.AddListener(&listener);
+        rig.Add(0, "zero");
+        rig.Add(1, "one");
+        rig.Add(2, "");
+        rig.Add(5, "five");
+        rig.Start();
+        rig.Tick();
+        const Log said = rig.log.filter(QRegularExpression("^(reached|Speak|ticked)"));
+        QCOMPARE(said, (Log{"reached 1 said 1", "Speak(zero)", "Speak(one)", "ticked 1"}));
+        rig.Tick();
+        QCOMPARE(rig.log.filter("reached"), Log{"reached 2 said none"});
+    }
+
+    // Taking a run up again: the events at the second that was being said are said again
+    // on the first tick when it is less than a minute back; the others up to the start
+    // count as spoken.
+    void announcementCutOffIsSaidAgain_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("resay");  // -1: none
+        QTest::addColumn<QStringList>("firstTick");
+        QTest::newRow("just cut off") << 55 << 50 << QStringList{"fifty 100 0"};
+        QTest::newRow("59 s back") << 109 << 50 << QStringList{"fifty 100 0"};
+        QTest::newRow("a minute back") << 110 << 50 << QStringList{};
+        QTest::newRow("nothing being said") << 55 << -1 << QStringList{};
+        QTest::newRow("two at that second") << 12 << 10 << QStringList{"ten 100 0", "ten-b 100 0"};
+        QTest::newRow("after the start") << 40 << 50 << QStringList{};
+    }
+    void announcementCutOffIsSaidAgain()
+    {
+        QFETCH(int, from);
+        QFETCH(int, resay);
+        QFETCH(QStringList, firstTick);
+        Rig rig;
+        rig.Add(10, "ten");
+        rig.Add(10, "ten-b");
+        rig.Add(50, "fifty");
+        rig.Add(100, "hundred");
+        rig.Add(200, "twohundred");
+        rig.engine.StartFrom(from, resay < 0 ? std::nullopt : std::optional<qint32>(resay));
+        QCOMPARE(rig.Tick(), firstTick);
+        QCOMPARE(rig.engine.ElapsedSec(), from + 1);
+        QCOMPARE(rig.TickTo(200).last(), QString("200 twohundred"));
+    }
+
+    // Time added during a run moves what is not spoken yet; the preview says beforehand
+    // what it does. Taking away more than is left brings those events to the next second.
+    void addTimeMovesWhatIsToCome_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("atSec");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<QStringList>("spoken");  // after it, to the end
+        const int max = TimeText::MaxRunSec;
+        QTest::newRow("five minutes more")
+            << false << 15 << 300 << QList<int>{10, 320, 330} << 2 << QStringList{"320 b", "330 c"};
+        QTest::newRow("paused") << true << 15 << 300 << QList<int>{10, 320, 330} << 2 << QStringList{"320 b", "330 c"};
+        QTest::newRow("three seconds less")
+            << false << 15 << -3 << QList<int>{10, 17, 27} << 2 << QStringList{"17 b", "27 c"};
+        QTest::newRow("more taken away than is left")
+            << false << 15 << -100 << QList<int>{10, 16, 16} << 2 << QStringList{"16 b", "16 c"};
+        QTest::newRow("after the last event") << false << 30 << 60 << QList<int>{10, 20, 30} << 0 << QStringList{};
+        QTest::newRow("beyond the longest run") << false << 15 << max << QList<int>{10, max, max} << 2 << QStringList{};
+    }
+    void addTimeMovesWhatIsToCome()
+    {
+        QFETCH(bool, paused);
+        QFETCH(int, atSec);
+        QFETCH(int, delta);
+        QFETCH(QList<int>, times);
+        QFETCH(int, moved);
+        QFETCH(QStringList, spoken);
+        Rig rig;
+        RecordingListener listener;
+        rig.engine.AddListener(&listener);
+        rig.Add(10, "a");
+        rig.Add(20, "b");
+        rig.Add(30, "c");
+        rig.Start();
+        rig.TickTo(atSec);
+        if (paused)
+            rig.engine.TogglePlayback();
+        listener.heard.clear();
+
+        const TAddTimePreview preview = rig.engine.PreviewAddTime(delta);
+        QCOMPARE(rig.Times(), (QList<int>{10, 20, 30}));
+        rig.engine.AddTime(delta);
+        QCOMPARE(rig.Times(), times);
+        QCOMPARE(preview.Moved, moved);
+        QCOMPARE(listener.heard, moved > 0 ? QStringList{"list changed"} : QStringList{});
+        if (moved > 0) {
+            QCOMPARE(preview.NextSec, std::optional<qint32>(times[1]));
+            QCOMPARE(preview.LastSec, std::optional<qint32>(times[2]));
+            QCOMPARE(rig.view.nextText, "Time.NextIn " + TimeText::FormatMinSec(times[1] - atSec));
+            QCOMPARE(rig.voice.Ahead.last(), QString("b/100/0 c/100/0"));
+        }
+        if (paused)
+            rig.engine.TogglePlayback();
+        QCOMPARE(rig.TickTo(std::min(times[2], 400) + 2), spoken);
+    }
+
+    void addTimeWhileStoppedDoesNothing()
+    {
+        Rig rig;
+        rig.Add(10, "a");
+        rig.engine.AddTime(60);
+        QCOMPARE(rig.events.At(0).TimeSec, 10);
+        QCOMPARE(rig.engine.PreviewAddTime(60).Moved, 0);
+        QVERIFY(rig.log.isEmpty());
+    }
+
+    // Undoing Add time restores the times the run had; told so, the run follows them:
+    // what was spoken meanwhile is not said again, the rest comes at its restored time.
+    void restoredTimesDuringARun()
+    {
+        Rig rig;
+        RecordingListener listener;
+        rig.engine.AddListener(&listener);
+        rig.Add(10, "a");
+        rig.Add(20, "b");
+        rig.Add(30, "c");
+        rig.Start();
+        rig.TickTo(15);
+        const QList<int> before = rig.Times();
+        rig.engine.AddTime(-10);
+        QCOMPARE(rig.TickTo(16), QStringList{"16 b"});
+        for (int i = 0; i < rig.events.Count(); ++i)
+            rig.events.At(i).TimeSec = before[i];
+        rig.engine.ListEdited();
+        QCOMPARE(rig.view.nextText, QString("Time.NextIn 0:14"));
+        QCOMPARE(rig.voice.Ahead.last(), QString("c/100/0"));
+        QCOMPARE(listener.heard.count("list changed"), 2);
+        QCOMPARE(rig.TickTo(40), QStringList{"30 c"});
+    }
+
+    // Stop remembers the run it ended; it can be taken up at the time its clock would
+    // read now, until another run starts or the list it ran is gone.
+    void stoppedRunCanBeTakenUp_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("passed");  // -1: nothing remembered
+        QTest::addColumn<QStringList>("firstTick");
+        QTest::newRow("playing") << "playing" << 50 << QStringList{};
+        QTest::newRow("paused") << "paused" << 20 << QStringList{};
+        QTest::newRow("cut off while speaking") << "speaking" << 50 << QStringList{"eighteen 100 0"};
+        QTest::newRow("list changed") << "edited" << -1 << QStringList{};
+        QTest::newRow("edit undone") << "undone" << -1 << QStringList{};
+        QTest::newRow("row switched off") << "switched" << 50 << QStringList{};
+        QTest::newRow("another run started") << "restarted" << -1 << QStringList{};
+        QTest::newRow("natural end") << "ended" << -1 << QStringList{};
+        QTest::newRow("list imported") << "halted" << -1 << QStringList{};
+    }
+    void stoppedRunCanBeTakenUp()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, passed);
+        QFETCH(QStringList, firstTick);
+        Rig rig;
+        rig.Add(18, "eighteen");
+        rig.Add(100, "hundred");
+        QVERIFY(!rig.engine.StoppedRunPassedSec());
+        rig.Start();
+        rig.TickTo(20);
+        if (how == "paused")
+            rig.engine.TogglePlayback();
+        if (how == "speaking")
+            rig.voice.Speaking = true;
+        if (how == "ended") {
+            rig.TickTo(102);
+        } else {
+            rig.engine.StopPlayback();
+            QCOMPARE(rig.view.clockText, QString("0:00"));
+        }
+        rig.voice.Speaking = false;
+        rig.runTime->AdvanceMs(30 * 1000);
+        if (how == "edited" || how == "undone") {
+            rig.events.At(1).TimeSec = 90;
+            rig.engine.ListEdited();
+        }
+        if (how == "switched") {
+            rig.events.ToggleEventEnabled(1);
+            rig.engine.ListEdited();
+            rig.events.ToggleEventEnabled(1);
+        }
+        if (how == "undone") {
+            rig.events.At(1).TimeSec = 100;
+            rig.engine.ListEdited();
+        }
+        if (how == "halted")
+            rig.engine.HaltPlayback();
+        if (how == "restarted") {
+            rig.Start();
+            rig.engine.StopPlayback();
+            rig.engine.StopPlayback();  // a stop while stopped remembers nothing new
+            rig.runTime->AdvanceMs(30 * 1000);
+            QCOMPARE(rig.engine.StoppedRunPassedSec(), std::optional<qint32>(30));
+            rig.Start();
+            rig.engine.HaltPlayback();
+        }
+        if (passed < 0) {
+            QVERIFY(!rig.engine.StoppedRunPassedSec());
+            QVERIFY(!rig.engine.ContinueStoppedRun());
+            QCOMPARE(rig.engine.PlayState(), psStopped);
+            return;
+        }
+        QCOMPARE(rig.engine.StoppedRunPassedSec(), std::optional<qint32>(passed));
+        QVERIFY(rig.engine.ContinueStoppedRun());
+        QCOMPARE(rig.engine.PlayState(), psPlaying);
+        QCOMPARE(rig.engine.ElapsedSec(), passed);
+        QCOMPARE(rig.Tick(), firstTick);
+        QVERIFY(!rig.engine.StoppedRunPassedSec());
+        QVERIFY(!rig.engine.ContinueStoppedRun());
+        QCOMPARE(rig.TickTo(100), QStringList{"100 hundred"});
     }
 };
 

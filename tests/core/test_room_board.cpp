@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "TFakeSpeechVoice.h"
+#include "TTestClock.h"
 #include "core/IPlaybackClock.h"
 #include "core/IPlaybackView.h"
 #include "core/TEventList.h"
@@ -44,7 +45,8 @@ struct Rig
     SilentView view;
     StillClock clock;
     TSpeechEngine speech{[this] { return std::make_unique<TFakeSpeechVoice>(voice); }};
-    TPlaybackEngine engine{events, view, clock};
+    std::shared_ptr<TTestClock> runTime = TTestClock::Make();
+    TPlaybackEngine engine{events, view, clock, runTime};
     TRoomBoard board{events, engine, [this] { return speech.IsSpeaking(); }};
     int notices = 0;
 
@@ -55,6 +57,12 @@ struct Rig
         board.SetChangeHandler([this] { ++notices; });
         if (listening)
             engine.AddListener(&board);
+    }
+    // A second of the run passes and its tick comes.
+    void Tick()
+    {
+        runTime->AdvanceMs(1000);
+        engine.PlaybackTick();
     }
     void Add(int time, const QString &text, bool enabled = true)
     {
@@ -148,13 +156,13 @@ private slots:
         for (const auto &tick : ticks) {
             rig.voice.Speaking = tick.speaking;
             const int before = rig.notices;
-            rig.engine.PlaybackTick();
+            rig.Tick();
             QCOMPARE(rig.Shown(), QString::fromUtf8(tick.shown));
             QCOMPARE(rig.notices, before + 1);
         }
         // The voice falls silent and the run ends: the state of the next run.
         rig.voice.Speaking = false;
-        rig.engine.PlaybackTick();
+        rig.Tick();
         QCOMPARE(rig.engine.PlayState(), psStopped);
         QCOMPARE(rig.Shown(), "0 | 2 | two | ");
 
@@ -163,6 +171,20 @@ private slots:
         rig.board.Refresh();
         rig.board.RunPaused(true);
         QCOMPARE(rig.notices, before);
+    }
+
+    // Time added during a run shows at once, without waiting for the next tick.
+    void addedTimeShowsAtOnce()
+    {
+        Rig rig;
+        rig.Add(10, "ten");
+        rig.engine.TogglePlayback();
+        rig.Tick();
+        QCOMPARE(rig.board.SecondsToNext(), std::optional<qint32>(9));
+        const int before = rig.notices;
+        rig.engine.AddTime(60);
+        QCOMPARE(rig.board.SecondsToNext(), std::optional<qint32>(69));
+        QCOMPARE(rig.notices, before + 1);
     }
 
     // The texts shown as spoken are those that fell due on the tick, not every event
@@ -196,12 +218,12 @@ private slots:
         else
             rig.engine.TogglePlayback();
         for (int tick = 0; tick < ticksBefore; ++tick)
-            rig.engine.PlaybackTick();
+            rig.Tick();
         if (switchOnRow > 0) {
             rig.events.ToggleEventEnabled(switchOnRow);
             rig.board.Refresh();
         }
-        rig.engine.PlaybackTick();
+        rig.Tick();
         QCOMPARE(rig.Shown(), shown);
     }
 
@@ -252,7 +274,7 @@ private slots:
         rig.Add(1, "one");
         rig.Add(8, "eight");
         rig.engine.TogglePlayback();
-        rig.engine.PlaybackTick();
+        rig.Tick();
         QCOMPARE(rig.Shown(), "1 | 7 | eight | one");
         rig.engine.StopPlayback();
         QCOMPARE(rig.Shown(), "0 | 1 | one | ");
@@ -278,14 +300,14 @@ private slots:
         rig.Add(10, "ten");
         rig.engine.TogglePlayback();
         for (int tick = 0; tick < 6; ++tick)
-            rig.engine.PlaybackTick();
+            rig.Tick();
         QCOMPARE(rig.board.ElapsedSec(), 0);  // not listening yet
 
         rig.voice.Speaking = speaking;
         rig.engine.AddListener(&rig.board);
         rig.board.Refresh();
         QCOMPARE(rig.Shown(), shown);
-        rig.engine.PlaybackTick();
+        rig.Tick();
         QCOMPARE(rig.Shown(), QString(shown).replace("6 | 4", "7 | 3"));
     }
 };

@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "TestFiles.h"
 #include "core/TEventList.h"
+#include "core/TimeText.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecord.h"
 #include "files/TRunRecordWriter.h"
@@ -72,13 +75,18 @@ private slots:
         QTest::newRow("cut off") << good.left(good.size() / 2);
         QTest::newRow("not an object") << QByteArray("[1,2]");
         QTest::newRow("another program's") << QByteArray(good).replace("voxtideRun", "somethingElse");
-        QTest::newRow("another version") << QByteArray(good).replace("\"voxtideRun\":1", "\"voxtideRun\":2");
+        QTest::newRow("another version") << QByteArray(good).replace("\"voxtideRun\":2", "\"voxtideRun\":3");
+        QTest::newRow("version 0") << QByteArray(good).replace("\"voxtideRun\":2", "\"voxtideRun\":0");
         QTest::newRow("short fingerprint") << QByteArray(good).replace(QByteArray(64, 'a'), "abc");
         QTest::newRow("no time") << QByteArray(good).replace("2026-12-16T12:00:00.250Z", "noon");
         QTest::newRow("negative second") << QByteArray(good).replace("2832", "-1");
         QTest::newRow("fractional second") << QByteArray(good).replace("2832", "2832.5");
         QTest::newRow("second out of range") << QByteArray(good).replace("2832", "9999999999");
         QTest::newRow("second as text") << QByteArray(good).replace("2832", "\"2832\"");
+        QTest::newRow("second past the longest run") << QByteArray(good).replace("2832", "360000");
+        QTest::newRow("negative second being said")
+            << QByteArray(good).replace("\"reached\"", "\"speaking\":-1,\"reached\"");
+        QTest::newRow("stopped as text") << QByteArray(good).replace("\"reached\"", "\"stopped\":\"yes\",\"reached\"");
         QTest::newRow("too large") << good + QByteArray(TRunRecord::MaxBytes, ' ');
     }
     void damagedRecordsAreRecognised()
@@ -130,6 +138,59 @@ private slots:
         Add(b, 3, "");
         QVERIFY(TRunRecord::Fingerprint(a) != TRunRecord::Fingerprint(b));
         QVERIFY(TRunRecord::Fingerprint(TEventList()) != print);
+    }
+
+    // The two fields a record may go without: the announcement being said, and the mark
+    // of a run that ended. A record of the first version has neither and still reads.
+    void optionalFieldsAndTheFirstVersion()
+    {
+        TRunRecord record = Sample();
+        record.SpeakingSec = 2830;
+        record.Stopped = true;
+        TRunRecord read;
+        QVERIFY(read.FromBytes(record.ToBytes(), nullptr));
+        QCOMPARE(read.SpeakingSec, std::optional<qint32>(2830));
+        QVERIFY(read.Stopped);
+
+        const QByteArray first = QByteArray(Sample().ToBytes()).replace("\"voxtideRun\":2", "\"voxtideRun\":1");
+        QVERIFY(!Sample().ToBytes().contains("speaking") && !Sample().ToBytes().contains("stopped"));
+        QString error;
+        QVERIFY2(read.FromBytes(first, &error), qPrintable(error));
+        QCOMPARE(read.ReachedSec, 2832);
+        QVERIFY(!read.SpeakingSec);
+        QVERIFY(!read.Stopped);
+    }
+
+    // Whether a run that had kept going would be over by now: the time passed against the
+    // last enabled announcement; a record from long ago counts as over and its time
+    // passed is bounded.
+    void timePassedAgainstTheList_data()
+    {
+        QTest::addColumn<QDateTime>("zero");
+        QTest::addColumn<bool>("withEvents");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("passed");
+        QTest::newRow("before the last") << Noon.addSecs(-50) << true << false << 50;
+        QTest::newRow("at the last") << Noon.addSecs(-100) << true << false << 100;
+        QTest::newRow("beyond the last") << Noon.addSecs(-101) << true << true << 101;
+        QTest::newRow("from 1970") << QDateTime::fromSecsSinceEpoch(0, Qt::UTC) << true << true << TimeText::MaxRunSec;
+        QTest::newRow("nothing enabled") << Noon.addSecs(-1) << false << true << 1;
+    }
+    void timePassedAgainstTheList()
+    {
+        QFETCH(QDateTime, zero);
+        QFETCH(bool, withEvents);
+        QFETCH(bool, ended);
+        QFETCH(int, passed);
+        TEventList list;
+        Add(list, 10, "ten", withEvents);
+        Add(list, 100, "hundred", withEvents);
+        Add(list, 500, "off", false);
+        TRunRecord record = Sample();
+        record.ZeroUtc = zero;
+        QCOMPARE(TRunRecord::LastAnnouncementSec(list), withEvents ? std::optional<qint32>(100) : std::nullopt);
+        QCOMPARE(record.WouldHaveEnded(Noon, list), ended);
+        QCOMPARE(record.PassedSec(Noon), passed);
     }
 
     // Requests come faster than the disk: the latest wins, and a removal after a write
@@ -194,7 +255,7 @@ private slots:
         QCOMPARE(read.ListFingerprint, TRunRecord::Fingerprint(list));
 
         now = Noon.addSecs(1);
-        keeper.RunTicked(21);
+        keeper.RunReached(21, std::nullopt);
         keeper.RunPaused(true);
         now = Noon.addSecs(61);  // a minute's pause
         keeper.RunPaused(false);
@@ -207,6 +268,120 @@ private slots:
         keeper.RunEnded();
         writer.Flush();
         QVERIFY(!QFile::exists(path));
+    }
+
+    // The record names the announcement the voice is saying: that of the tick being
+    // handled, kept while the voice still speaks, none once it is quiet. It is written
+    // before the tick's speech, with the tick's second.
+    void keeperKeepsWhatIsBeingSaid()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        TEventList list;
+        Add(list, 1, "one");
+        bool speaking = false;
+        TRunRecordWriter writer(path);
+        TRunKeeper keeper(
+            list, writer, [] { return Noon; }, [&speaking] { return speaking; });
+        TRunRecord read;
+        const auto written = [&] {
+            writer.Flush();
+            return read.Read(path).Status == TRunRecord::TReadStatus::Read;
+        };
+        keeper.RunStarted(0);
+        QVERIFY(written() && !read.SpeakingSec);
+        keeper.RunReached(1, 1);
+        QVERIFY(written());
+        QCOMPARE(read.ReachedSec, 1);
+        QCOMPARE(read.SpeakingSec, std::optional<qint32>(1));
+        speaking = true;
+        keeper.RunReached(2, std::nullopt);
+        QVERIFY(written());
+        QCOMPARE(read.SpeakingSec, std::optional<qint32>(1));
+        speaking = false;
+        keeper.RunReached(3, std::nullopt);
+        QVERIFY(written() && !read.SpeakingSec);
+        QCOMPARE(read.ReachedSec, 3);
+    }
+
+    // A list changed during the run (time added, an edit undone) is the run's list from
+    // then on: the record follows it and stays continuable with it.
+    void keeperFollowsTheListChanging()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        TEventList list;
+        Add(list, 30, "thirty");
+        TRunRecordWriter writer(path);
+        TRunKeeper keeper(list, writer, [] { return Noon; });
+        keeper.RunStarted(0);
+        list.At(0).TimeSec = 90;
+        TRunRecord read;
+        writer.Flush();
+        QCOMPARE(read.ReadFor(path, list, nullptr), TRunRecord::TFound::Ignored);
+        keeper.RunListChanged();
+        writer.Flush();
+        QCOMPARE(read.ReadFor(path, list, nullptr), TRunRecord::TFound::Continuable);
+    }
+
+    // A run that ended is never offered: its record is removed, or, when its folder
+    // refuses removing (turned read-only during the run), rewritten in place marked so.
+    void endedRunIsNeverOffered_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("removed") << false;
+        QTest::newRow("folder turned read-only") << true;
+    }
+    void endedRunIsNeverOffered()
+    {
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("root may remove files from a read-only folder");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        TEventList list;
+        Add(list, 30, "thirty");
+        TRunRecordWriter writer(path);
+        TRunKeeper keeper(list, writer, [] { return Noon; });
+        keeper.RunStarted(0);
+        keeper.RunReached(5, std::nullopt);
+        writer.Flush();
+        const QFile::Permissions open = QFile(dir.path()).permissions();
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be removed; it is marked as ended"));
+        }
+        keeper.RunEnded();
+        writer.Flush();
+        QCOMPARE(QFile::exists(path), readOnly);
+        TRunRecord read;
+        QString why;
+        QCOMPARE(read.ReadFor(path, list, &why), readOnly ? TRunRecord::TFound::Ignored : TRunRecord::TFound::None);
+        if (readOnly) {
+            QVERIFY(read.Stopped);
+            QCOMPARE(read.ReachedSec, 5);
+            QVERIFY(why.contains("ended"));
+            QVERIFY(QFile::setPermissions(dir.path(), open));
+        }
+    }
+
+    // A stopped record is not taken up even when it is whole and of this list.
+    void stoppedRecordIsIgnored()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        TEventList list;
+        Add(list, 30, "thirty");
+        TRunRecord record = Sample();
+        record.ListFingerprint = TRunRecord::Fingerprint(list);
+        QVERIFY(WriteBytes(path, record.ToBytes()));
+        TRunRecord read;
+        QCOMPARE(read.ReadFor(path, list, nullptr), TRunRecord::TFound::Continuable);
+        record.Stopped = true;
+        QVERIFY(WriteBytes(path, record.ToBytes()));
+        QString why;
+        QCOMPARE(read.ReadFor(path, list, &why), TRunRecord::TFound::Ignored);
+        QVERIFY(why.contains("ended"));
     }
 };
 

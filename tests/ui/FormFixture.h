@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TFakeSpeechVoice.h"
+#include "TTestClock.h"
 #include "app/TComposition.h"
 #include "core/ICuePlayer.h"
 #include "core/TDriftFreeTimer.h"
@@ -53,6 +54,7 @@ struct FormFixture
     TFakeSpeechVoice::TRecord voice;
     QList<qsizetype> cues;
     std::shared_ptr<ProgramFolder> folder;
+    std::shared_ptr<TTestClock> runTime = TTestClock::Make();  // the run's clock
     std::unique_ptr<TForm1> form;
 
     explicit FormFixture(QList<TVoiceToken> voices = {}, bool show = true,
@@ -64,11 +66,19 @@ struct FormFixture
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
         services.installedVoices = [voices] { return voices; };
         services.cuePlayer = std::make_unique<TRecordingCuePlayer>(cues);
+        services.runTime = runTime;
         form = TComposition::CreateMainWindow(std::move(services));
         if (show)
             form->show();
     }
     TForm1 *operator->() const { return form.get(); }
+
+    // A second of the run passes and the window's timer ticks.
+    void Tick()
+    {
+        runTime->AdvanceMs(1000);
+        form->TimerMainTimer();
+    }
 
     // Fills the editor and presses Add.
     void Add(const QString &time, const QString &text = QString())

@@ -172,10 +172,10 @@ private slots:
             // During a run each row says whether it is being spoken or has been.
             f->ButtonStart->click();
             QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
-            f->TimerMainTimer();
+            f.Tick();
             QCOMPARE(Description(table, 0), text("Screen.RowFiring"));
             QCOMPARE(Description(table, 1), QString());
-            f->TimerMainTimer();
+            f.Tick();
             QCOMPARE(Description(table, 0), text("Screen.RowFired"));
             QCOMPARE(Description(table, 1), text("Screen.RowFiring"));
             QCOMPARE(table->cellAt(1, 4)->text(QAccessible::Description), text("Screen.RowFiring"));

@@ -121,7 +121,7 @@ private slots:
         // From the stopped state only.
         QCOMPARE(f->MainMenuPlaybackStartFrom->isEnabled(), !accepted);
         if (accepted) {
-            f->TimerMainTimer();
+            f.Tick();
             QCOMPARE(f->Playback()->ElapsedSec(), clock + 1);
             QVERIFY(f.voice.Calls.filter("Speak(").isEmpty());
         }
@@ -198,7 +198,7 @@ private slots:
         QTRY_COMPARE(QFile::exists(path), recordKept);
         if (clockFrom == 40) {
             // The continued run keeps its record: now at the second it starts from.
-            f->TimerMainTimer();
+            f.Tick();
             TRunRecord record;
             QTRY_VERIFY(record.Read(path).Status == TRunRecord::TReadStatus::Read && record.ReachedSec == 41);
         }
@@ -328,13 +328,13 @@ private slots:
 
             StartRunFromTicks(f, 89);
             for (int tick = 0; tick < 3 && f->Playback()->PlayState() != psStopped; ++tick)
-                f->TimerMainTimer();
+                f.Tick();
             QCOMPARE(f->Playback()->PlayState(), psStopped);  // the natural end
             QTRY_VERIFY(!QFile::exists(path));
 
             f->ButtonStartClick();
-            f->TimerMainTimer();
-            f->TimerMainTimer();
+            f.Tick();
+            f.Tick();
         }
         // The window closed during the run.
         QCOMPARE(record.Read(path).Status, TRunRecord::TReadStatus::Read);

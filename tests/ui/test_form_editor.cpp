@@ -200,7 +200,7 @@ private slots:
         AddThree(f);
         Click(f.form.get(), 2, 2);
         f->ButtonStart->click();
-        f->TimerMainTimer();
+        f.Tick();
         f.voice.Calls.clear();
         f.voice.Ahead.clear();
         f.cues.clear();

@@ -50,7 +50,7 @@ private slots:
         FormFixture f;
         f.Add("5", "a");
         f->ButtonStart->click();
-        f->TimerMainTimer();
+        f.Tick();
         f->close();
         QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
         QCOMPARE(f->Playback()->PlayState(), psPlaying);  // neither stopped nor paused first
@@ -183,7 +183,7 @@ private slots:
         f.Add("9", "old later");
         f->ButtonStart->click();
         QCOMPARE(f.cues.size(), 1);  // the start cue
-        f->TimerMainTimer();
+        f.Tick();
         QVERIFY(f.voice.Calls.contains("Speak(old first)"));
         const QString path = f.folder->Path("in.csv");
         QVERIFY(WriteBytes(path, bytes));

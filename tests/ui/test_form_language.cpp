@@ -205,7 +205,7 @@ private slots:
         if (running) {
             f.Add("5", "a");
             f->ButtonStart->click();
-            f->TimerMainTimer();
+            f.Tick();
         }
         QLabel *label = f->LabelNextRemain;
         QCOMPARE(label->text(), shown);

@@ -53,7 +53,7 @@ private slots:
         QVERIFY(!f->MainMenuFile->menuAction()->isEnabled());
         QVERIFY(!f->MainMenuLanguage->menuAction()->isEnabled());
         QCOMPARE(f->LabelTime->text(), QString("0:00"));
-        f->TimerMainTimer();
+        f.Tick();
         QCOMPARE(f->LabelTime->text(), QString("0:01"));
         QVERIFY(f.voice.Calls.contains("Speak(hello)"));
         f->ButtonStop->click();

@@ -108,7 +108,7 @@ private slots:
         f.Add("5", "second");
         f.Add("9", "third");
         f->ButtonStart->click();
-        f->TimerMainTimer();  // tick 1: "first" fires
+        f.Tick();  // tick 1: "first" fires
         QCOMPARE(f->Playback()->FiringRow(), 1);
 
         QImage image = f->StringGridEvents->viewport()->grab().toImage();
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(Darkest(image, CellRect(f.form.get(), 2, 2)) <= normalText + 40);
 
         // Next tick without a new event: the pale blue goes, the grey stays.
-        f->TimerMainTimer();
+        f.Tick();
         QCOMPARE(f->Playback()->FiringRow(), 0);
         image = f->StringGridEvents->viewport()->grab().toImage();
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 1), TEventGridDelegate::FiringRowColor) < 0.01);
@@ -139,7 +139,7 @@ private slots:
         f.Add("5", "second");
         f->StringGridEvents->TrySelectRow(1);
         f->ButtonStart->click();
-        f->TimerMainTimer();
+        f.Tick();
         const QImage image = f->StringGridEvents->viewport()->grab().toImage();
         const QPalette pal = f->StringGridEvents->palette();
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 1), pal.color(QPalette::Highlight)) > 0.8);

@@ -118,7 +118,7 @@ private slots:
         };
         for (const auto &tick : ticks) {
             f.voice.Speaking = tick.speaking;
-            f->TimerMainTimer();
+            f.Tick();
             QCOMPARE(Shown(room), QString::fromUtf8(tick.shown));
             QCOMPARE(room->StateText->text(), QString());
         }
@@ -149,7 +149,7 @@ private slots:
         f->ButtonStart->click();
         f.voice.Speaking = true;
         for (int tick = 0; tick < 3; ++tick)
-            f->TimerMainTimer();
+            f.Tick();
         TRoomDisplay *room = OpenRoom(f);
         QVERIFY(room);
         QCOMPARE(Shown(room), "0:06 | 0:06 | Pens down | Doors open");
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(room);
         f->ButtonStart->click();
         f.voice.Speaking = true;
-        f->TimerMainTimer();
+        f.Tick();
         QCOMPARE(room->SpeakingText->text(), text);
         QCOMPARE(room->NextText->text(), text);
 
@@ -233,8 +233,8 @@ private slots:
         QVERIFY(room);
         for (FormFixture *f : {&with, &without}) {
             f->form->ButtonStart->click();
-            f->form->TimerMainTimer();
-            f->form->TimerMainTimer();
+            f->Tick();
+            f->Tick();
         }
         const QString shownAtClose = Shown(room);
         QCOMPARE(shownAtClose, "0:03 | 0:01 | three | ");
@@ -254,7 +254,7 @@ private slots:
         for (int tick = 0; tick < 8; ++tick) {
             for (FormFixture *f : {&with, &without}) {
                 if (f->form->Playback()->PlayState() != psStopped)
-                    f->form->TimerMainTimer();
+                    f->Tick();
             }
             QCOMPARE(with->LabelTime->text(), without->LabelTime->text());
             QCOMPARE(with->Playback()->PlayState(), without->Playback()->PlayState());

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/IRunTime.h"
+
+// The machine's boot clock (CLOCK_BOOTTIME): monotonic, and unlike the steady clock it
+// goes on counting while the machine is suspended. Holds no state; any thread, nothing
+// blocks.
+class TBootClock final : public IRunTime
+{
+public:
+    qint64 NowMs() const override;
+};
