@@ -12,4 +12,8 @@ public:
     virtual void Stop() = 0;
     virtual bool IsActive() const = 0;
     virtual void SetTickHandler(std::function<void()> handler) = 0;
+    // While active: the next tick comes `msToNextTick` from now and the sequence goes on
+    // a whole interval apart from it, so that the ticks keep to the run's own seconds
+    // (a run continued mid-second, a stall, a sleep). A clock that cannot does nothing.
+    virtual void Align(int msToNextTick) { (void)msToNextTick; }
 };

@@ -23,6 +23,14 @@ void TDriftFreeTimer::Start()
     ScheduleNext();
 }
 
+void TDriftFreeTimer::Align(int msToNextTick)
+{
+    if (!active)
+        return;
+    nextDueMs = clock.elapsed() + qMax(0, msToNextTick);
+    ScheduleNext();
+}
+
 void TDriftFreeTimer::Stop()
 {
     ++generation;

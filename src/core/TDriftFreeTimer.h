@@ -22,6 +22,7 @@ public:
     void Stop() override;
     bool IsActive() const override { return active; }
     void SetTickHandler(std::function<void()> handler) override;
+    void Align(int msToNextTick) override;
 
     int IntervalMs() const { return interval; }
 

@@ -173,15 +173,6 @@ const TEventItem *TEventList::FirstEnabled() const
     return first;
 }
 
-const TEventItem *TEventList::LastEnabled() const
-{
-    const TEventItem *last = nullptr;
-    for (const auto &item : items)
-        if (item->Enabled && (!last || item->TimeSec >= last->TimeSec))
-            last = item.get();
-    return last;
-}
-
 bool TEventList::AnyEnabled() const
 {
     return std::any_of(items.begin(), items.end(), [](const auto &item) { return item->Enabled; });

@@ -68,9 +68,6 @@ public:
     // (Start clears Fired); null when none is enabled.
     const TEventItem *FirstEnabled() const;
     bool AnyEnabled() const;
-    // The event that ends a run: the latest enabled one, fired or not (the last of equal
-    // times in list order); null when none is enabled.
-    const TEventItem *LastEnabled() const;
     // The events a run has spoken last: the enabled, fired events with a text at the
     // latest time among them, in list order; none before anything was spoken.
     std::vector<const TEventItem *> LatestSpoken() const;

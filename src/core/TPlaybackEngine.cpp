@@ -95,6 +95,7 @@ void TPlaybackEngine::TogglePlayback()
         // The clock goes on from the second it reached: the pause is not counted.
         zeroMs = runTime->NowMs() - qint64(FElapsedSec) * 1000;
         clock.Start();
+        AlignClock();
         SetPlayState(psPlaying);
         for (IRunListener *listener : listeners)
             listener->RunPaused(false);
@@ -108,7 +109,23 @@ void TPlaybackEngine::StartFrom(qint32 sec, std::optional<qint32> resaySec)
         BeginRun(std::clamp(sec, 0, TimeText::MaxRunSec), resaySec);
 }
 
-void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec)
+void TPlaybackEngine::ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec)
+{
+    if (FPlayState != psStopped || !events.AnyEnabled())
+        return;
+    passedMs = std::clamp<qint64>(passedMs, 0, qint64(TimeText::MaxRunSec) * 1000);
+    BeginRun(qint32(passedMs / 1000), resaySec, runTime->NowMs() - passedMs);
+}
+
+void TPlaybackEngine::AlignClock()
+{
+    const qint64 intoSecond = ((runTime->NowMs() - zeroMs) % 1000 + 1000) % 1000;
+    // Just before a whole second, that second is read now (TickSlackMs): the next is a
+    // second later.
+    clock.Align(int(1000 - intoSecond + (intoSecond >= 1000 - TickSlackMs ? 1000 : 0)));
+}
+
+void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs)
 {
     stoppedRun.reset();
     lastSaidSec.reset();
@@ -129,8 +146,9 @@ void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec)
         UpdateClockLabel();
         view.RepaintGrid();
     }
-    zeroMs = runTime->NowMs() - qint64(fromSec) * 1000;
+    zeroMs = zeroAtMs ? *zeroAtMs : runTime->NowMs() - qint64(fromSec) * 1000;
     clock.Start();
+    AlignClock();
     view.SetEditingEnabled(false);
     PlayCue(TCueBank::CueStart);
     SetPlayState(psPlaying);
@@ -269,6 +287,7 @@ void TPlaybackEngine::PlaybackTick()
         FinishRun();  // the natural end: nothing to take up again
         return;
     }
+    AlignClock();
     for (IRunListener *listener : listeners)
         listener->RunTicked(FElapsedSec);
 }
@@ -288,7 +307,9 @@ bool TPlaybackEngine::ContinueStoppedRun()
     const std::optional<qint32> sec = StoppedRunPassedSec();
     if (!sec || FPlayState != psStopped || !events.AnyEnabled())
         return false;
-    BeginRun(*sec, stoppedRun->SpeakingSec);
+    // Not paused at the Stop, the run goes on from its own clock zero, to the millisecond.
+    BeginRun(*sec, stoppedRun->SpeakingSec,
+             stoppedRun->Paused ? std::nullopt : std::optional<qint64>(stoppedRun->ZeroMs));
     return true;
 }
 

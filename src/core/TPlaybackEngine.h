@@ -70,6 +70,10 @@ public:
     // was being spoken when the run was cut off, are said again on the first tick (as an
     // event at 0 s is) when `resaySec` is at most `sec` and less than MissedAfterSec before it.
     void StartFrom(qint32 sec, std::optional<qint32> resaySec);
+    // As StartFrom, at `passedMs` since the run's clock read 0:00, to the millisecond: a
+    // run cut off and continued at the time passed keeps its announcements at their own
+    // times counted from its original start.
+    void ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec);
     // Stops the run, cue and all, and remembers it so that it can be taken up again
     // (StoppedRunPassedSec).
     void StopPlayback();
@@ -136,7 +140,11 @@ private:
         TContent Content;
     };
 
-    void BeginRun(qint32 fromSec, std::optional<qint32> resaySec);
+    // `zeroAtMs`: where the run's clock reads 0:00 on the run time, to keep a continued
+    // run on its own seconds; none: `fromSec` is now.
+    void BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs = std::nullopt);
+    // Asks the tick clock for its next tick at the run's next whole second.
+    void AlignClock();
     // Stops a run: the clock, the voice, the labels, the cue, the listeners.
     void FinishRun();
     // The second the run's clock reads now, from its zero, bounded.

@@ -75,9 +75,9 @@ void TRoomBoard::ReadClock()
     shown.ElapsedSec = engine.ElapsedSec();
     shown.State = engine.PlayState();
     const bool stopped = shown.State == psStopped;
-    const TEventItem *last = events.LastEnabled();
+    const std::optional<qint32> last = events.LastEnabledSec();
     shown.SecondsToEnd =
-        last ? std::optional<qint32>(std::max<qint64>(qint64(last->TimeSec) - (stopped ? 0 : shown.ElapsedSec), 0))
+        last ? std::optional<qint32>(std::max<qint64>(qint64(*last) - (stopped ? 0 : shown.ElapsedSec), 0))
              : std::nullopt;
     const TEventItem *next = nullptr;
     if (stopped) {

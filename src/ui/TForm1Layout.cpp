@@ -274,6 +274,12 @@ void TForm1Layout::BuildMenus()
     MainMenuPlaybackStartFrom->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     MainMenuPlaybackStop = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackStop");
     MainMenuPlaybackStop->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    // Ctrl+Shift+F5 takes a Stop back: the stopped run goes on at the time passed since.
+    MainMenuPlaybackContinueStopped = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackContinueStopped");
+    MainMenuPlaybackContinueStopped->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
+    // Ctrl+T: time added to (or taken from) a run that goes.
+    MainMenuPlaybackAddTime = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackAddTime");
+    MainMenuPlaybackAddTime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     MainMenuPlaybackPreview = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackPreview");
     MainMenuPlaybackPreview->setShortcut(QKeySequence(Qt::Key_F9));
     // Ctrl+Shift+R opens and closes the room display: R for room, and Alt+R is the rate

@@ -99,6 +99,8 @@ public:
     QAction *MainMenuPlaybackStart = nullptr;
     QAction *MainMenuPlaybackStartFrom = nullptr;
     QAction *MainMenuPlaybackStop = nullptr;
+    QAction *MainMenuPlaybackContinueStopped = nullptr;
+    QAction *MainMenuPlaybackAddTime = nullptr;
     QAction *MainMenuPlaybackPreview = nullptr;
     // The room display (TRoomDisplay): on and off, and the screen it fills.
     QMenu *MainMenuView = nullptr;

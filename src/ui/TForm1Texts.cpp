@@ -94,6 +94,8 @@ void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
     form.MainMenuPlaybackStart->setText(text("Keyboard.StartPause"));
     form.MainMenuPlaybackStartFrom->setText(text("Keyboard.StartFrom"));
     form.MainMenuPlaybackStop->setText(text("Keyboard.Stop"));
+    form.MainMenuPlaybackContinueStopped->setText(text("Keyboard.ContinueStopped"));
+    form.MainMenuPlaybackAddTime->setText(text("Keyboard.AddTime"));
     form.MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
     form.MainMenuView->setTitle(text("View.Menu"));
     form.MainMenuViewRoomDisplay->setText(text("View.RoomDisplay"));

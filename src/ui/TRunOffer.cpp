@@ -18,6 +18,7 @@ TRunOffer::TRunOffer(const TRunRecord &record, TClock nowUtc, std::optional<qint
     , nowUtc(std::move(nowUtc))
     , lastSec(lastAnnouncementSec)
     , langCode(langCode)
+    , speakingSec(record.SpeakingSec)
 {
     setObjectName(QStringLiteral("RunOffer"));
     setWindowModality(Qt::NonModal);
@@ -71,13 +72,15 @@ TRunOffer::TRunOffer(const TRunRecord &record, TClock nowUtc, std::optional<qint
             return std::nullopt;
         };
         if (button == reached) {
-            emit ContinueAt(reachedSec, resayFor(reachedSec));
+            emit ContinueAt(qint64(reachedSec) * 1000, resayFor(reachedSec));
         } else if (button == passed) {
-            // Counted at the moment the choice is taken, not when the offer appeared; past
-            // the last announcement there is nothing left to continue to.
+            // Counted at the moment the choice is taken, not when the offer appeared, to
+            // the millisecond; past the last announcement there is nothing to continue to.
             const qint32 sec = PassedSec();
+            const qint64 ms =
+                std::clamp<qint64>(this->record.ZeroUtc.msecsTo(this->nowUtc()), 0, qint64(TimeText::MaxRunSec) * 1000);
             if (!lastSec || sec <= *lastSec)
-                emit ContinueAt(sec, resayFor(sec));
+                emit ContinueAt(ms, resayFor(sec));
         } else if (button == discard) {
             emit Discarded();
         }
@@ -91,7 +94,7 @@ QString TRunOffer::Text(const char *key) const
 
 qint32 TRunOffer::PassedSec() const
 {
-    return qint32(std::clamp<qint64>(record.SecondsSinceZero(nowUtc()), 0, std::numeric_limits<qint32>::max()));
+    return record.PassedSec(nowUtc());
 }
 
 void TRunOffer::ShowPassed()
@@ -126,9 +129,7 @@ TRunOffer *TRunOffer::OfferFor(const QString &recordPath, const TEventList &even
     case TRunRecord::TFound::Continuable:
         break;
     }
-    const TEventItem *last = events.LastEnabled();
-    auto *offer = new TRunOffer(record, std::move(nowUtc), last ? std::optional<qint32>(last->TimeSec) : std::nullopt,
-                                langCode, window);
+    auto *offer = new TRunOffer(record, std::move(nowUtc), TRunRecord::LastAnnouncementSec(events), langCode, window);
     offer->ShowWhenPlaced();
     return offer;
 }

@@ -78,9 +78,10 @@ public:
     qint32 PassedSec() const;
 
 signals:
-    // Continue the run at `sec`; `resaySec` names the announcement that was being said
-    // when the run was cut off, to be said again.
-    void ContinueAt(qint32 sec, std::optional<qint32> resaySec);
+    // Continue the run at `atMs` since its clock read 0:00 (the time passed to the
+    // millisecond, or the second reached); `resaySec` names the announcement that was
+    // being said when the run was cut off, to be said again.
+    void ContinueAt(qint64 atMs, std::optional<qint32> resaySec);
     void Discarded();
 
 private:
@@ -91,8 +92,8 @@ private:
     TRunRecord record;
     TClock nowUtc;
     std::optional<qint32> lastSec;
-    std::optional<qint32> speakingSec;  // the announcement being said at the cut-off
     QString langCode;
+    std::optional<qint32> speakingSec;  // the announcement being said at the cut-off
     QTimer counting;
     QAbstractButton *reached = nullptr;
     QAbstractButton *passed = nullptr;

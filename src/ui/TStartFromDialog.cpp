@@ -6,11 +6,6 @@
 #include "core/TimeText.h"
 #include "ui/TUiTexts.h"
 
-namespace {
-// The longest run the clock shows: 99:59:59.
-constexpr qint32 LongestRunSec = 99 * 3600 + 59 * 60 + 59;
-}  // namespace
-
 TStartFromDialog::TStartFromDialog(const QString &langCode, std::optional<qint32> lastSec,
                                    std::optional<qint32> prefill, QWidget *parent)
     : QInputDialog(parent)
@@ -36,7 +31,7 @@ std::optional<QString> TStartFromDialog::Refusal(const QString &text, std::optio
     const std::optional<qint32> sec = TimeText::ParseRunTime(text);
     if (!sec)
         return QString();  // still being typed: OK is off, nothing to say yet
-    if (*sec > LongestRunSec)
+    if (*sec > TimeText::MaxRunSec)
         return TUiTexts::Text("Run.StartFromTooLate", langCode);
     if (lastSec && *sec > *lastSec)
         return TUiTexts::Text("Run.StartFromAfterEnd", langCode).arg(TimeText::FormatMinSec(*lastSec));

@@ -93,6 +93,8 @@ const TRow Rows[] = {
     {"Keyboard.StartTip", "Start or pause (%1)", "再生・一時停止 (%1)"},
     {"Keyboard.StopTip", "Stop (%1)", "停止 (%1)"},
     {"Keyboard.StartFrom", "Start &from…", "時間を指定して再生(&F)…"},
+    {"Keyboard.ContinueStopped", "&Continue the stopped run", "停止した再生を続ける(&C)"},
+    {"Keyboard.AddTime", "&Add time…", "時間を追加(&A)…"},
     {"Keyboard.PreviewTip", "Read the text aloud as a preview (%1, %2)", "読み上げ文を試聴 (%1, %2)"},
     {"Keyboard.AddTip", "Add the event (%1, Enter)", "イベントを追加 (%1, Enter)"},
     {"Keyboard.ApplyTip", "Apply to the selected event (%1)", "選択したイベントに適用 (%1)"},

@@ -22,10 +22,12 @@
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
 #include "core/TPlaybackEngine.h"
+#include "core/TimeText.h"
 #include "files/TDefaultList.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
 #include "speech/TSpeechEngine.h"
+#include "ui/TAddTimeDialog.h"
 #include "ui/TBannerPanel.h"
 #include "ui/TEventEditor.h"
 #include "ui/TEventGridDelegate.h"
@@ -92,6 +94,8 @@ void TForm1::ConnectSignals()
     connect(MainMenuLanguageEnglish, &QAction::triggered, this, &TForm1::MainMenuLanguageEnglishClick);
     connect(MainMenuPlaybackStart, &QAction::triggered, this, &TForm1::ButtonStartClick);
     connect(MainMenuPlaybackStartFrom, &QAction::triggered, this, &TForm1::MainMenuPlaybackStartFromClick);
+    connect(MainMenuPlaybackContinueStopped, &QAction::triggered, this, &TForm1::MainMenuPlaybackContinueStoppedClick);
+    connect(MainMenuPlaybackAddTime, &QAction::triggered, this, &TForm1::MainMenuPlaybackAddTimeClick);
     connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
     connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
@@ -169,7 +173,8 @@ void TForm1::UseList(TListParts parts)
     FListEditing->Attach(*FEvents, *FPlayback, *this, *GridModel);
     // The first texts of the next run, or the next of this one, may have changed.
     FListEditing->SetChanged([this] {
-        FPlayback->AnnounceUpcoming();
+        FPlayback->ListEdited();
+        UpdatePlaybackMenu();
         FRoomDisplayMenu->Refresh();
         if (FRunOffer)
             FRunOffer->ListChanged(*FEvents);
@@ -225,7 +230,11 @@ void TForm1::OfferToContinue()
     FRunOffer = TRunOffer::OfferFor(FRunWriter->Path(), *FEvents, FLanguage.Code(), this);
     if (!FRunOffer)
         return;
-    connect(FRunOffer, &TRunOffer::ContinueAt, this, [this](qint32 sec, std::optional<qint32>) { StartRunFrom(sec); });
+    connect(FRunOffer, &TRunOffer::ContinueAt, this, [this](qint64 atMs, std::optional<qint32> resaySec) {
+        FPlayback->ContinueAtMs(atMs, resaySec);
+        if (FRunOffer && FPlayback->PlayState() != psStopped)
+            FRunOffer->close();
+    });
     connect(FRunOffer, &TRunOffer::Discarded, this, [this] { FRunWriter->Remove(); });
 }
 
@@ -337,6 +346,7 @@ void TForm1::ShowPlayState(TPlayState state)
     shownState = state;
     if (pausedChanged)
         ShowNextIn(shownNextIn);
+    UpdatePlaybackMenu();
     TForm1Texts::ApplyPlayState(
         *this, state,
         [this](const char *section, const char *key) {
@@ -375,6 +385,9 @@ void TForm1::UpdatePlaybackMenu()
     // From the stopped state only, when the editor is open.
     MainMenuPlaybackStartFrom->setEnabled(ButtonStart->isEnabled() && GroupBoxEventEdit->isEnabled());
     MainMenuPlaybackPreview->setEnabled(ButtonSpeak->isEnabled());
+    const bool stopped = !FPlayback || FPlayback->PlayState() == psStopped;
+    MainMenuPlaybackContinueStopped->setEnabled(stopped && FPlayback && FPlayback->StoppedRunPassedSec());
+    MainMenuPlaybackAddTime->setEnabled(!stopped);
 }
 
 int TForm1::SelectedRow() const
@@ -479,11 +492,15 @@ void TForm1::MainMenuPlaybackStartFromClick()
 {
     if (!FPlayback || FPlayback->PlayState() != psStopped)
         return;
-    const TEventItem *last = FEvents->LastEnabled();
-    TStartFromDialog dialog(FLanguage.Code(), last ? std::optional<qint32>(last->TimeSec) : std::nullopt, std::nullopt,
-                            this);
-    if (const std::optional<qint32> sec = dialog.Ask())
-        StartRunFrom(*sec);
+    // A stopped run is offered to be continued at the time passed since it began.
+    const std::optional<qint32> stopped = FPlayback->StoppedRunPassedSec();
+    TStartFromDialog dialog(FLanguage.Code(), FEvents->LastEnabledSec(), stopped, this);
+    if (const std::optional<qint32> sec = dialog.Ask()) {
+        if (stopped && *sec == *stopped)
+            MainMenuPlaybackContinueStoppedClick();
+        else
+            StartRunFrom(*sec);
+    }
 }
 
 void TForm1::StartRunFrom(qint32 sec)
@@ -495,10 +512,41 @@ void TForm1::StartRunFrom(qint32 sec)
         FRunOffer->close();
 }
 
+void TForm1::MainMenuPlaybackContinueStoppedClick()
+{
+    if (FPlayback && FPlayback->ContinueStoppedRun() && FRunOffer)
+        FRunOffer->close();
+}
+
+void TForm1::MainMenuPlaybackAddTimeClick()
+{
+    if (!FPlayback || FPlayback->PlayState() == psStopped)
+        return;
+    const QString lang = FLanguage.Code();
+    TAddTimeDialog dialog(
+        lang,
+        [this, lang](qint32 delta) {
+            const TAddTimePreview preview = FPlayback->PreviewAddTime(delta);
+            if (preview.Moved == 0 || !preview.NextSec || !preview.LastSec)
+                return TUiTexts::Text("AddTime.NothingLeft", lang);
+            const QString by =
+                (delta > 0 ? QStringLiteral("+") : QStringLiteral("−")) + TimeText::FormatMinSec(std::abs(delta));
+            return TUiTexts::Text("AddTime.Preview", lang)
+                .arg(preview.Moved)
+                .arg(by, TimeText::FormatMinSec(*preview.NextSec), TimeText::FormatMinSec(*preview.LastSec),
+                     TimeText::FormatMinSec(FPlayback->ElapsedSec()));
+        },
+        this);
+    if (const std::optional<qint32> delta = dialog.Ask())
+        FPlayback->AddTime(*delta);
+}
+
 void TForm1::ButtonStopClick()
 {
     if (FPlayback)
         FPlayback->StopPlayback();
+    // The run just stopped can be continued from the menu.
+    UpdatePlaybackMenu();
 }
 
 void TForm1::TimerMainTimer()

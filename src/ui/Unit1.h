@@ -109,6 +109,8 @@ public slots:
     void ButtonStartClick();
     void ButtonStopClick();
     void MainMenuPlaybackStartFromClick();
+    void MainMenuPlaybackContinueStoppedClick();
+    void MainMenuPlaybackAddTimeClick();
     void MenuItemDeleteAllClick();
     void MainMenuCsvImportClick();
     void MainMenuCsvExportClick();

@@ -70,8 +70,10 @@ public:
     }
     bool IsActive() const override { return active; }
     void SetTickHandler(std::function<void()>) override {}
+    void Align(int msToNextTick) override { alignedMs = msToNextTick; }
     Log &log;
     bool active = false;
+    int alignedMs = -1;  // the latest Align asked for
 };
 
 class FakeCues : public ICuePlayer
@@ -985,6 +987,36 @@ private slots:
         QVERIFY(!rig.engine.StoppedRunPassedSec());
         QVERIFY(!rig.engine.ContinueStoppedRun());
         QCOMPARE(rig.TickTo(100), QStringList{"100 hundred"});
+    }
+    // The ticks keep to the run's own seconds: a run continued mid-second (the time
+    // passed since a cut-off run's start), a stopped run taken up again, a stall; the
+    // clock is asked for its next tick at the next whole second of the run.
+    void ticksKeepToTheRunsOwnSeconds()
+    {
+        Rig rig;
+        rig.Add(42, "forty-two");
+        rig.Add(50, "fifty");
+        rig.engine.ContinueAtMs(40'300, std::nullopt);
+        QCOMPARE(rig.engine.ElapsedSec(), 40);
+        QCOMPARE(rig.clock.alignedMs, 700);
+        rig.runTime->AdvanceMs(700);
+        rig.engine.PlaybackTick();
+        QCOMPARE(rig.engine.ElapsedSec(), 41);
+        QCOMPARE(rig.clock.alignedMs, 1000);
+        // A stall of 3.4 s: the real second at once, the next tick on the grid again.
+        rig.runTime->AdvanceMs(3'400);
+        rig.engine.PlaybackTick();
+        QCOMPARE(rig.engine.ElapsedSec(), 44);
+        QCOMPARE(rig.clock.alignedMs, 600);
+        QVERIFY(rig.log.contains("Speak(forty-two)"));
+
+        // Stopped at 44.4 s and taken back 2.25 s later: 46.65 s, on the same grid.
+        rig.engine.StopPlayback();
+        rig.runTime->AdvanceMs(2'250);
+        QCOMPARE(rig.engine.StoppedRunPassedSec(), std::optional<qint32>(46));
+        QVERIFY(rig.engine.ContinueStoppedRun());
+        QCOMPARE(rig.engine.ElapsedSec(), 46);
+        QCOMPARE(rig.clock.alignedMs, 350);
     }
 };
 

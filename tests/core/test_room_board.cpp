@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(figures(), QString("%1 | 3000 | 0 | start").arg(int(psStopped)));
         rig.engine.TogglePlayback();
         QCOMPARE(figures(), QString("%1 | 3000 | 1 | start").arg(int(psPlaying)));
-        rig.engine.PlaybackTick();
+        rig.Tick();
         QCOMPARE(figures(), QString("%1 | 2999 | 1799 | thirty left").arg(int(psPlaying)));
         rig.engine.TogglePlayback();
         QCOMPARE(figures(), QString("%1 | 2999 | 1799 | thirty left").arg(int(psPaused)));

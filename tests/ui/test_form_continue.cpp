@@ -234,7 +234,8 @@ private slots:
         QCOMPARE(offer.defaultButton()->objectName(), defaultButton);
         QCOMPARE(offer.informativeText().contains("would have ended"), defaultButton == "RunOfferLater");
         std::optional<qint32> continued;
-        connect(&offer, &TRunOffer::ContinueAt, [&continued](qint32 sec, std::optional<qint32>) { continued = sec; });
+        connect(&offer, &TRunOffer::ContinueAt,
+                [&continued](qint64 ms, std::optional<qint32>) { continued = qint32(ms / 1000); });
         now = now.addSecs(21);
         offer.Continue();
         QCOMPARE(continued.value_or(-1), continuedAt);

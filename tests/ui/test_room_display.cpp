@@ -399,7 +399,7 @@ private slots:
         QVERIFY(LeftScreen.contains(room->geometry()));
         QVERIFY(!room->frameGeometry().intersects(f->frameGeometry()));
         f->ButtonStart->click();
-        f->TimerMainTimer();
+        f.Tick();
         QCOMPARE(Shown(room), "0:04 | 0:04 | Pens down | ");
 
         // A screen the room does not stand on changes nothing.
