@@ -8,6 +8,9 @@
 // Conversions between seconds and the texts the user types and reads.
 // Pure functions; any thread, nothing blocks.
 namespace TimeText {
+// The longest time of an event or a run: 99:59:59.
+constexpr qint32 MaxRunSec = 359999;
+
 // A number in the editor's syntax: optional leading blanks, an optional sign, then
 // decimal digits or one to eight hexadecimal digits after "$", "x", "X", "0x" or "0X"
 // (32-bit two's complement). Nothing for anything else, including trailing characters
@@ -15,6 +18,12 @@ namespace TimeText {
 std::optional<qint32> ParseInteger(const QString &text);
 // The editor's time text as seconds: ParseInteger, with 0 for text that is no number.
 qint32 ToSeconds(const QString &text);
+// A time as people write it, in the editor or a list file's time field: seconds in
+// ParseInteger's syntax ("90", "$5A", "0x5A"), minutes and seconds ("1:30") or hours,
+// minutes and seconds ("1:02:03"), with two digits below 60 after each colon; blanks
+// around it, and full-width digits, colon and letters as an input method types them
+// ("２０：００"). Nothing for anything else and for a time outside 0..MaxRunSec.
+std::optional<qint32> ParseTime(const QString &text);
 
 // Minutes, ":" and at least two digits of seconds; minutes truncated toward zero
 // (65 gives "1:05", -65 gives "-1:-05").
