@@ -109,10 +109,18 @@ bool TListFiles::Replace(const QString &path, TCsvFile::TReadResult result)
     case TCsvFile::TReadStatus::TooFewLines:
         return false;
     case TCsvFile::TReadStatus::ReadError:
-        ShowError(result.Error);
+        ShowError(TUiTexts::Text("Message.ReadError", langCode).arg(QDir::toNativeSeparators(path), result.Error));
         return false;
     case TCsvFile::TReadStatus::Undecodable:
         ShowError(TUiTexts::Text("Message.Undecodable", langCode).arg(QDir::toNativeSeparators(path)));
+        return false;
+    case TCsvFile::TReadStatus::NotAFile:
+        ShowError(TUiTexts::Text("Message.NotAFile", langCode).arg(QDir::toNativeSeparators(path)));
+        return false;
+    case TCsvFile::TReadStatus::TooLarge:
+        ShowError(TUiTexts::Text("Message.TooLarge", langCode)
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(TCsvFile::MaxBytes / (1024 * 1024)));
         return false;
     case TCsvFile::TReadStatus::Loaded:
         break;
