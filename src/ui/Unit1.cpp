@@ -95,8 +95,9 @@ void TForm1::ConnectSignals()
     connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
     connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
-    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {
-        {KeyAdd, ButtonAdd}, {KeyApply, ButtonApply}, {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak}};
+    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {{KeyAdd, ButtonAdd},       {KeyApply, ButtonApply},
+                                                               {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak},
+                                                               {KeyMoveUp, ButtonUp},     {KeyMoveDown, ButtonDown}};
     for (const auto &[key, button] : pressKeys)
         connect(key, &QShortcut::activated, button, &QPushButton::click);
     const std::pair<QShortcut *, QWidget *> focusKeys[] = {{KeyTime, EditTime},
@@ -148,6 +149,9 @@ void TForm1::UseList(TListParts parts)
     FListFiles->SetLangCode(FLanguage.Code());
     // The selection stays on its row, or on the new last one.
     FListFiles->SetReplaced([this] { FListEditing->Replaced(); });
+    // An import is one step of the undo history.
+    FListFiles->SetEdit(
+        [this](const QString &label, const std::function<void()> &change) { FListEditing->Edit(label, change); });
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
         [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
@@ -164,6 +168,8 @@ void TForm1::UseList(TListParts parts)
     FListEditing->Attach(*FEvents, *FPlayback, *this, *GridModel);
     // The first texts of the next run, or the next of this one, may have changed.
     FListEditing->SetChanged([this] {
+        // First the file, so that the record of a run never names a list the disk lacks.
+        FListFiles->ListChanged();
         FPlayback->AnnounceUpcoming();
         FRoomDisplayMenu->Refresh();
     });
@@ -250,6 +256,8 @@ void TForm1::ApplyLanguage()
     ApplyHeaderCaptions();
     TForm1Texts::ApplyKeyTexts(*this, FLanguage.Code());
     TForm1Texts::ApplyAccessibleNames(*this, FLanguage.Code());
+    FEditor->SetLangCode(FLanguage.Code());
+    FListEditing->SetLangCode(FLanguage.Code());
     if (FRoomDisplayMenu)
         FRoomDisplayMenu->SetLangCode(FLanguage.Code());
     if (FListFiles)
@@ -329,6 +337,8 @@ void TForm1::ShowPlayState(TPlayState state)
             return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
         },
         FLanguage.Code());
+    // A run locks the steps of the history that it does not allow.
+    FListEditing->UpdateUndoActions();
 }
 
 void TForm1::ShowClock(qint32 elapsedSec)
@@ -441,6 +451,9 @@ void TForm1::ButtonStartClick()
 {
     if (!FPlayback)
         return;
+    // The record a run writes names the list: the file holds it first.
+    if (FListFiles)
+        FListFiles->SaveIfChanged();
     FPlayback->TogglePlayback();
     // A new run replaces the record of the one that was cut off.
     if (FRunOffer && FPlayback->PlayState() != psStopped)
@@ -460,6 +473,8 @@ void TForm1::StartRunFrom(qint32 sec)
 {
     if (!FPlayback)
         return;
+    if (FListFiles)
+        FListFiles->SaveIfChanged();
     FPlayback->StartFrom(sec);
     if (FRunOffer && FPlayback->PlayState() != psStopped)
         FRunOffer->close();
