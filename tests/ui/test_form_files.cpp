@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "FormFixture.h"
 #include "TFileSizeCap.h"
 #include "TestFiles.h"
@@ -271,6 +273,22 @@ private slots:
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(f->Events()->At(0).Text, QString("old"));
         QCOMPARE(title, errorBox ? QString("Error") : QString());
+    }
+
+    // A named pipe chosen for import (no program writes to it) is refused at once, the
+    // file named in the message, the list left as it was.
+    void importOfAPipeIsRefusedAtOnce()
+    {
+        FormFixture f;
+        f.Add("99", "old");
+        const QString path = f.folder->Path("odd.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        QString text;
+        CloseNextModal(nullptr, &text);
+        AnswerFileDialog(f->OpenDialog(), path);
+        f->MainMenuCsvImport->trigger();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains("not a file"), qPrintable(text));
+        QCOMPARE(f->Events()->Count(), 1);
     }
 
     void exportWritesTheListAndChangesNothing()
