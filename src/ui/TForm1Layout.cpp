@@ -32,6 +32,7 @@
 #include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/TStringGridAccessible.h"
+#include "ui/TVoiceBoxAccessible.h"
 #include "ui/TWindowFit.h"
 
 namespace {
@@ -218,6 +219,8 @@ void TForm1Layout::BuildControls()
     // box would otherwise make a matching item current when the field loses the focus or
     // takes Enter, and its completer would do the same for a prefix.
     ComboBoxVoice->setCompleter(nullptr);
+    // Named "Voice" for screen readers; the chosen voice is its value.
+    TVoiceBoxAccessible::Install(ComboBoxVoice);
     QObject::disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::editingFinished, ComboBoxVoice, nullptr);
     QObject::disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::returnPressed, ComboBoxVoice, nullptr);
 

@@ -282,7 +282,7 @@ private slots:
     void namesGroupsAndKeys()
     {
         QFETCH(QString, lang);
-        FormFixture f;
+        FormFixture f({TVoiceToken{"en-us", "Voice en-us", "409"}, TVoiceToken{"ja", "Voice ja", "411"}});
         QCOMPARE(f->UseLanguage(lang), TForm1::TLangLoad::Loaded);
         const auto text = [&lang](const char *key) { return TUiTexts::Text(key, lang); };
         f.Add("1", "first");

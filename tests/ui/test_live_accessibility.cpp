@@ -102,8 +102,8 @@ private slots:
         };
         const QStringList clock = node(u"時計"_qs);
         QVERIFY2(!clock.isEmpty() && clock[1] != QLatin1String("frame"), qPrintable(clock.join(u'|')));
-        const QStringList voice = node(u"ボイス"_qs);
-        QVERIFY2(!voice.isEmpty() && voice[1] == QLatin1String("combo box"), qPrintable(voice.join(u'|')));
+        // The voice box (below its group box, which has the same name).
+        QVERIFY2(tree.contains(u"node\tcombo box\tボイス\t"_qs), qPrintable(lines.filter(u"combo box"_qs).join(u'\n')));
         for (const QString &line : lines) {
             const QStringList fields = line.split(u'\t');
             if (fields.size() >= 4 && fields[0] == QLatin1String("node"))
