@@ -77,6 +77,33 @@ qint32 ToSeconds(const QString &text)
     return ParseInteger(text).value_or(0);
 }
 
+std::optional<qint32> ParseTime(const QString &text)
+{
+    // Full width read as ASCII (digits, colon, "$", "x", the ideographic space).
+    const QString typed = text.normalized(QString::NormalizationForm_KC).trimmed();
+    qint64 seconds = 0;
+    if (typed.contains(u':')) {
+        static const QRegularExpression form(
+            QStringLiteral("^(?:([0-9]{1,6}):([0-5][0-9]):|([0-9]{1,8}):)([0-5][0-9])$"));
+        const QRegularExpressionMatch match = form.match(typed);
+        if (!match.hasMatch())
+            return std::nullopt;
+        if (match.hasCaptured(1))
+            seconds = match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60;
+        else
+            seconds = match.captured(3).toLongLong() * 60;
+        seconds += match.captured(4).toLongLong();
+    } else {
+        const std::optional<qint32> number = ParseInteger(typed);
+        if (!number)
+            return std::nullopt;
+        seconds = *number;
+    }
+    if (seconds < 0 || seconds > MaxRunSec)
+        return std::nullopt;
+    return qint32(seconds);
+}
+
 QString FormatMinSec(qint32 seconds)
 {
     const qint64 t = seconds;

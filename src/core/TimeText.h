@@ -19,6 +19,12 @@ inline constexpr qint32 MaxRunSec = 99 * 3600 + 59 * 60 + 59;
 std::optional<qint32> ParseInteger(const QString &text);
 // The editor's time text as seconds: ParseInteger, with 0 for text that is no number.
 qint32 ToSeconds(const QString &text);
+// A time as people write it, in the editor or a list file's time field: seconds in
+// ParseInteger's syntax ("90", "$5A", "0x5A"), minutes and seconds ("1:30") or hours,
+// minutes and seconds ("1:02:03"), with two digits below 60 after each colon; blanks
+// around it, and full-width digits, colon and letters as an input method types them
+// ("２０：００"). Nothing for anything else and for a time outside 0..MaxRunSec.
+std::optional<qint32> ParseTime(const QString &text);
 
 // Minutes, ":" and at least two digits of seconds; minutes truncated toward zero
 // (65 gives "1:05", -65 gives "-1:-05").

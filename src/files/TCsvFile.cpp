@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/TimeText.h"
+#include "files/TSafeRead.h"
 
 namespace {
 const char Bom[] = "\xEF\xBB\xBF";
@@ -204,7 +205,12 @@ TCsvFile::TReadResult TCsvFile::Decode(const QByteArray &input)
             continue;
         auto event = std::make_unique<TEventItem>();
         event->Enabled = ReadInteger(fields[0]).value_or(1) != 0;
-        event->TimeSec = ReadInteger(fields[1]).value_or(0);
+        // A time written as people write it ("1:30", "1:02:03") reads as the editor reads it.
+        // Anything else stays as the number syntax has it.
+        std::optional<qint32> time = ReadInteger(fields[1]);
+        if (!time && (fields[1].contains(u':') || fields[1].contains(u'\uFF1A')))
+            time = TimeText::ParseTime(fields[1]);
+        event->TimeSec = time.value_or(0);
         event->Text = fields[2];
         event->Volume = ReadInteger(fields[3]).value_or(100);
         event->Rate = ReadInteger(fields[4]).value_or(0);
@@ -217,23 +223,25 @@ TCsvFile::TReadResult TCsvFile::Decode(const QByteArray &input)
 TCsvFile::TReadResult TCsvFile::Read(const QString &path)
 {
     TReadResult result;
-    if (!QFileInfo::exists(path)) {
+    TSafeRead::TResult read = TSafeRead::Read(path, MaxBytes);
+    switch (read.Status) {
+    case TSafeRead::TStatus::Read:
+        return Decode(read.Bytes);
+    case TSafeRead::TStatus::NoFile:
         result.Status = TReadStatus::NoFile;
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+        break;
+    case TSafeRead::TStatus::NotAFile:
+        result.Status = TReadStatus::NotAFile;
+        break;
+    case TSafeRead::TStatus::TooLarge:
+        result.Status = TReadStatus::TooLarge;
+        break;
+    case TSafeRead::TStatus::Failed:
         result.Status = TReadStatus::ReadError;
-        result.Error = file.errorString();
-        return result;
+        break;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.Status = TReadStatus::ReadError;
-        result.Error = file.errorString();
-        return result;
-    }
-    return Decode(bytes);
+    result.Error = read.Error;
+    return result;
 }
 
 bool TCsvFile::Write(const QString &path, const TEventList &events, QString *error)

@@ -13,7 +13,9 @@
 #include "core/TEventList.h"
 
 // The event list as a CSV file: UTF-8 with a byte order mark, CR LF line ends, the
-// header "Enabled,TimeSec,Text,Volume,Rate" and one line per event. The reader also
+// header "Enabled,TimeSec,Text,Volume,Rate" and one line per event. A time is written in
+// seconds; the reader also takes one written as minutes and seconds ("1:30") or hours,
+// minutes and seconds (TimeText::ParseTime). The reader also
 // takes LF or CR line ends, files without a byte order mark and files a spreadsheet
 // saved in Shift_JIS (code page 932). Bytes that are mostly UTF-8 but hold invalid
 // bytes too are damaged UTF-8, not Shift_JIS, and are refused as undecodable: read as
@@ -31,8 +33,13 @@ public:
         NoFile,
         TooFewLines,
         Undecodable,
-        ReadError
+        ReadError,
+        NotAFile,  // a folder, a device or a pipe: refused unread
+        TooLarge   // more than MaxBytes: refused unread
     };
+    // The largest file read as an event list (a list of thousands of events is well
+    // under a megabyte).
+    static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
 
     struct TReadResult
     {
@@ -47,7 +54,8 @@ public:
     // The events in a file image. For any status but Loaded the caller keeps its list.
     static TReadResult Decode(const QByteArray &bytes);
 
-    // Reads the whole file into memory, then decodes it.
+    // Reads the whole file into memory (TSafeRead: never waits on a pipe, never reads
+    // past MaxBytes), then decodes it.
     static TReadResult Read(const QString &path);
     // Writes through QSaveFile: the new file replaces the target only once it is
     // complete and on disk, so a failed save leaves the previous file whole and nothing

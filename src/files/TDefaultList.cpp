@@ -28,8 +28,11 @@ TDefaultList::TOpen TDefaultList::Open(const QDateTime &now)
     if (!QFileInfo::exists(path))
         return open;
     open.Read = TCsvFile::Read(path);
-    if (open.Read.Status != TCsvFile::TReadStatus::ReadError
-        && open.Read.Status != TCsvFile::TReadStatus::Undecodable) {
+    // What cannot be read as a list (also a pipe, a device or a huge file in its place)
+    // would be replaced by the next save.
+    const TCsvFile::TReadStatus status = open.Read.Status;
+    if (status != TCsvFile::TReadStatus::ReadError && status != TCsvFile::TReadStatus::Undecodable
+        && status != TCsvFile::TReadStatus::NotAFile && status != TCsvFile::TReadStatus::TooLarge) {
         open.Status = TOpened::Read;
         return open;
     }

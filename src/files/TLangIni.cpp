@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include "files/TSafeRead.h"
+
 namespace {
 
 // Blanks are every character up to and including the space, control characters too.
@@ -112,19 +114,15 @@ void TLangIni::ParseText(const QString &text)
 
 std::unique_ptr<TLangIni> TLangIni::Load(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe or a device in the file's place is refused at once, a huge file unread.
+    TSafeRead::TResult read = TSafeRead::Read(path, MaxBytes);
+    if (read.Status != TSafeRead::TStatus::Read) {
         if (error)
-            *error = file.errorString();
+            *error = path + QStringLiteral(": ")
+                     + (read.Status == TSafeRead::TStatus::NoFile ? QStringLiteral("no such file") : read.Error);
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return nullptr;
-    }
-    return Parse(bytes);
+    return Parse(read.Bytes);
 }
 
 QString TLangIni::Text(const QString &section, const QString &key) const

@@ -18,8 +18,12 @@ public:
     // become replacement characters, and lines it cannot use are passed over.
     static std::unique_ptr<TLangIni> Parse(const QByteArray &bytes);
 
-    // Reads the whole file at path and parses it. Returns nullptr when the file cannot
-    // be opened or read, with the file system's error text in *error (when given).
+    // The largest language file read (the shipped ones are a few kilobytes).
+    static constexpr qint64 MaxBytes = 1024 * 1024;
+
+    // Reads the whole file at path and parses it (TSafeRead: a pipe or a device is
+    // refused at once, a file over MaxBytes unread). Returns nullptr when the file cannot
+    // be read, with the file's path and why in *error (when given).
     static std::unique_ptr<TLangIni> Load(const QString &path, QString *error);
 
     // The language file for `code` in the program's `folder` (ending in "/"):

@@ -37,6 +37,9 @@ void TBannerText::ShowEntry(const QString &title)
     // Plain text only: nothing in the title is taken as markup or a link.
     setPlainText(title);
     setToolTip(LiteralToolTip(title));
+    // Screen readers take the tooltip, which is markup, as the description: they get the
+    // title as it reads instead.
+    setAccessibleDescription(title);
 }
 
 void TBannerText::SetTextColour(const QColor &colour)

@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -25,10 +27,12 @@
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventTableModel.h"
 #include "ui/TBannerText.h"
+#include "ui/TGroupAccessible.h"
 #include "ui/TSpinEdit.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TStringGrid.h"
 #include "ui/TStringGridAccessible.h"
+#include "ui/TVoiceBoxAccessible.h"
 #include "ui/TWindowFit.h"
 
 namespace {
@@ -172,6 +176,11 @@ void TForm1Layout::BuildControls()
     LabelRate = MakeLabel(GroupBoxEventEdit, "LabelRate", QStringLiteral("速度"), 836, 28, 59, 20);
     LabelTimeSec = MakeLabel(GroupBoxEventEdit, "LabelTimeSec", QStringLiteral("秒"), 149, 52, 42, 20);
     LabelTimeMinSec = MakeLabel(GroupBoxEventEdit, "LabelTimeMinSec", QStringLiteral("(--:--)"), 82, 77, 79, 20);
+    LabelEditMessage = MakeLabel(GroupBoxEventEdit, "LabelEditMessage", QString(), 170, 82, 352, 44);
+    LabelEditMessage->setWordWrap(true);
+    LabelEditMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetColours(LabelEditMessage, QColor(192, 0, 0), GroupBoxEventEdit->palette().color(QPalette::Window));
+    LabelEditMessage->setAutoFillBackground(false);
     CheckBoxEnabled = Place(new QCheckBox(GroupBoxEventEdit), "CheckBoxEnabled", 25, 54, 28, 21);
     EditTime = Place(new QLineEdit(GroupBoxEventEdit), "EditTime", 82, 50, 59, 28);
     EditText = Place(new QLineEdit(GroupBoxEventEdit), "EditText", 199, 50, 442, 28);
@@ -210,6 +219,8 @@ void TForm1Layout::BuildControls()
     // box would otherwise make a matching item current when the field loses the focus or
     // takes Enter, and its completer would do the same for a prefix.
     ComboBoxVoice->setCompleter(nullptr);
+    // Named "Voice" for screen readers; the chosen voice is its value.
+    TVoiceBoxAccessible::Install(ComboBoxVoice);
     QObject::disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::editingFinished, ComboBoxVoice, nullptr);
     QObject::disconnect(ComboBoxVoice->lineEdit(), &QLineEdit::returnPressed, ComboBoxVoice, nullptr);
 
@@ -228,6 +239,8 @@ void TForm1Layout::BuildControls()
     // Clock panel.
     PanelTime = Place(new QFrame(Client), "PanelTime", 736, 549, 197, 90);
     SetColours(PanelTime, Qt::white, Qt::black);
+    // The two readings belong together: a screen reader reads them as the clock's group.
+    TGroupAccessible::Mark(PanelTime);
     LabelTime = Place(new TStatusLabel(TStatusLabel::TCount::Up, {QStringLiteral("00:00"), {}}, PanelTime), "LabelTime",
                       0, 0, 197, 52);
     LabelTime->setAlignment(Qt::AlignCenter);
@@ -258,6 +271,14 @@ void TForm1Layout::BuildMenus()
     MainMenuFile = Named(MainMenu1->addMenu(QStringLiteral("ファイル(&F)")), "MainMenuFile");
     MainMenuCsvImport = Named(MainMenuFile->addAction(QStringLiteral("CSV インポート(&I)")), "MainMenuCsvImport");
     MainMenuCsvExport = Named(MainMenuFile->addAction(QStringLiteral("CSV エクスポート(&E)")), "MainMenuCsvExport");
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; a text field that has the focus keeps
+    // them for its own typing. Their texts are set by ApplyKeyTexts and TListEditing.
+    MainMenuEdit = Named(MainMenu1->addMenu(QString()), "MainMenuEdit");
+    MainMenuEditUndo = Named(MainMenuEdit->addAction(QString()), "MainMenuEditUndo");
+    MainMenuEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MainMenuEditRedo = Named(MainMenuEdit->addAction(QString()), "MainMenuEditRedo");
+    MainMenuEditRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     MainMenuLanguage = Named(MainMenu1->addMenu(QStringLiteral("言語(&L)")), "MainMenuLanguage");
     MainMenuLanguageJapanese =
         Named(MainMenuLanguage->addAction(QStringLiteral("&Japanese")), "MainMenuLanguageJapanese");
@@ -293,8 +314,8 @@ void TForm1Layout::BuildMenus()
 
 void TForm1Layout::BuildKeys()
 {
-    // The menu bar takes Alt+F (File), Alt+L (Language), Alt+P (Playback) and Alt+I
-    // (View, whose V is the preview's); these letters stay clear of them.
+    // The menu bar takes Alt+F (File), Alt+Z (Edit), Alt+L (Language), Alt+P (Playback)
+    // and Alt+I (View, whose V is the preview's); these letters stay clear of them.
     KeyAdd = MakeKey(ButtonAdd, "KeyAdd", QKeySequence(Qt::ALT | Qt::Key_A));
     KeyApply = MakeKey(ButtonApply, "KeyApply", QKeySequence(Qt::ALT | Qt::Key_Y));
     KeyDelete = MakeKey(ButtonDelete, "KeyDelete", QKeySequence(Qt::ALT | Qt::Key_D));
@@ -304,6 +325,10 @@ void TForm1Layout::BuildKeys()
     KeyVolume = MakeKey(SpinEditVolume, "KeyVolume", QKeySequence(Qt::ALT | Qt::Key_U));
     KeyRate = MakeKey(SpinEditRate, "KeyRate", QKeySequence(Qt::ALT | Qt::Key_R));
     KeyVoice = MakeKey(ComboBoxVoice, "KeyVoice", QKeySequence(Qt::ALT | Qt::Key_O));
+    // ▲ and ▼ move the selected row from anywhere in the window; Alt+E, the event list's
+    // access key, is in its group box's title (TForm1Texts).
+    KeyMoveUp = MakeKey(ButtonUp, "KeyMoveUp", QKeySequence(Qt::ALT | Qt::Key_Up));
+    KeyMoveDown = MakeKey(ButtonDown, "KeyMoveDown", QKeySequence(Qt::ALT | Qt::Key_Down));
     for (QWidget *hinted : {static_cast<QWidget *>(ButtonStart), static_cast<QWidget *>(ButtonStop),
                             static_cast<QWidget *>(GroupBoxVoice)})
         hinted->setToolTipDuration(HintHidePauseMs);
@@ -347,9 +372,18 @@ void TForm1Layout::FitToScreen(const QRect &available, const QMargins &frame)
                      available.height() - frame.top() - frame.bottom() - menu);
     const int scrollBar = mainWindow->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const TWindowFit fit = TWindowFit::For(Client->size(), room, scrollBar);
+    // The playback group and the clock leave the scrolled part for a strip of their own:
+    // the room it takes comes out of the scrolled part's height.
+    const int gap = Px(8);
+    const int stripHeight = std::max(GroupBoxPlayback->height(), PanelTime->height()) + 2 * gap;
     if (fit.Scrolls && !ClientScroll) {
         QWidget *client = mainWindow->takeCentralWidget();
-        ClientScroll = new QScrollArea(mainWindow);
+        auto *frameWidget = new QWidget(mainWindow);
+        frameWidget->setObjectName(QStringLiteral("ClientFrame"));
+        auto *column = new QVBoxLayout(frameWidget);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        ClientScroll = new QScrollArea(frameWidget);
         ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
         ClientScroll->setFrameShape(QFrame::NoFrame);
         ClientScroll->setWidget(client);
@@ -358,10 +392,34 @@ void TForm1Layout::FitToScreen(const QRect &available, const QMargins &frame)
             if (ClientScroll && now && ClientScroll->widget() && ClientScroll->widget()->isAncestorOf(now))
                 ClientScroll->ensureWidgetVisible(now);
         });
-        mainWindow->setCentralWidget(ClientScroll);
+        ClockStrip = new QWidget(frameWidget);
+        ClockStrip->setObjectName(QStringLiteral("ClockStrip"));
+        ClockStrip->setFixedHeight(stripHeight);
+        GroupBoxPlayback->setParent(ClockStrip);
+        PanelTime->setParent(ClockStrip);
+        column->addWidget(ClientScroll, 1);
+        column->addWidget(ClockStrip);
+        mainWindow->setCentralWidget(frameWidget);
     } else if (!fit.Scrolls && ClientScroll) {
         QScrollArea *scroll = std::exchange(ClientScroll, nullptr);
-        mainWindow->setCentralWidget(scroll->takeWidget());  // the scroll area is deleted with it
+        ClockStrip = nullptr;
+        QWidget *client = scroll->takeWidget();
+        GroupBoxPlayback->setParent(client);
+        PanelTime->setParent(client);
+        GroupBoxPlayback->setGeometry(Px(9), Px(549), GroupBoxPlayback->width(), GroupBoxPlayback->height());
+        PanelTime->setGeometry(Px(736), Px(549), PanelTime->width(), PanelTime->height());
+        GroupBoxPlayback->show();
+        PanelTime->show();
+        mainWindow->setCentralWidget(client);  // the scroll area and the strip are deleted with their frame
+        client->show();
+    }
+    if (ClockStrip) {
+        // The playback group on the left, the clock at the right edge (or beside it).
+        GroupBoxPlayback->move(Px(9), gap);
+        const int right = fit.Client.width() - PanelTime->width() - Px(9);
+        PanelTime->move(std::max(GroupBoxPlayback->geometry().right() + 1 + gap, right), gap);
+        GroupBoxPlayback->show();
+        PanelTime->show();
     }
     mainWindow->setFixedSize(fit.Client.width(), fit.Client.height() + menu);
 }

@@ -45,11 +45,14 @@ public:
 
     // Fits the window into `available` (a screen's available area, logical pixels) with a
     // frame of `frame` around it: at the designed size when that fits, else as large as
-    // fits with the client area scrolling (ClientScroll); see TWindowFit.
+    // fits with the client area scrolling (ClientScroll); see TWindowFit. While it
+    // scrolls, the playback buttons and the clock stay in view in a strip below the
+    // scrolled part (ClockStrip); back at the designed size they are in their places.
     void FitToScreen(const QRect &available, const QMargins &frame);
 
     QWidget *Client = nullptr;
     QScrollArea *ClientScroll = nullptr;  // holds Client while the window does not fit its screen
+    QWidget *ClockStrip = nullptr;        // the playback group and the clock while Client scrolls
     QGroupBox *GroupBoxEventList = nullptr;
     TStringGrid *StringGridEvents = nullptr;
     QPushButton *ButtonUp = nullptr;
@@ -62,6 +65,7 @@ public:
     QLabel *LabelRate = nullptr;
     QLabel *LabelTimeSec = nullptr;
     QLabel *LabelTimeMinSec = nullptr;
+    QLabel *LabelEditMessage = nullptr;  // why Add or Apply refused the fields; empty when nothing is wrong
     QCheckBox *CheckBoxEnabled = nullptr;
     QLineEdit *EditTime = nullptr;
     QLineEdit *EditText = nullptr;
@@ -90,6 +94,10 @@ public:
     QMenu *MainMenuFile = nullptr;
     QAction *MainMenuCsvImport = nullptr;
     QAction *MainMenuCsvExport = nullptr;
+    // Undo and redo of the list's edits (TListEditing); their texts name the step.
+    QMenu *MainMenuEdit = nullptr;
+    QAction *MainMenuEditUndo = nullptr;
+    QAction *MainMenuEditRedo = nullptr;
     QMenu *MainMenuLanguage = nullptr;
     QAction *MainMenuLanguageJapanese = nullptr;
     QAction *MainMenuLanguageEnglish = nullptr;
@@ -118,6 +126,8 @@ public:
     QShortcut *KeyVolume = nullptr;
     QShortcut *KeyRate = nullptr;
     QShortcut *KeyVoice = nullptr;
+    QShortcut *KeyMoveUp = nullptr;    // ▲: Alt+Up
+    QShortcut *KeyMoveDown = nullptr;  // ▼: Alt+Down
 
 protected:
     // Makes every control, menu and component into `window` with its designed caption,

@@ -70,6 +70,8 @@ void TForm1Texts::ApplyAccessibleNames(TForm1Layout &form, const QString &langCo
     form.LabelTimeSec->setAccessibleName(text("Screen.Seconds"));
     form.LabelTimeMinSec->setAccessibleDescription(text("Screen.TimeMinSec"));
     form.EditText->setAccessibleName(text("Screen.Text"));
+    if (form.LabelEditMessage->text().isEmpty())
+        form.LabelEditMessage->setAccessibleName(text("Screen.EditMessage"));
     form.ButtonSpeak->setAccessibleName(text("Screen.Preview"));
     form.SpinEditVolume->setAccessibleName(text("Screen.Volume"));
     form.SpinEditRate->setAccessibleName(text("Screen.Rate"));
@@ -97,7 +99,14 @@ void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
     form.MainMenuPlaybackContinueStopped->setText(text("Keyboard.ContinueStopped"));
     form.MainMenuPlaybackAddTime->setText(text("Keyboard.AddTime"));
     form.MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
+    form.MainMenuEdit->setTitle(text("Edit.Menu"));
     form.MainMenuView->setTitle(text("View.Menu"));
+    // The event list's caption takes its access key, Alt+E, which moves the focus to the
+    // grid (the group box's first control).
+    // Called after ApplyCaptions, which sets the caption as the language file has it.
+    const QString listTitle = form.GroupBoxEventList->title();
+    if (!listTitle.contains(u'&'))
+        form.GroupBoxEventList->setTitle(text("Keyboard.EventListKey").arg(listTitle));
     form.MainMenuViewRoomDisplay->setText(text("View.RoomDisplay"));
     form.MainMenuViewRoomScreen->setTitle(text("View.RoomScreen"));
     // The hints name the keys beside the captions, which stay as the language file has them.
@@ -113,6 +122,8 @@ void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
     form.EditText->setToolTip(text("Keyboard.TextTip").arg(ShownKeys(form.KeyText->key())));
     form.SpinEditVolume->setToolTip(text("Keyboard.VolumeTip").arg(ShownKeys(form.KeyVolume->key())));
     form.SpinEditRate->setToolTip(text("Keyboard.RateTip").arg(ShownKeys(form.KeyRate->key())));
+    form.ButtonUp->setToolTip(text("Keyboard.MoveUpTip").arg(ShownKeys(form.KeyMoveUp->key())));
+    form.ButtonDown->setToolTip(text("Keyboard.MoveDownTip").arg(ShownKeys(form.KeyMoveDown->key())));
     // The voice box's own hint names the chosen voice; its frame names the key.
     form.GroupBoxVoice->setToolTip(text("Keyboard.VoiceTip").arg(ShownKeys(form.KeyVoice->key())));
 }
@@ -121,8 +132,10 @@ void TForm1Texts::ApplyPlayState(TForm1Layout &form, TPlayState state, const TLa
 {
     const bool playing = state == psPlaying;
     form.ButtonStart->setText(text("Playback", playing ? "Pause" : "Start"));
-    // The caption ends in a symbol; the name says the command alone.
-    form.ButtonStart->setAccessibleName(TUiTexts::Text(playing ? "Screen.Pause" : "Screen.Start", langCode));
+    // The caption ends in a symbol; the name says the command alone, which goes on a
+    // paused run.
+    const char *name = playing ? "Screen.Pause" : state == psPaused ? "Screen.Resume" : "Screen.Start";
+    form.ButtonStart->setAccessibleName(TUiTexts::Text(name, langCode));
 }
 
 const char *TForm1Texts::HeaderKey(int column)

@@ -1,8 +1,10 @@
 #include "TListEditing.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCursor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -10,10 +12,12 @@
 #include "core/IPlaybackView.h"
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
+#include "core/TListHistory.h"
 #include "core/TPlaybackEngine.h"
 #include "ui/TEventEditor.h"
 #include "ui/TForm1Layout.h"
 #include "ui/TStringGrid.h"
+#include "ui/TUiTexts.h"
 
 TListEditing::TListEditing(TForm1Layout &layout, TEventEditor &editor, QObject *parent)
     : QObject(parent)
@@ -29,6 +33,17 @@ TListEditing::TListEditing(TForm1Layout &layout, TEventEditor &editor, QObject *
         if (!this->layout.PopupMenuEvents->isVisible())
             this->layout.PopupMenuEvents->popup(grid->viewport()->mapToGlobal(pos));
     });
+    connect(layout.MainMenuEditUndo, &QAction::triggered, this, &TListEditing::Undo);
+    connect(layout.MainMenuEditRedo, &QAction::triggered, this, &TListEditing::Redo);
+    UpdateUndoActions();
+}
+
+TListEditing::~TListEditing() = default;
+
+void TListEditing::SetLangCode(const QString &code)
+{
+    langCode = code;
+    UpdateUndoActions();
 }
 
 void TListEditing::Attach(TEventList &list, TPlaybackEngine &engine, IPlaybackView &playbackView,
@@ -38,6 +53,62 @@ void TListEditing::Attach(TEventList &list, TPlaybackEngine &engine, IPlaybackVi
     playback = &engine;
     view = &playbackView;
     model = &rows;
+    history = std::make_unique<TListHistory>(list);
+    UpdateUndoActions();
+}
+
+bool TListEditing::Locked() const
+{
+    return playback && playback->PlayState() != psStopped;
+}
+
+bool TListEditing::Record(const QString &label, const std::function<void()> &change, bool duringRun)
+{
+    const bool kept = history->Edit(label, change, duringRun);
+    UpdateUndoActions();
+    return kept;
+}
+
+bool TListEditing::Edit(const QString &label, const std::function<void()> &change, bool duringRun)
+{
+    if (!events)
+        return false;
+    const bool kept = Record(label, change, duringRun);
+    ListChanged(std::min(SelectedRow(), events->Count()));
+    return kept;
+}
+
+void TListEditing::Undo()
+{
+    if (!events || !history->Undo(Locked()))
+        return;
+    UpdateUndoActions();
+    ListChanged(std::min(SelectedRow(), events->Count()));
+}
+
+void TListEditing::Redo()
+{
+    if (!events || !history->Redo(Locked()))
+        return;
+    UpdateUndoActions();
+    ListChanged(std::min(SelectedRow(), events->Count()));
+}
+
+void TListEditing::UpdateUndoActions()
+{
+    const bool locked = Locked();
+    if (locked && !runLocked && history)
+        history->RunStarted();
+    runLocked = locked;
+    const auto name = [this](const char *plain, const char *named, const QString &label) {
+        return label.isEmpty()
+                   ? TUiTexts::Text(plain, langCode)
+                   : TUiTexts::Text(named, langCode).arg(TUiTexts::Text(label.toLatin1().constData(), langCode));
+    };
+    layout.MainMenuEditUndo->setEnabled(history && history->CanUndo(locked));
+    layout.MainMenuEditUndo->setText(name("Edit.Undo", "Edit.UndoStep", history ? history->UndoLabel() : QString()));
+    layout.MainMenuEditRedo->setEnabled(history && history->CanRedo(locked));
+    layout.MainMenuEditRedo->setText(name("Edit.Redo", "Edit.RedoStep", history ? history->RedoLabel() : QString()));
 }
 
 int TListEditing::SelectedRow() const
@@ -115,7 +186,12 @@ void TListEditing::ToggleRow(int row)
 {
     if (!events || row < 1 || row > events->Count())
         return;
-    events->ToggleEventEnabled(row);
+    // A run allows it, and its undo.
+    Record(
+        QStringLiteral("Undo.Switch"), [this, row] { events->ToggleEventEnabled(row); }, true);
+    // The editor's On box shows the row it holds.
+    if (row == SelectedRow())
+        layout.CheckBoxEnabled->setChecked(events->AtRow(row)->Enabled);
     layout.StringGridEvents->viewport()->update();
     if (changed)
         changed();
@@ -152,9 +228,10 @@ void TListEditing::Add()
     if (!events)
         return;
     TEventItem event;
-    editor.Read(event);
+    if (!editor.ReadChecked(event))
+        return;
     int selected = SelectedRow();
-    events->AddEvent(event, selected);
+    Record(QStringLiteral("Undo.Add"), [&] { events->AddEvent(event, selected); });
     ListChanged(selected);
     editor.Reset();
 }
@@ -167,8 +244,10 @@ void TListEditing::Apply()
     if (!events->AtRow(selected))
         return;
     TEventItem values;
-    editor.Read(values);
-    events->ApplyEvent(selected, values);  // Fired and the event's place stay
+    if (!editor.ReadChecked(values))
+        return;
+    // Fired and the event's place stay.
+    Record(QStringLiteral("Undo.Apply"), [&] { events->ApplyEvent(selected, values); });
     ListChanged(selected);
 }
 
@@ -179,27 +258,28 @@ void TListEditing::Delete()
     int selected = SelectedRow();
     if (!events->AtRow(selected))
         return;
-    events->DeleteEvent(selected);
+    Record(QStringLiteral("Undo.Delete"), [&] { events->DeleteEvent(selected); });
     ListChanged(selected);
 }
 
 void TListEditing::MoveUp()
 {
-    Move(&TEventList::MoveEventUp);
+    Move(&TEventList::MoveEventUp, QStringLiteral("Undo.MoveUp"));
 }
 
 void TListEditing::MoveDown()
 {
-    Move(&TEventList::MoveEventDown);
+    Move(&TEventList::MoveEventDown, QStringLiteral("Undo.MoveDown"));
 }
 
-void TListEditing::Move(void (TEventList::*move)(int &))
+void TListEditing::Move(void (TEventList::*move)(int &), const QString &label)
 {
     if (!events)
         return;
     int selected = SelectedRow();
     const int before = selected;
-    (events->*move)(selected);
+    TEventList *list = events;
+    Record(label, [list, move, &selected] { (list->*move)(selected); });
     if (selected == before)
         return;  // no event, or already at the end it moves to
     ListChanged(selected);
@@ -209,11 +289,21 @@ void TListEditing::DeleteAll()
 {
     if (!events)
         return;
+    // A run that is going is not ended by a slip of the mouse: the answer is No unless
+    // the user says otherwise.
+    if (Locked()) {
+        auto *window = qobject_cast<QWidget *>(parent());
+        const auto answer = QMessageBox::question(window, TUiTexts::Text("Message.Caption", langCode),
+                                                  TUiTexts::Text("Message.DeleteAllDuringRun", langCode),
+                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
     // Ends any run without the stop cue: clock off, voice silenced, state stopped; the
     // voice then hears of the texts due next in the emptied list.
     playback->HaltPlayback([this] {
         int selected = SelectedRow();
-        events->DeleteAllEvents(selected);
+        Record(QStringLiteral("Undo.DeleteAll"), [&] { events->DeleteAllEvents(selected); });
         editor.Reset();
         playback->ResetClock();
         view->SetEditingEnabled(true);

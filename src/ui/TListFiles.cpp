@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
@@ -19,7 +20,12 @@ TListFiles::TListFiles(QWidget *window, TEventList &events, TPlaybackEngine &pla
     , events(events)
     , playback(playback)
     , defaultList(std::move(defaultList))
-{}
+    , saveTimer(new QTimer(this))
+{
+    saveTimer->setSingleShot(true);
+    saveTimer->setInterval(SaveDelayMs);
+    connect(saveTimer, &QTimer::timeout, this, &TListFiles::SaveChanged);
+}
 
 TListFiles::~TListFiles() = default;
 
@@ -31,7 +37,10 @@ void TListFiles::OpenDefault()
     case TDefaultList::TOpened::NoFile:
         return;
     case TDefaultList::TOpened::Read:
-        ImportRead(defaultList->Path(), std::move(open.Read));
+        ImportRead(defaultList->Path(), std::move(open.Read), false);
+        // The list is as the file has it: nothing to write until the user changes it.
+        saveTimer->stop();
+        unsaved = false;
         return;
     case TDefaultList::TOpened::MovedAside:
         QMessageBox::warning(
@@ -47,8 +56,43 @@ void TListFiles::OpenDefault()
     playback.HaltPlayback();
 }
 
+void TListFiles::SetSaveDelay(int ms)
+{
+    saveTimer->setInterval(ms);
+}
+
+void TListFiles::ListChanged()
+{
+    unsaved = true;
+    // During a run the record of the run is written on the next tick: the file must
+    // hold the list it names by then.
+    if (playback.PlayState() != psStopped)
+        SaveChanged();
+    else
+        saveTimer->start();
+}
+
+void TListFiles::SaveIfChanged()
+{
+    if (unsaved)
+        SaveChanged();
+}
+
+void TListFiles::SaveChanged()
+{
+    saveTimer->stop();
+    if (!defaultList->MayOverwrite())
+        return;
+    // A disk that stays full would otherwise raise a box after every change.
+    if (Save(defaultList->Path(), !failureShown))
+        failureShown = false;
+    else
+        failureShown = true;
+}
+
 void TListFiles::SaveDefault()
 {
+    saveTimer->stop();
     if (defaultList->MayOverwrite())
         Save(defaultList->Path());
 }
@@ -57,7 +101,7 @@ void TListFiles::Import(QFileDialog *dialog)
 {
     const QString path = AskForFile(dialog);
     if (!path.isEmpty())
-        ImportRead(path, TCsvFile::Read(path));
+        ImportRead(path, TCsvFile::Read(path), true);
 }
 
 void TListFiles::Export(QFileDialog *dialog)
@@ -83,43 +127,59 @@ QString TListFiles::AskForFile(QFileDialog *dialog)
     return path;
 }
 
-bool TListFiles::Save(const QString &path)
+bool TListFiles::Save(const QString &path, bool report)
 {
     const bool existed = QFileInfo::exists(path);
     QString error;
-    if (!TCsvFile::Write(path, events, &error)) {
+    const bool saved = TCsvFile::Write(path, events, &error);
+    if (saved && path == defaultList->Path())
+        unsaved = false;
+    if (!saved && report) {
         // What was not saved, where, why, and what became of the file already there.
         ShowError(TUiTexts::Text("Message.NotSaved", langCode)
                       .arg(QDir::toNativeSeparators(path), error,
                            TUiTexts::Text(existed ? "Message.PreviousUnchanged" : "Message.NoFileWritten", langCode)));
-        return false;
     }
-    return true;
+    return saved;
 }
 
-void TListFiles::ImportRead(const QString &path, TCsvFile::TReadResult result)
+void TListFiles::ImportRead(const QString &path, TCsvFile::TReadResult result, bool undoable)
 {
-    playback.HaltPlayback([&] { Replace(path, std::move(result)); });
+    playback.HaltPlayback([&] { Replace(path, std::move(result), undoable); });
 }
 
-bool TListFiles::Replace(const QString &path, TCsvFile::TReadResult result)
+bool TListFiles::Replace(const QString &path, TCsvFile::TReadResult result, bool undoable)
 {
     switch (result.Status) {
     case TCsvFile::TReadStatus::NoFile:
     case TCsvFile::TReadStatus::TooFewLines:
         return false;
     case TCsvFile::TReadStatus::ReadError:
-        ShowError(result.Error);
+        ShowError(TUiTexts::Text("Message.ReadError", langCode).arg(QDir::toNativeSeparators(path), result.Error));
         return false;
     case TCsvFile::TReadStatus::Undecodable:
         ShowError(TUiTexts::Text("Message.Undecodable", langCode).arg(QDir::toNativeSeparators(path)));
         return false;
+    case TCsvFile::TReadStatus::NotAFile:
+        ShowError(TUiTexts::Text("Message.NotAFile", langCode).arg(QDir::toNativeSeparators(path)));
+        return false;
+    case TCsvFile::TReadStatus::TooLarge:
+        ShowError(TUiTexts::Text("Message.TooLarge", langCode)
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(TCsvFile::MaxBytes / (1024 * 1024)));
+        return false;
     case TCsvFile::TReadStatus::Loaded:
         break;
     }
-    events.Clear();
-    for (auto &event : result.Events)
-        events.Append(std::move(event));
+    const auto replace = [this, &result] {
+        events.Clear();
+        for (auto &event : result.Events)
+            events.Append(std::move(event));
+    };
+    if (undoable && edit)
+        edit(QStringLiteral("Undo.Import"), replace);
+    else
+        replace();
     playback.ResetClock();
     if (replaced)
         replaced();

@@ -75,6 +75,12 @@ const TRow Rows[] = {
     {"Message.NoFileWritten", "No file was written there.", "そこにはファイルを書きませんでした。"},
     {"Message.Undecodable", "\"%1\" is neither UTF-8 nor Shift_JIS text. The event list was not changed.",
      "「%1」は UTF-8 でも Shift_JIS でもないテキストです。イベントリストは変わっていません。"},
+    {"Message.ReadError", "\"%1\" could not be read: %2. The event list was not changed.",
+     "「%1」を読めませんでした: %2。イベントリストは変わっていません。"},
+    {"Message.NotAFile", "\"%1\" is not a file but a folder, a device or a pipe. The event list was not changed.",
+     "「%1」はファイルではなく、フォルダー、デバイスまたはパイプです。イベントリストは変わっていません。"},
+    {"Message.TooLarge", "\"%1\" is larger than %2 MB, too large for an event list. The event list was not changed.",
+     "「%1」は %2 MB より大きく、イベントリストとしては大きすぎます。イベントリストは変わっていません。"},
     {"Message.UnreadableKept",
      "The saved event list could not be read, so it was not loaded.\n\nIt has been kept as:\n%1",
      "保存されていたイベントリストを読めなかったため、読み込みませんでした。\n\n次の名前で残してあります:\n%1"},
@@ -83,6 +89,30 @@ const TRow Rows[] = {
      "closes.",
      "保存されていたイベントリスト「%1」を読めなかったため、読み込みませんでした。Voxtide "
      "を閉じるときも上書きしません。"},
+    {"Message.DeleteAllDuringRun", "A run is going. Delete every event and end the run?",
+     "再生中です。すべてのイベントを削除して再生を終了しますか?"},
+
+    // The editor's checks. %1 is the time as typed.
+    {"Edit.TimeRefused", "\"%1\" is not a time: type 90, 1:30 or 1:02:03 (up to 99:59:59).",
+     "「%1」は時間として読めません。90、1:30、1:02:03 の形で入力してください (99:59:59 まで)。"},
+    {"Edit.TextRefused", "Type the text to read aloud.", "読み上げ文を入力してください。"},
+
+    // The Edit menu and the names of the list's edits in it. %1 is a step's name. Alt+E
+    // is the event list's key, so the menu takes Z, the letter of undo.
+    {"Edit.Menu", "Edit (&Z)", "編集(&Z)"},
+    {"Edit.Undo", "&Undo", "元に戻す(&U)"},
+    {"Edit.Redo", "&Redo", "やり直し(&R)"},
+    {"Edit.UndoStep", "&Undo %1", "元に戻す: %1(&U)"},
+    {"Edit.RedoStep", "&Redo %1", "やり直し: %1(&R)"},
+    {"Undo.Add", "Add", "追加"},
+    {"Undo.Apply", "Apply", "適用"},
+    {"Undo.Delete", "Delete", "削除"},
+    {"Undo.DeleteAll", "Delete All", "全て削除"},
+    {"Undo.MoveUp", "Move Up", "上へ移動"},
+    {"Undo.MoveDown", "Move Down", "下へ移動"},
+    {"Undo.Switch", "Switch On/Off", "有効の切り替え"},
+    {"Undo.Import", "Import", "インポート"},
+    {"Undo.AddTime", "Add Time", "時間の追加"},
 
     // Keyboard: menus, shortcuts and their descriptions.
     // %1, %2 are the keys as Qt names them ("F5", "Alt+A").
@@ -105,6 +135,10 @@ const TRow Rows[] = {
     {"Keyboard.VolumeTip", "Volume, 0 to 100 (%1)", "音量 0〜100 (%1)"},
     {"Keyboard.RateTip", "Rate, -10 to 10 (%1)", "速度 -10〜10 (%1)"},
     {"Keyboard.VoiceTip", "Voice (%1)", "ボイス (%1)"},
+    {"Keyboard.MoveUpTip", "Move the selected event up (%1)", "選択したイベントを上へ移動 (%1)"},
+    {"Keyboard.MoveDownTip", "Move the selected event down (%1)", "選択したイベントを下へ移動 (%1)"},
+    // %1 is the event list's caption from the language file; Alt+E reaches the list.
+    {"Keyboard.EventListKey", "&%1", "%1(&E)"},
 
     // The View menu and the room display.
     // %1 is a screen's name, %2 and %3 its width and height in pixels.
@@ -131,6 +165,7 @@ const TRow Rows[] = {
     {"Screen.Seconds", "Seconds", "秒"},
     {"Screen.TimeMinSec", "The time in minutes and seconds", "時間 (分:秒)"},
     {"Screen.Text", "Text to read aloud", "読み上げ文"},
+    {"Screen.EditMessage", "Message about the event typed", "入力したイベントについてのメッセージ"},
     {"Screen.Preview", "Preview", "試聴"},
     {"Screen.Volume", "Volume", "音量"},
     {"Screen.Rate", "Rate", "速度"},
@@ -139,6 +174,7 @@ const TRow Rows[] = {
     {"Screen.Delete", "Delete", "削除"},
     {"Screen.Start", "Start", "再生開始"},
     {"Screen.Pause", "Pause", "一時停止"},
+    {"Screen.Resume", "Resume", "再開"},
     {"Screen.Stop", "Stop", "停止"},
     {"Screen.Voice", "Voice", "ボイス"},
     {"Screen.Banner", "Banner", "バナー"},

@@ -99,8 +99,9 @@ void TForm1::ConnectSignals()
     connect(MainMenuPlaybackStop, &QAction::triggered, this, &TForm1::ButtonStopClick);
     connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
-    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {
-        {KeyAdd, ButtonAdd}, {KeyApply, ButtonApply}, {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak}};
+    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {{KeyAdd, ButtonAdd},       {KeyApply, ButtonApply},
+                                                               {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak},
+                                                               {KeyMoveUp, ButtonUp},     {KeyMoveDown, ButtonDown}};
     for (const auto &[key, button] : pressKeys)
         connect(key, &QShortcut::activated, button, &QPushButton::click);
     const std::pair<QShortcut *, QWidget *> focusKeys[] = {{KeyTime, EditTime},
@@ -156,6 +157,9 @@ void TForm1::UseList(TListParts parts)
         if (FRunOffer)
             FRunOffer->ListChanged(*FEvents);
     });
+    // An import is one step of the undo history.
+    FListFiles->SetEdit(
+        [this](const QString &label, const std::function<void()> &change) { FListEditing->Edit(label, change); });
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
         [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
@@ -173,6 +177,8 @@ void TForm1::UseList(TListParts parts)
     FListEditing->Attach(*FEvents, *FPlayback, *this, *GridModel);
     // The first texts of the next run, or the next of this one, may have changed.
     FListEditing->SetChanged([this] {
+        // First the file, so that the record of a run never names a list the disk lacks.
+        FListFiles->ListChanged();
         FPlayback->ListEdited();
         UpdatePlaybackMenu();
         FRoomDisplayMenu->Refresh();
@@ -231,6 +237,7 @@ void TForm1::OfferToContinue()
     if (!FRunOffer)
         return;
     connect(FRunOffer, &TRunOffer::ContinueAt, this, [this](qint64 atMs, std::optional<qint32> resaySec) {
+        FListFiles->SaveIfChanged();
         FPlayback->ContinueAtMs(atMs, resaySec);
         if (FRunOffer && FPlayback->PlayState() != psStopped)
             FRunOffer->close();
@@ -269,6 +276,8 @@ void TForm1::ApplyLanguage()
     ApplyHeaderCaptions();
     TForm1Texts::ApplyKeyTexts(*this, FLanguage.Code());
     TForm1Texts::ApplyAccessibleNames(*this, FLanguage.Code());
+    FEditor->SetLangCode(FLanguage.Code());
+    FListEditing->SetLangCode(FLanguage.Code());
     if (FRoomDisplayMenu)
         FRoomDisplayMenu->SetLangCode(FLanguage.Code());
     if (FListFiles)
@@ -353,6 +362,8 @@ void TForm1::ShowPlayState(TPlayState state)
             return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
         },
         FLanguage.Code());
+    // A run locks the steps of the history that it does not allow.
+    FListEditing->UpdateUndoActions();
 }
 
 void TForm1::ShowClock(qint32 elapsedSec)
@@ -482,6 +493,9 @@ void TForm1::ButtonStartClick()
             break;
         }
     }
+    // The record a run writes names the list: the file holds it first.
+    if (FListFiles)
+        FListFiles->SaveIfChanged();
     FPlayback->TogglePlayback();
     // A new run replaces the record of the one that was cut off.
     if (FRunOffer && FPlayback->PlayState() != psStopped)
@@ -507,6 +521,8 @@ void TForm1::StartRunFrom(qint32 sec)
 {
     if (!FPlayback)
         return;
+    if (FListFiles)
+        FListFiles->SaveIfChanged();
     FPlayback->StartFrom(sec);
     if (FRunOffer && FPlayback->PlayState() != psStopped)
         FRunOffer->close();
@@ -514,6 +530,8 @@ void TForm1::StartRunFrom(qint32 sec)
 
 void TForm1::MainMenuPlaybackContinueStoppedClick()
 {
+    if (FListFiles)
+        FListFiles->SaveIfChanged();
     if (FPlayback && FPlayback->ContinueStoppedRun() && FRunOffer)
         FRunOffer->close();
 }
@@ -537,8 +555,10 @@ void TForm1::MainMenuPlaybackAddTimeClick()
                      TimeText::FormatMinSec(FPlayback->ElapsedSec()));
         },
         this);
+    // One step of the undo history, which a run allows.
     if (const std::optional<qint32> delta = dialog.Ask())
-        FPlayback->AddTime(*delta);
+        FListEditing->Edit(
+            QStringLiteral("Undo.AddTime"), [this, delta] { FPlayback->AddTime(*delta); }, true);
 }
 
 void TForm1::ButtonStopClick()

@@ -94,6 +94,8 @@ public:
     TEventList *Events() const { return FEvents.get(); }
     TPlaybackEngine *Playback() const { return FPlayback.get(); }
     TSpeechEngine *SpeechEngine() const { return FSpeechEngine.get(); }
+    // The list's files (the default list's writes); null before UseList.
+    TListFiles *ListFiles() const { return FListFiles; }
     const TVoiceCatalog &VoiceCatalog() const;
     // The room display, once the View menu has opened it (closed, it stays for next time).
     TRoomDisplay *RoomDisplay() const;

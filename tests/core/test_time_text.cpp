@@ -113,6 +113,51 @@ private slots:
         const std::optional<qint32> parsed = TimeText::ParseRunTime(text);
         QCOMPARE(parsed.value_or(-1), seconds);
     }
+
+    // The editor's time and a list file's time field: every way people write a time, and
+    // nothing outside 0..99:59:59.
+    void parseTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");  // -1: refused
+        QTest::newRow("seconds") << QString("90") << 90;
+        QTest::newRow("zero") << QString("0") << 0;
+        QTest::newRow("blanks around") << QString("  90 ") << 90;
+        QTest::newRow("hex dollar") << QString("$5A") << 90;
+        QTest::newRow("hex 0x") << QString("0x5a") << 90;
+        QTest::newRow("minutes and seconds") << QString("1:30") << 90;
+        QTest::newRow("many minutes") << QString("120:00") << 7200;
+        QTest::newRow("hours") << QString("1:02:03") << 3723;
+        QTest::newRow("hours, blanks around") << QString(" 0:00:59\t") << 59;
+        QTest::newRow("full width") << QString::fromUtf8("２０：００") << 1200;
+        QTest::newRow("full width hours and blank") << QString::fromUtf8("\u3000１：００：００") << 3600;
+        QTest::newRow("full width hex") << QString::fromUtf8("＄１０") << 16;
+        QTest::newRow("largest") << QString("99:59:59") << 359999;
+        QTest::newRow("largest in seconds") << QString("359999") << 359999;
+        QTest::newRow("largest in minutes") << QString("5999:59") << 359999;
+        QTest::newRow("one past the largest") << QString("360000") << -1;
+        QTest::newRow("100 hours") << QString("100:00:00") << -1;
+        QTest::newRow("negative") << QString("-5") << -1;
+        QTest::newRow("negative hex") << QString("-$10") << -1;
+        QTest::newRow("empty") << QString("") << -1;
+        QTest::newRow("blanks") << QString("   ") << -1;
+        QTest::newRow("letters") << QString("soon") << -1;
+        QTest::newRow("trailing letter") << QString("90s") << -1;
+        QTest::newRow("seconds of 60") << QString("1:60") << -1;
+        QTest::newRow("minutes of 60 after hours") << QString("1:60:00") << -1;
+        QTest::newRow("one digit of seconds") << QString("1:5") << -1;
+        QTest::newRow("no minutes") << QString(":30") << -1;
+        QTest::newRow("four parts") << QString("1:00:00:00") << -1;
+        QTest::newRow("blank inside") << QString("1: 30") << -1;
+        QTest::newRow("a fraction") << QString("1.5") << -1;
+        QTest::newRow("beyond 32 bits") << QString("99999999999") << -1;
+    }
+    void parseTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QCOMPARE(TimeText::ParseTime(text).value_or(-1), seconds);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTimeText)

@@ -194,6 +194,16 @@ void TestCsvFile::readLine_data()
                                   << "1|2147483647|x|-2147483648|0";
     QTest::newRow("overflow") << "1,2147483648,x,-2147483649,99999999999"
                               << "1|0|x|100|0";
+    // A time as people write it reads as the editor reads it; what is no time stays 0.
+    QTest::newRow("time as m:ss") << "1,1:30,x,50,0"
+                                  << "1|90|x|50|0";
+    QTest::newRow("time as h:mm:ss") << "1, 1:02:03 ,x,50,0"
+                                     << "1|3723|x|50|0";
+    QTest::newRow("time in full width") << QString::fromUtf8("1,２０：００,x,50,0") << "1|1200|x|50|0";
+    QTest::newRow("time with seconds of 60") << "1,1:60,x,50,0"
+                                             << "1|0|x|50|0";
+    QTest::newRow("time past 99:59:59") << "1,100:00:00,x,50,0"
+                                        << "1|0|x|50|0";
     QTest::newRow("empty prefix") << "1,$,x,0x,-"
                                   << "1|0|x|100|0";
     // Zero written in any valid way is 0, not the field's default.
@@ -365,8 +375,9 @@ void TestCsvFile::readFromDisk()
 
     QCOMPARE(TCsvFile::Read(dir.filePath("missing.csv")).Status, TCsvFile::TReadStatus::NoFile);
 
+    // A folder, a pipe, a device and a huge file: tests/files/test_safe_read.
     const TCsvFile::TReadResult folder = TCsvFile::Read(dir.path());
-    QCOMPARE(folder.Status, TCsvFile::TReadStatus::ReadError);
+    QCOMPARE(folder.Status, TCsvFile::TReadStatus::NotAFile);
     QVERIFY(!folder.Error.isEmpty());
 
     const QString path = dir.filePath("events.csv");

@@ -123,3 +123,28 @@ inline void CloseNextModal(QString *title = nullptr, QString *text = nullptr)
     });
     poll->start(5);
 }
+
+// Answers the next question box with `answer` as soon as it opens, remembering its text
+// and the button it would take on Enter.
+inline void AnswerNextQuestion(QMessageBox::StandardButton answer, QString *text = nullptr,
+                               QMessageBox::StandardButton *defaultButton = nullptr)
+{
+    auto *poll = new QTimer;
+    auto *tries = new int(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, answer, text, defaultButton] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box) {
+            if (text)
+                *text = box->text();
+            if (defaultButton)
+                *defaultButton = box->standardButton(box->defaultButton());
+            box->button(answer)->click();
+        }
+        if (box || ++*tries > 500) {
+            poll->stop();
+            poll->deleteLater();
+            delete tries;
+        }
+    });
+    poll->start(5);
+}

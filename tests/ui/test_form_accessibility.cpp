@@ -8,6 +8,7 @@
 #include "FormFixture.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "ui/TBannerText.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TUiTexts.h"
 
@@ -254,16 +255,63 @@ private slots:
         QCOMPARE(reading.Text(), text);
     }
 
-    // A window too small for the screen scrolls its client area; a screen reader reads
-    // the same controls in the same order.
+    // A window too small for the screen scrolls its client area, the playback buttons and
+    // the clock in a strip of their own below it; a screen reader reads the same controls.
     void scrollingClientReadsTheSame()
     {
         FormFixture f;
         f.Add("1", "first");
-        const QStringList fitting = Reading(Tree(f.form.get()));
+        QStringList fitting = Reading(Tree(f.form.get()));
         f->FitToScreen(QRect(0, 0, 500, 400), QMargins());
         QVERIFY(f->ClientScroll);
-        QCOMPARE(Reading(Tree(f.form.get())), fitting);
+        QStringList scrolling = Reading(Tree(f.form.get()));
+        fitting.sort();
+        scrolling.sort();
+        QCOMPARE(scrolling, fitting);
+    }
+
+    // The clock is a named group, the banner is described in plain words, the voice box
+    // and ▲ ▼ say what they are and which key they take, and the Start button of a paused
+    // run says it resumes; in both languages.
+    void namesGroupsAndKeys_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Japanese") << "ja";
+    }
+    void namesGroupsAndKeys()
+    {
+        QFETCH(QString, lang);
+        FormFixture f({TVoiceToken{"en-us", "Voice en-us", "409"}, TVoiceToken{"ja", "Voice ja", "411"}});
+        QCOMPARE(f->UseLanguage(lang), TForm1::TLangLoad::Loaded);
+        const auto text = [&lang](const char *key) { return TUiTexts::Text(key, lang); };
+        f.Add("1", "first");
+        f->RichEditAdsText->ShowEntry("Tom & Jerry <b>live</b>");
+        QList<QAccessibleInterface *> tree = Tree(f.form.get());
+
+        QAccessibleInterface *clock = Of(tree, f->PanelTime);
+        QVERIFY(clock);
+        QCOMPARE(clock->role(), QAccessible::Grouping);
+        QCOMPARE(clock->text(QAccessible::Name), text("Screen.Clock"));
+        QCOMPARE(Of(tree, f->RichEditAdsText)->text(QAccessible::Description), QString("Tom & Jerry <b>live</b>"));
+        QCOMPARE(Of(tree, f->ComboBoxVoice)->text(QAccessible::Name),
+                 lang == "ja" ? QString::fromUtf8("ボイス") : "Voice");
+        QCOMPARE(f->ButtonUp->toolTip(), text("Keyboard.MoveUpTip").arg("Alt+Up"));
+        QCOMPARE(f->ButtonDown->toolTip(), text("Keyboard.MoveDownTip").arg("Alt+Down"));
+        QVERIFY2(f->ButtonUp->toolTip().contains("Alt+Up"), qPrintable(f->ButtonUp->toolTip()));
+        QCOMPARE(f->GroupBoxEventList->title(),
+                 lang == "ja" ? QString::fromUtf8("イベントリスト(&E)") : QString("&Event List"));
+        // The editor's message is a text a screen reader finds beside the fields.
+        QVERIFY(Of(tree, f->LabelEditMessage));
+
+        f->ButtonStart->click();
+        QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
+        f->ButtonStart->click();
+        QCOMPARE(f->Playback()->PlayState(), psPaused);
+        QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Resume"));
+        QCOMPARE(text("Screen.Resume"), lang == "ja" ? QString::fromUtf8("再開") : "Resume");
+        f->ButtonStop->click();
+        QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Start"));
     }
 };
 

@@ -130,11 +130,26 @@ private slots:
     {
         FormFixture f;
         const QList<QAction *> bar = f->MainMenu1->actions();
-        QCOMPARE(bar.size(), 4);
+        QCOMPARE(bar.size(), 5);
         QCOMPARE(bar[0]->menu()->objectName(), QString("MainMenuFile"));
-        QCOMPARE(bar[1]->menu()->objectName(), QString("MainMenuLanguage"));
-        QCOMPARE(bar[2]->menu()->objectName(), QString("MainMenuPlayback"));  // the keyboard's, after the designed two
-        QCOMPARE(bar[3]->menu()->objectName(), QString("MainMenuView"));      // the room display's
+        QCOMPARE(bar[1]->menu()->objectName(), QString("MainMenuEdit"));  // undo and redo, where they always are
+        QCOMPARE(bar[2]->menu()->objectName(), QString("MainMenuLanguage"));
+        QCOMPARE(bar[3]->menu()->objectName(), QString("MainMenuPlayback"));  // the keyboard's, after the designed ones
+        QCOMPARE(bar[4]->menu()->objectName(), QString("MainMenuView"));      // the room display's
+        QCOMPARE(f->MainMenuEdit->actions(), (QList<QAction *>{f->MainMenuEditUndo, f->MainMenuEditRedo}));
+        QCOMPARE(f->MainMenuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(f->MainMenuEditRedo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                                        QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+        // Each menu's access key is its own (Alt+E is the event list's).
+        QSet<QChar> letters;
+        for (QAction *menu : bar) {
+            const QString title = menu->text();
+            const qsizetype amp = title.indexOf(u'&');
+            QVERIFY2(amp >= 0 && amp + 1 < title.size(), qPrintable(title));
+            const QChar letter = title[amp + 1].toLower();
+            QVERIFY2(!letters.contains(letter) && letter != u'e', qPrintable(title));
+            letters << letter;
+        }
         QCOMPARE(f->MainMenuView->actions(),
                  (QList<QAction *>{f->MainMenuViewRoomDisplay, f->MainMenuViewRoomScreen->menuAction()}));
         QCOMPARE(f->MainMenuFile->actions(), (QList<QAction *>{f->MainMenuCsvImport, f->MainMenuCsvExport}));

@@ -194,16 +194,27 @@ private slots:
         QCOMPARE(f->SelectedRow(), 2);
     }
 
-    void deleteAllDuringARunStopsWithoutTheCue()
+    // Delete All during a run asks first, No by default; Yes ends the run as a halt does.
+    void deleteAllDuringARunAsksThenStopsWithoutTheCue()
     {
         FormFixture f;
         AddThree(f);
         Click(f.form.get(), 2, 2);
         f->ButtonStart->click();
         f.Tick();
+        QString question;
+        QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+        AnswerNextQuestion(QMessageBox::No, &question, &byDefault);
+        f->MenuItemDeleteAll->trigger();
+        QCOMPARE(byDefault, QMessageBox::No);
+        QVERIFY2(question.contains("A run is going"), qPrintable(question));
+        QCOMPARE(f->Events()->Count(), 3);
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);
+
         f.voice.Calls.clear();
         f.voice.Ahead.clear();
         f.cues.clear();
+        AnswerNextQuestion(QMessageBox::Yes);
         f->MenuItemDeleteAll->trigger();
         QVERIFY(f.cues.isEmpty());
         // The voice hears of no text due next: none of the old list's is prepared again.
@@ -224,20 +235,37 @@ private slots:
         QVERIFY(!f->ButtonDown->isEnabled());
     }
 
+    // Stopped, Delete All asks nothing.
+    void deleteAllWhenStoppedAsksNothing()
+    {
+        FormFixture f;
+        AddThree(f);
+        f->MenuItemDeleteAll->trigger();
+        QCOMPARE(f->Events()->Count(), 0);
+    }
+
     void checkBoxColumnToggles()
     {
         FormFixture f;
         AddThree(f);
         Click(f.form.get(), 2, 1);
-        // Left: the row is selected first (the editor shows Enabled before the toggle).
+        // Left: the row is selected first, then switched off; the editor's On box, which
+        // holds that row, shows it.
         Click(f.form.get(), 0, 3);
         QCOMPARE(f->SelectedRow(), 3);
         QVERIFY(!f->Events()->At(2).Enabled);
+        QVERIFY(!f->CheckBoxEnabled->isChecked());
+        // Space on it switches it back, and the box follows again.
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QVERIFY(f->Events()->At(2).Enabled);
         QVERIFY(f->CheckBoxEnabled->isChecked());
-        // Right: toggles without selecting, and opens the pop-up menu.
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        // Right: toggles without selecting, and opens the pop-up menu; the editor holds
+        // another row and keeps its box.
         Click(f.form.get(), 0, 2, Qt::RightButton);
         QVERIFY(!f->Events()->At(1).Enabled);
         QCOMPARE(f->SelectedRow(), 3);
+        QVERIFY(!f->CheckBoxEnabled->isChecked());
         QTRY_VERIFY(f->PopupMenuEvents->isVisible());
         f->PopupMenuEvents->close();
         // Middle: toggles too; the header and other columns do not.
@@ -257,13 +285,18 @@ private slots:
         QTest::newRow("3600") << "3600"
                               << "(60:00)";
         QTest::newRow("empty") << ""
-                               << "(0:00)";
+                               << "(--:--)";
         QTest::newRow("negative") << "-5"
-                                  << "(0:-05)";
+                                  << "(--:--)";
         QTest::newRow("hex") << "$5A"
                              << "(1:30)";
+        QTest::newRow("minutes and seconds") << "2:05"
+                                             << "(2:05)";
+        QTest::newRow("hours") << "1:00:05"
+                               << "(60:05)";
+        QTest::newRow("full width") << QString::fromUtf8("２０：００") << "(20:00)";
         QTest::newRow("letters") << "abc"
-                                 << "(0:00)";
+                                 << "(--:--)";
     }
     void timeLabelFollowsTheField()
     {
@@ -332,6 +365,7 @@ private slots:
         FormFixture f;
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->EditText->setText("spoken");
         auto *spin = f->findChild<TSpinEdit *>(field);
         spin->setFocus();
         spin->Editor()->selectAll();
@@ -472,6 +506,221 @@ private slots:
         QCOMPARE(f->EditText->text(), QString("b"));  // the disabled editor still loads
         f->ButtonUp->click();
         QCOMPARE(Texts(f.form.get()), QString("bac"));
+    }
+
+    // Add and Apply read the time as people write it, and refuse a time that is none or
+    // an empty text with a message beside the fields, in the window's language; the
+    // list stays as it was.
+    void addReadsTimesAndRefusesOthers_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");  // -1: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("seconds") << "90"
+                                 << "a" << 90 << "";
+        QTest::newRow("minutes and seconds") << " 1:30 "
+                                             << "a" << 90 << "";
+        QTest::newRow("hours") << "1:00:00"
+                               << "a" << 3600 << "";
+        QTest::newRow("full width") << QString::fromUtf8("２０：００") << "a" << 1200 << "";
+        QTest::newRow("not a time") << "soon"
+                                    << "a" << -1 << "\"soon\" is not a time";
+        QTest::newRow("seconds of 60") << "1:60"
+                                       << "a" << -1 << "is not a time";
+        QTest::newRow("beyond 99:59:59") << "360000"
+                                         << "a" << -1 << "is not a time";
+        QTest::newRow("empty text") << "5"
+                                    << "" << -1 << "Type the text";
+        QTest::newRow("blank text") << "5"
+                                    << "   " << -1 << "Type the text";
+    }
+    void addReadsTimesAndRefusesOthers()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QFETCH(QString, message);
+        FormFixture f;
+        f.Add("7", "kept");
+        // Apply to the selected row first, then Add.
+        f->EditTime->setText(time);
+        f->EditText->setText(text);
+        f->ButtonApply->click();
+        if (seconds < 0) {
+            QVERIFY2(f->LabelEditMessage->text().contains(message), qPrintable(f->LabelEditMessage->text()));
+            QCOMPARE(f->EditTime->accessibleDescription(), f->LabelEditMessage->text());
+            QCOMPARE(f->Events()->At(0).TimeSec, 7);
+            QCOMPARE(f->Events()->At(0).Text, QString("kept"));
+            f->ButtonAdd->click();
+            QCOMPARE(f->Events()->Count(), 1);
+            QCOMPARE(f->EditText->text(), text);  // nothing typed is cleared
+            // Typing again takes the message away.
+            QTest::keyClicks(f->EditText, "x");
+            QVERIFY(f->LabelEditMessage->text().isEmpty());
+            return;
+        }
+        QVERIFY(f->LabelEditMessage->text().isEmpty());
+        QCOMPARE(f->Events()->At(0).TimeSec, seconds);
+        f->ButtonAdd->click();
+        QCOMPARE(f->Events()->Count(), 2);
+        QCOMPARE(f->Events()->At(1).TimeSec, seconds);
+    }
+
+    void refusalSpeaksTheWindowsLanguage()
+    {
+        FormFixture f;
+        QCOMPARE(f->UseLanguage("ja"), TForm1::TLangLoad::Loaded);
+        f->EditTime->setText("abc");
+        f->EditText->setText("a");
+        f->ButtonAdd->click();
+        QVERIFY2(f->LabelEditMessage->text().contains(QString::fromUtf8("時間として読めません")),
+                 qPrintable(f->LabelEditMessage->text()));
+    }
+
+    // Every edit is one step: Undo puts the list back, Redo does it again, and the Edit
+    // menu's items name the step, in the window's language.
+    void undoAndRedoEveryEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("undoText");
+        QTest::newRow("add") << "add"
+                             << "abcd"
+                             << "&Undo Add";
+        QTest::newRow("apply") << "apply"
+                               << "aBc"
+                               << "&Undo Apply";
+        QTest::newRow("delete") << "delete"
+                                << "ac"
+                                << "&Undo Delete";
+        QTest::newRow("up") << "up"
+                            << "bac"
+                            << "&Undo Move Up";
+        QTest::newRow("down") << "down"
+                              << "acb"
+                              << "&Undo Move Down";
+        QTest::newRow("delete all") << "delete all"
+                                    << ""
+                                    << "&Undo Delete All";
+        QTest::newRow("space") << "space"
+                               << "abc"
+                               << "&Undo Switch On/Off";
+    }
+    void undoAndRedoEveryEdit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, after);
+        QFETCH(QString, undoText);
+        FormFixture f;
+        AddThree(f);
+        Click(f.form.get(), 2, 2);
+        const QString before = "abc";
+        if (edit == "add") {
+            f.Add("40", "d");
+        } else if (edit == "apply") {
+            f->EditText->setText("B");
+            f->ButtonApply->click();
+        } else if (edit == "delete") {
+            f->ButtonDelete->click();
+        } else if (edit == "up") {
+            f->ButtonUp->click();
+        } else if (edit == "down") {
+            f->ButtonDown->click();
+        } else if (edit == "delete all") {
+            f->MenuItemDeleteAll->trigger();
+        } else if (edit == "space") {
+            QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        }
+        QCOMPARE(Texts(f.form.get()), after);
+        QVERIFY(f->MainMenuEditUndo->isEnabled());
+        QCOMPARE(f->MainMenuEditUndo->text(), undoText);
+        QVERIFY(!f->MainMenuEditRedo->isEnabled());
+        const bool switched = edit == "space";
+        if (switched)
+            QVERIFY(!f->Events()->At(1).Enabled);
+        f->MainMenuEditUndo->trigger();
+        QCOMPARE(Texts(f.form.get()), before);
+        QVERIFY(f->Events()->At(1).Enabled);
+        QCOMPARE(f->StringGridEvents->model()->rowCount(), 4);
+        QVERIFY(f->MainMenuEditRedo->isEnabled());
+        QCOMPARE(f->MainMenuEditRedo->text(), QString(undoText).replace("&Undo", "&Redo"));
+        f->MainMenuEditRedo->trigger();
+        QCOMPARE(Texts(f.form.get()), after);
+        if (switched)
+            QVERIFY(!f->Events()->At(1).Enabled);
+    }
+
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y from the grid; the Edit menu's items are disabled
+    // with nothing to undo or redo, and speak Japanese in a Japanese window.
+    void undoKeysAndMenuTexts()
+    {
+        FormFixture f;
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY(!f->MainMenuEditUndo->isEnabled());
+        QVERIFY(!f->MainMenuEditRedo->isEnabled());
+        QCOMPARE(f->MainMenuEditUndo->text(), QString("&Undo"));
+        QCOMPARE(f->MainMenuEdit->title(), QString("Edit (&Z)"));
+        AddThree(f);
+        f->StringGridEvents->setFocus();
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Texts(f.form.get()), QString("ab"));
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Texts(f.form.get()), QString("a"));
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Texts(f.form.get()), QString("ab"));
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Texts(f.form.get()), QString("abc"));
+        QVERIFY(!f->MainMenuEditRedo->isEnabled());
+        QCOMPARE(f->UseLanguage("ja"), TForm1::TLangLoad::Loaded);
+        QCOMPARE(f->MainMenuEdit->title(), QString::fromUtf8("編集(&Z)"));
+        QCOMPARE(f->MainMenuEditUndo->text(), QString::fromUtf8("元に戻す: 追加(&U)"));
+        f->MenuItemDeleteAll->trigger();
+        QCOMPARE(f->MainMenuEditUndo->text(), QString::fromUtf8("元に戻す: 全て削除(&U)"));
+    }
+
+    // During a run only the On box's steps of this run are undone; their undo is an edit
+    // the engine hears of, and each row keeps its run state.
+    void undoDuringARun()
+    {
+        FormFixture f;
+        AddThree(f);
+        f->ButtonStart->click();
+        QVERIFY(!f->MainMenuEditUndo->isEnabled());  // the Adds wait for the run's end
+        for (int i = 0; i < 15; ++i)
+            f.Tick();
+        QVERIFY(f->Events()->At(0).Fired);
+        Click(f.form.get(), 0, 3);
+        QVERIFY(!f->Events()->At(2).Enabled);
+        QVERIFY(f->MainMenuEditUndo->isEnabled());
+        f.voice.Ahead.clear();
+        f->MainMenuEditUndo->trigger();
+        QVERIFY(f->Events()->At(2).Enabled);
+        QVERIFY(f->Events()->At(0).Fired);
+        QVERIFY(!f.voice.Ahead.isEmpty());  // the engine was told
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);
+        QVERIFY(!f->MainMenuEditUndo->isEnabled());
+        f->ButtonStop->click();
+        QVERIFY(f->MainMenuEditUndo->isEnabled());
+    }
+
+    // An import is one step; undone, the list before it comes back.
+    void importIsOneStep()
+    {
+        FormFixture f;
+        AddThree(f);
+        const QString path = f.folder->Path("in.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Enabled,TimeSec,Text,Volume,Rate\r\n1,3,x,100,0\r\n1,4,y,100,0\r\n");
+        file.close();
+        AnswerFileDialog(f->OpenDialog(), path);
+        f->MainMenuCsvImport->trigger();
+        QCOMPARE(Texts(f.form.get()), QString("xy"));
+        QCOMPARE(f->MainMenuEditUndo->text(), QString("&Undo Import"));
+        f->MainMenuEditUndo->trigger();
+        QCOMPARE(Texts(f.form.get()), QString("abc"));
     }
 };
 

@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "FormFixture.h"
 #include "TFileSizeCap.h"
 #include "TestFiles.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "ui/TListFiles.h"
 
 namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
@@ -54,6 +57,49 @@ private slots:
         f->close();
         QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
         QCOMPARE(f->Playback()->PlayState(), psPlaying);  // neither stopped nor paused first
+    }
+
+    // An edit reaches the default file shortly after it, with no close: a kill loses
+    // nothing. A burst of edits waits for its last one.
+    void editsAreWrittenWithoutAClose()
+    {
+        FormFixture f;
+        f->ListFiles()->SetSaveDelay(50);
+        f.Add("5", "a");
+        f.Add("6", "b");
+        QVERIFY(!QFileInfo::exists(f.folder->DefaultFile()));  // not on every keystroke
+        QVERIFY(f->ListFiles()->Unsaved());
+        QTRY_COMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n1,6,\"b\",100,0\r\n");
+        QVERIFY(!f->ListFiles()->Unsaved());
+        // Switching a row off is an edit too.
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QTRY_COMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n0,6,\"b\",100,0\r\n");
+    }
+
+    // Starting a run writes a changed list first, and a change during a run is written
+    // at once: the record of the run never names a list the disk does not hold.
+    void aRunWritesTheListAtOnce()
+    {
+        FormFixture f;
+        f.Add("5", "a");
+        f->ButtonStart->click();
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);
+        QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
+        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "0,5,\"a\",100,0\r\n");
+    }
+
+    // Opening the list left last time is no change: the file is not written again.
+    void openingTheDefaultListWritesNothing()
+    {
+        auto folder = std::make_shared<ProgramFolder>();
+        const QByteArray list = Header + "1,5,a,100,0\n";
+        QVERIFY(WriteBytes(folder->DefaultFile(), list));
+        FormFixture f({}, true, folder);
+        QCOMPARE(f->Events()->Count(), 1);
+        QVERIFY(!f->ListFiles()->Unsaved());
+        QCoreApplication::processEvents();
+        QCOMPARE(ReadBytes(folder->DefaultFile()), list);
     }
 
     void emptyListWritesTheHeaderOnly()
@@ -227,6 +273,22 @@ private slots:
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(f->Events()->At(0).Text, QString("old"));
         QCOMPARE(title, errorBox ? QString("Error") : QString());
+    }
+
+    // A named pipe chosen for import (no program writes to it) is refused at once, the
+    // file named in the message, the list left as it was.
+    void importOfAPipeIsRefusedAtOnce()
+    {
+        FormFixture f;
+        f.Add("99", "old");
+        const QString path = f.folder->Path("odd.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        QString text;
+        CloseNextModal(nullptr, &text);
+        AnswerFileDialog(f->OpenDialog(), path);
+        f->MainMenuCsvImport->trigger();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains("not a file"), qPrintable(text));
+        QCOMPARE(f->Events()->Count(), 1);
     }
 
     void exportWritesTheListAndChangesNothing()

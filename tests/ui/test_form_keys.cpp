@@ -61,6 +61,7 @@ private slots:
         const int none = Qt::NoModifier;
         const int shift = Qt::ShiftModifier;
         const int alt = Qt::AltModifier;
+        const int ctrl = Qt::ControlModifier;
         const QString grid = "StringGridEvents";
         struct Row
         {
@@ -97,6 +98,14 @@ private slots:
             {"Alt+U focuses the volume", grid, Qt::Key_U, alt, 2, false, "en", "focus SpinEditVolume"},
             {"Alt+R focuses the rate", "EditText", Qt::Key_R, alt, 2, false, "en", "focus SpinEditRate"},
             {"Alt+O focuses the voices", "EditText", Qt::Key_O, alt, 2, false, "en", "focus ComboBoxVoice"},
+            {"Alt+Up moves the row up", "EditText", Qt::Key_Up, alt, 2, false, "en", "moved up"},
+            {"Alt+Down moves the row down in a run", grid, Qt::Key_Down, alt, 2, true, "en", "moved down"},
+            {"Alt+Up at the top does nothing", grid, Qt::Key_Up, alt, 1, false, "en", "unchanged"},
+            {"Alt+E focuses the list", "EditText", Qt::Key_E, alt, 2, false, "en", "focus StringGridEvents"},
+            {"Alt+E focuses the list in Japanese", "SpinEditRate", Qt::Key_E, alt, 2, false, "ja",
+             "focus StringGridEvents"},
+            {"Ctrl+Z undoes the last edit", grid, Qt::Key_Z, ctrl, 2, false, "en", "undone"},
+            {"Ctrl+Z in a run leaves the Adds", grid, Qt::Key_Z, ctrl, 2, true, "en", "unchanged"},
             {"Enter in the text field adds", "EditText", Qt::Key_Return, none, 2, false, "en", "added"},
             {"banner: Enter opens the link", "RichEditAdsText", Qt::Key_Return, none, 2, false, "en", "link"},
             {"banner: Space opens the link", "RichEditAdsText", Qt::Key_Space, none, 2, false, "en", "link"},
@@ -162,6 +171,14 @@ private slots:
         } else if (expect == "deleted") {
             QCOMPARE(Texts(*f->Events()), (QStringList{"a", "c"}));
             QCOMPARE(f->SelectedRow(), 2);
+        } else if (expect == "moved up") {
+            QCOMPARE(Texts(*f->Events()), (QStringList{"b", "a", "c"}));
+            QCOMPARE(f->SelectedRow(), 1);
+        } else if (expect == "moved down") {
+            QCOMPARE(Texts(*f->Events()), (QStringList{"a", "c", "b"}));
+            QCOMPARE(f->SelectedRow(), 3);
+        } else if (expect == "undone") {
+            QCOMPARE(Texts(*f->Events()), (QStringList{"a", "b"}));
         } else if (expect == "added") {
             QCOMPARE(Texts(*f->Events()), (QStringList{"a", "b", "c", "typed"}));
         } else if (expect == "applied") {

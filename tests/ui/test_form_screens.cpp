@@ -43,6 +43,7 @@ private slots:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("1280x1024 at 200%") << QRect(0, 0, 640, 512) << true;
+        QTest::newRow("1366x768 at 200%") << QRect(0, 0, 683, 384) << true;
         QTest::newRow("1920x1080 at 200%") << QRect(0, 0, 960, 540) << true;
         QTest::newRow("1920x1080 at 100%") << QRect(0, 0, 1920, 1080) << false;
     }
@@ -72,14 +73,28 @@ private slots:
         }
         // Each control can be scrolled into view; one that takes the focus comes into view
         // by itself.
-        const QList<QWidget *> controls = {form->StringGridEvents, form->ButtonUp,       form->ButtonDown,
-                                           form->CheckBoxEnabled,  form->EditTime,       form->EditText,
-                                           form->ButtonSpeak,      form->SpinEditVolume, form->SpinEditRate,
-                                           form->ButtonAdd,        form->ButtonApply,    form->ButtonDelete,
-                                           form->ButtonStart,      form->ButtonStop,     form->ComboBoxVoice,
-                                           form->RichEditAdsText,  form->LabelTime,      form->LabelNextRemain};
+        const QList<QWidget *> controls = {
+            form->StringGridEvents, form->ButtonUp,     form->ButtonDown,     form->CheckBoxEnabled, form->EditTime,
+            form->EditText,         form->ButtonSpeak,  form->SpinEditVolume, form->SpinEditRate,    form->ButtonAdd,
+            form->ButtonApply,      form->ButtonDelete, form->ComboBoxVoice,  form->RichEditAdsText};
         const QRect viewport(form->ClientScroll->viewport()->mapTo(form.form.get(), QPoint(0, 0)),
                              form->ClientScroll->viewport()->size());
+        // The clock and the playback buttons stay in view outside the scrolled part,
+        // wherever it is scrolled to.
+        const QList<QWidget *> alwaysShown = {form->ButtonStart, form->ButtonStop, form->LabelTime,
+                                              form->LabelNextRemain};
+        const QRect window(QPoint(0, 0), form->size());
+        const auto checkAlwaysShown = [&] {
+            for (QWidget *control : alwaysShown) {
+                const QRect shown(control->mapTo(form.form.get(), QPoint(0, 0)), control->size());
+                QVERIFY2(control->isVisible() && window.contains(shown) && !viewport.intersects(shown),
+                         qPrintable(control->objectName()));
+            }
+        };
+        checkAlwaysShown();
+        form->ClientScroll->verticalScrollBar()->setValue(form->ClientScroll->verticalScrollBar()->maximum());
+        form->ClientScroll->horizontalScrollBar()->setValue(form->ClientScroll->horizontalScrollBar()->maximum());
+        checkAlwaysShown();
         for (QWidget *control : controls) {
             // The control's top-left corner (its whole self when it fits the view).
             const QPoint inClient = control->mapTo(form->Client, QPoint(0, 0));
@@ -104,16 +119,20 @@ private slots:
         }
         form->ClientScroll->verticalScrollBar()->setValue(0);
         form->ClientScroll->horizontalScrollBar()->setValue(0);
-        form->ButtonStop->setFocus();
+        form->ButtonDelete->setFocus();
         QCoreApplication::processEvents();
-        const QPoint stop = form->ButtonStop->mapTo(form.form.get(), QPoint(0, 0));
-        QVERIFY2(viewport.contains(stop), "the focused Stop button was not scrolled into view");
+        const QPoint button = form->ButtonDelete->mapTo(form.form.get(), QPoint(0, 0));
+        QVERIFY2(viewport.contains(button), "the focused Delete button was not scrolled into view");
 
         // Back on a screen where it fits, the window is as designed again.
         form->FitToScreen(QRect(0, 0, 1920, 1080), frame);
         QVERIFY(form->ClientScroll == nullptr);
         QCOMPARE(form->size(), designedWindow);
         QCOMPARE(form->centralWidget(), form->Client);
+        QCOMPARE(form->GroupBoxPlayback->parentWidget(), form->Client);
+        QCOMPARE(form->PanelTime->geometry(),
+                 QRect(TForm1Layout::Px(736), TForm1Layout::Px(549), TForm1Layout::Px(197), TForm1Layout::Px(90)));
+        QVERIFY(form->ButtonStart->isVisible() && form->LabelTime->isVisible());
     }
 };
 

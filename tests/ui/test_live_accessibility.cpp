@@ -89,6 +89,26 @@ private slots:
         }
         QVERIFY2(named >= 12, qPrintable(tree.left(3000)));
         QVERIFY2(tree.contains(u"上へ移動"_qs), qPrintable(tree.left(3000)));
+
+        // The clock is a named group, not a bare frame; the voice box is named; no
+        // description is markup (the banner's is its text as it reads).
+        const auto node = [&](const QString &name) {
+            for (const QString &line : lines) {
+                const QStringList fields = line.split(u'\t');
+                if (fields.size() >= 4 && fields[0] == QLatin1String("node") && fields[2] == name)
+                    return fields;
+            }
+            return QStringList();
+        };
+        const QStringList clock = node(u"時計"_qs);
+        QVERIFY2(!clock.isEmpty() && clock[1] != QLatin1String("frame"), qPrintable(clock.join(u'|')));
+        // The voice box (below its group box, which has the same name).
+        QVERIFY2(tree.contains(u"node\tcombo box\tボイス\t"_qs), qPrintable(lines.filter(u"combo box"_qs).join(u'\n')));
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() >= 4 && fields[0] == QLatin1String("node"))
+                QVERIFY2(!fields[3].contains(QLatin1String("<p")), qPrintable(line));
+        }
     }
 };
 
