@@ -1,5 +1,7 @@
 #include "TRunRecord.h"
 
+#include "files/TSafeRead.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
@@ -108,15 +110,23 @@ bool TRunRecord::FromBytes(const QByteArray &bytes, QString *error)
 
 TRunRecord::TReadResult TRunRecord::Read(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // A pipe, a device or a folder in its place is refused unread: nothing may hang the
+    // start-up or fill the memory.
+    const TSafeRead::TResult file = TSafeRead::Read(path, MaxBytes);
+    switch (file.Status) {
+    case TSafeRead::TStatus::NoFile:
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {TReadStatus::Damaged, QStringLiteral("unreadable: ") + file.errorString()};
-    if (file.size() > MaxBytes)
+    case TSafeRead::TStatus::NotAFile:
+        return {TReadStatus::Damaged, QStringLiteral("not a file: ") + file.Error};
+    case TSafeRead::TStatus::TooLarge:
         return {TReadStatus::Damaged, QStringLiteral("too large")};
+    case TSafeRead::TStatus::Failed:
+        return {TReadStatus::Damaged, QStringLiteral("unreadable: ") + file.Error};
+    case TSafeRead::TStatus::Read:
+        break;
+    }
     QString error;
-    if (!FromBytes(file.read(MaxBytes + 1), &error))
+    if (!FromBytes(file.Bytes, &error))
         return {TReadStatus::Damaged, error};
     return {TReadStatus::Read, QString()};
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/TPlaybackEngine.h"
+#include "files/TSettingsFile.h"
 #include "ui/TStatusLabel.h"
 #include "ui/TUiTexts.h"
 
@@ -79,6 +80,18 @@ void FitFont(QLabel *label, bool wrap, const QString &widest = QString())
         font.setPixelSize(pixels);
         label->setFont(font);
     }
+}
+
+const QString SettingsOrganization = QStringLiteral("Voxtide");
+const QString SettingsApplication = QStringLiteral("Voxtide");
+
+// Whether the settings file may be read: checked once, before the first read, so that a
+// pipe or a device in its place never holds the window.
+bool SettingsUsable()
+{
+    static const bool usable =
+        TSettingsFile::SetAsideIfOdd(TSettingsFile::PathFor(SettingsOrganization, SettingsApplication));
+    return usable;
 }
 
 QScreen *ScreenNamed(const QString &name)
@@ -272,11 +285,16 @@ void TRoomDisplay::Open()
         activateWindow();
         return;
     }
-    QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
-    settings.beginGroup(QString::fromLatin1(SettingsGroup));
-    QScreen *where = ScreenNamed(settings.value(QStringLiteral("Screen")).toString());
-    QRect geometry = settings.value(QStringLiteral("Geometry")).toRect();
-    bool fullScreen = settings.value(QStringLiteral("FullScreen"), false).toBool();
+    QScreen *where = nullptr;
+    QRect geometry;
+    bool fullScreen = false;
+    if (SettingsUsable()) {
+        QSettings settings(SettingsOrganization, SettingsApplication);
+        settings.beginGroup(QString::fromLatin1(SettingsGroup));
+        where = ScreenNamed(settings.value(QStringLiteral("Screen")).toString());
+        geometry = settings.value(QStringLiteral("Geometry")).toRect();
+        fullScreen = settings.value(QStringLiteral("FullScreen"), false).toBool();
+    }
     if (!where) {
         // The screen is gone (a projector unplugged): a window on the primary screen, not
         // full screen over the main window.
@@ -315,7 +333,9 @@ void TRoomDisplay::ShowOn(QScreen *screen)
 
 void TRoomDisplay::SavePlacement() const
 {
-    QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
+    if (!SettingsUsable())
+        return;
+    QSettings settings(SettingsOrganization, SettingsApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     if (const QScreen *where = screen())
         settings.setValue(QStringLiteral("Screen"), where->name());
@@ -326,7 +346,9 @@ void TRoomDisplay::SavePlacement() const
 
 bool TRoomDisplay::LeftOpen()
 {
-    QSettings settings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide"));
+    if (!SettingsUsable())
+        return false;
+    QSettings settings(SettingsOrganization, SettingsApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     return settings.value(QStringLiteral("Open"), false).toBool();
 }

@@ -39,6 +39,8 @@ QString TStringGridCellAccessible::RowState() const
     const auto *delegate = qobject_cast<const TEventGridDelegate *>(grid->itemDelegate());
     if (delegate && delegate->FiringRow() == GridRow())
         states << TUiTexts::Text("Screen.RowFiring", code);
+    else if (index.data(TEventTableModel::MissedRole).toBool())
+        states << TUiTexts::Text("Screen.RowMissed", code);
     else if (index.data(TEventTableModel::FiredRole).toBool())
         states << TUiTexts::Text("Screen.RowFired", code);
     if (!index.data(TEventTableModel::EnabledRole).toBool())

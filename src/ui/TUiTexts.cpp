@@ -184,6 +184,7 @@ const TRow Rows[] = {
     // The states of an event's row during a run, joined by the separator.
     {"Screen.RowFiring", "being spoken", "読み上げ中"},
     {"Screen.RowFired", "spoken", "読み上げ済み"},
+    {"Screen.RowMissed", "missed (due while the clock stood still)", "読み上げ漏れ(時計が止まっていた間)"},
     {"Screen.RowOff", "off", "無効"},
     {"Screen.ListSeparator", ", ", "、"},
 };

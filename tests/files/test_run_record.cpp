@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include "TestFiles.h"
@@ -100,6 +102,32 @@ private slots:
         QCOMPARE(result.Status, TRunRecord::TReadStatus::Damaged);
         QVERIFY(!result.Error.isEmpty());
         QVERIFY(record.ListFingerprint.isEmpty());
+    }
+
+    // Something other than a file in the record's place is refused at once, unread: a
+    // pipe with no writer, a link to a device that never ends, a folder.
+    void oddFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void oddFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.csv.run");
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else
+            QVERIFY(QDir(dir.path()).mkdir("list.csv.run"));
+        TRunRecord record;
+        const TRunRecord::TReadResult result = record.Read(path);
+        QCOMPARE(result.Status, TRunRecord::TReadStatus::Damaged);
+        QVERIFY2(result.Error.startsWith("not a file"), qPrintable(result.Error));
     }
 
     // The same events in another order, or switched on or off, are the same list; any

@@ -9,6 +9,7 @@
 #include "files/TDefaultList.h"
 #include "files/TLangIni.h"
 #include "files/TSafeRead.h"
+#include "files/TSettingsFile.h"
 
 namespace {
 // Puts an odd thing at `path`: a pipe with no writer, a link to /dev/zero, a folder or
@@ -66,6 +67,14 @@ private slots:
         QCOMPARE(csv.Status, status == int(TSafeRead::TStatus::TooLarge) ? TCsvFile::TReadStatus::TooLarge
                                                                          : TCsvFile::TReadStatus::NotAFile);
         QVERIFY(csv.Events.empty());
+
+        // The settings file: moved aside, so that the settings start afresh.
+        const QString settings = dir.filePath("Voxtide.conf");
+        QVERIFY(MakeOdd(kind, settings, TSettingsFile::MaxBytes + 1));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings file .* is not used: .*moved aside"));
+        QVERIFY(TSettingsFile::SetAsideIfOdd(settings));
+        QVERIFY(!QFileInfo::exists(settings));
+        QVERIFY(QFileInfo::exists(settings + ".refused") || QFileInfo(settings + ".refused").isSymLink());
 
         QString error;
         QVERIFY(!TLangIni::Load(lang, &error));
