@@ -12,8 +12,9 @@ class IRunListener
 public:
     virtual ~IRunListener() = default;
 
-    // A run began with the clock at `fromSec` (0 for Start).
-    virtual void RunStarted(qint32 fromSec) = 0;
+    // A run began with the clock at `fromMs` milliseconds: 0 for Start, whole seconds for
+    // Start from, the time passed to the millisecond for a run continued.
+    virtual void RunStarted(qint64 fromMs) = 0;
     // A tick reached `elapsedSec`, and the events due on it (the engine's DueOnLatestTick)
     // are about to be handed to the speech engine: `saidSec` is the time of the latest of
     // them with a text, none when the tick says nothing. Called before any of them is

@@ -154,7 +154,7 @@ void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, s
     SetPlayState(psPlaying);
     AnnounceUpcoming();
     for (IRunListener *listener : listeners)
-        listener->RunStarted(fromSec);
+        listener->RunStarted(runTime->NowMs() - zeroMs);
 }
 
 void TPlaybackEngine::EndRun(TPlayState previous)

@@ -28,7 +28,7 @@ void TRoomBoard::Refresh()
     Publish(before);
 }
 
-void TRoomBoard::RunStarted(qint32)
+void TRoomBoard::RunStarted(qint64)
 {
     const TShown before = shown;
     shown.SpeakingText.clear();

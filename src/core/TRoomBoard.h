@@ -56,7 +56,7 @@ public:
     QString SpeakingText() const { return shown.SpeakingText; }
 
     // IRunListener
-    void RunStarted(qint32 fromSec) override;
+    void RunStarted(qint64 fromMs) override;
     void RunTicked(qint32 elapsedSec) override;
     void RunPaused(bool paused) override;
     // Time added or an edit undone during the run: the next announcement follows at once.

@@ -9,11 +9,12 @@ TRunKeeper::TRunKeeper(const TEventList &events, TRunRecordWriter &writer, Clock
     , speaking(std::move(speaking))
 {}
 
-void TRunKeeper::RunStarted(qint32 fromSec)
+void TRunKeeper::RunStarted(qint64 fromMs)
 {
     record.ListFingerprint = TRunRecord::Fingerprint(events);
-    record.ReachedSec = fromSec;
-    record.ZeroUtc = nowUtc().addSecs(-fromSec);
+    record.ReachedSec = qint32(fromMs / 1000);
+    // To the millisecond: a run continued again keeps its original start.
+    record.ZeroUtc = nowUtc().addMSecs(-fromMs);
     record.SpeakingSec.reset();
     record.Stopped = false;
     Write();

@@ -30,7 +30,7 @@ public:
         const TEventList &events, TRunRecordWriter &writer,
         Clock nowUtc = [] { return QDateTime::currentDateTimeUtc(); }, SpeakingQuery speaking = {});
 
-    void RunStarted(qint32 fromSec) override;
+    void RunStarted(qint64 fromMs) override;
     void RunReached(qint32 elapsedSec, std::optional<qint32> saidSec) override;
     void RunTicked(qint32 elapsedSec) override;
     void RunPaused(bool paused) override;

@@ -183,7 +183,7 @@ struct Rig
 class RecordingListener : public IRunListener
 {
 public:
-    void RunStarted(qint32 fromSec) override { heard << QString("started %1").arg(fromSec); }
+    void RunStarted(qint64 fromMs) override { heard << QString("started %1").arg(fromMs / 1000); }
     void RunTicked(qint32 elapsedSec) override { heard << QString("tick %1").arg(elapsedSec); }
     void RunPaused(bool paused) override { heard << (paused ? "paused" : "resumed"); }
     void RunListChanged() override { heard << "list changed"; }
@@ -198,7 +198,7 @@ public:
     explicit LoggingListener(Log &log)
         : log(log)
     {}
-    void RunStarted(qint32) override {}
+    void RunStarted(qint64) override {}
     void RunReached(qint32 elapsedSec, std::optional<qint32> saidSec) override
     {
         log << QString("reached %1 said %2").arg(elapsedSec).arg(saidSec ? QString::number(*saidSec) : "none");

@@ -275,11 +275,12 @@ private slots:
         TRunKeeper keeper(list, writer, [&now] { return now; });
         TRunRecord read;
 
-        keeper.RunStarted(20);
+        // A run continued at the time passed keeps its start to the millisecond.
+        keeper.RunStarted(20'350);
         writer.Flush();
         QCOMPARE(read.Read(path).Status, TRunRecord::TReadStatus::Read);
         QCOMPARE(read.ReachedSec, 20);
-        QCOMPARE(read.ZeroUtc, Noon.addSecs(-20));
+        QCOMPARE(read.ZeroUtc, Noon.addMSecs(-20'350));
         QCOMPARE(read.ListFingerprint, TRunRecord::Fingerprint(list));
 
         now = Noon.addSecs(1);
