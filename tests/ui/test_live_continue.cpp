@@ -1,11 +1,16 @@
-// A run cut off for good, as a power cut or a crash cuts it: the built program is killed
-// (SIGKILL) in the middle of a run on a real desktop with a recorded PulseAudio null sink.
-// The next start must offer to continue; accepting it must go on at the second the run
-// had reached, the remaining announcements heard at their own times and the past ones not
-// again; a run that ends by itself leaves no offer behind.
+// An exam day on a real desktop with a recorded PulseAudio null sink, the built program
+// driven from the keyboard as a proctor drives it:
+// - a list edited, a run started and the program killed (SIGKILL, as a crash or a power
+//   cut) at a random moment while an announcement is being said; the next start offers
+//   to continue and Enter takes the time that has passed: the announcement cut off is
+//   said again, and every later one, the edit included, is heard once within 0.5 s of
+//   its time counted from the original start; a run that ends by itself leaves no offer;
+// - a minute added during a run (Ctrl+T): the later announcements come a minute later.
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <signal.h>
@@ -24,17 +29,24 @@
 
 namespace {
 constexpr int AppearMs = TRunningProgram::AppearMs;
-const QList<int> Times{3, 6, 9, 12, 15, 18};
 // The offer is the only window titled exactly so; the main window's title says more.
 const QString OfferTitle = QStringLiteral("^Voxtide$");
+// Said for about four seconds, with no pause long enough to split it.
+const QByteArray LongText = "Please put your pens down now and close your answer booklets quietly";
 
-QByteArray List()
+QByteArray List(const QList<QPair<int, QByteArray>> &events)
 {
     QByteArray list = "\xEF\xBB\xBF"
                       "Enabled,TimeSec,Text,Volume,Rate\r\n";
-    for (int time : Times)
-        list += "1," + QByteArray::number(time) + ",\"" + QByteArray::number(time) + "\",100,0\r\n";
+    for (const auto &[time, text] : events)
+        list += "1," + QByteArray::number(time) + ",\"" + text + "\",100,0\r\n";
     return list;
+}
+
+// What the recording holds, for failure messages.
+QString Heard(const std::vector<TSoundBurst> &bursts)
+{
+    return TSoundBursts::Describe(bursts, 0);
 }
 }  // namespace
 
@@ -47,57 +59,62 @@ class TestLiveContinue : public QObject
 private slots:
     void cleanup() { live.End(); }
 
-    void killedRunIsContinuedWhereItWas()
+    void killedRunIsContinuedOnItsOwnTime()
     {
         VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}));
         QString error;
         QVERIFY2(live.StartDesktop({}, &error), qPrintable(error));
-        QVERIFY2(live.StartProgram(List(), TWindowLayout::English(), &error), qPrintable(error));
+        QVERIFY2(live.StartProgram(List({{4, LongText}, {15, "fifteen"}}), TWindowLayout::English(), &error),
+                 qPrintable(error));
         TDesktopSession &desktop = live.Desktop();
         TRunningProgram &program = live.Program();
         const QString recordPath = TRunRecord::PathFor(program.Copy().DefaultFile());
 
-        // Killed about 7.5 s into the run.
+        // An event added from the keyboard just before the run: time, text, Enter.
+        QVERIFY(desktop.PressKeys(program.Window(), QStringLiteral("alt+t ctrl+a 0 colon 2 1 alt+x ctrl+a t w "
+                                                                   "e n t y space o n e Return")));
+        // Killed while the long text is being said, at a moment the test does not choose.
         QVERIFY(program.Click(TWindowLayout::StartButtonCentre));
-        QTest::qWait(7500);
+        QTest::qWait(4600 + QRandomGenerator::global()->bounded(1000));
         ::kill(pid_t(program.Process().processId()), SIGKILL);
         QVERIFY(program.Process().waitForFinished(AppearMs));
         TRunRecord record;
         QCOMPARE(record.Read(recordPath).Status, TRunRecord::TReadStatus::Read);
-        const int reached = record.ReachedSec;
-        QVERIFY2(reached >= 5 && reached <= 9, qPrintable(QString::number(reached)));
+        QVERIFY2(record.ReachedSec >= 4 && record.ReachedSec <= 6, qPrintable(QString::number(record.ReachedSec)));
+        QCOMPARE(record.SpeakingSec, std::optional<qint32>(4));
+        const QDateTime zero = record.ZeroUtc;
 
-        // The next start offers to continue; Enter takes the offer's first answer, the
-        // second the run had reached.
+        // A wait, then the next start offers to continue; Enter takes the time passed.
+        QTest::qWait(1500);
+        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        const QDateTime recordingStart = QDateTime::currentDateTimeUtc();
         QVERIFY2(program.Start(TWindowLayout::English(), &error), qPrintable(error));
         const QString offer = desktop.WaitForWindow(OfferTitle, AppearMs);
         QVERIFY2(!offer.isEmpty(), qPrintable(program.Output()));
-        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
         QVERIFY(desktop.PressKeys(offer, QStringLiteral("Return")));
-        const int lastSec = Times.last();
-        QTest::qWait((lastSec - reached + 4) * 1000);
+        const qint64 untilEndMs = QDateTime::currentDateTimeUtc().msecsTo(zero.addSecs(21 + 5));
+        QVERIFY2(untilEndMs > 5000, "the program took too long to come back");
+        QTest::qWait(int(untilEndMs));
         const std::vector<qint16> recording = desktop.StopRecording();
         QVERIFY2(program.Process().state() == QProcess::Running, qPrintable(program.Output()));
 
-        // Heard: the start cue, each announcement after the second reached at its own
-        // time counted from the cue (from 0.15 s before to 0.6 s after it), nothing else
-        // between them, and the stop cue of the natural end.
+        // Heard: the start cue, the text cut off said again at once, fifteen and the added
+        // twenty-one each at its own time from the original start, and the stop cue.
         const int rate = TDesktopSession::RecordRate;
         const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
-        const QString heard = TSoundBursts::Describe(bursts, bursts.empty() ? 0 : bursts.front().onsetSec);
-        QVERIFY2(bursts.size() >= 2, qPrintable(heard));
-        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.front()) == 1, qPrintable(heard));
-        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.back()) == -1, qPrintable(heard));
-        QList<int> expected;
-        for (int time : Times) {
-            if (time > reached)
-                expected << time - reached;
-        }
-        QCOMPARE(int(bursts.size()), int(expected.size()) + 2);
-        for (int i = 0; i < expected.size(); ++i) {
-            const double at = bursts[size_t(i) + 1].onsetSec - bursts.front().onsetSec;
-            QVERIFY2(at > expected[i] - 0.15 && at < expected[i] + 0.6,
-                     qPrintable(QStringLiteral("announcement %1 at %2 s: %3").arg(i).arg(at).arg(heard)));
+        QVERIFY2(bursts.size() == 5, qPrintable(Heard(bursts)));
+        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.front()) == 1, qPrintable(Heard(bursts)));
+        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.back()) == -1, qPrintable(Heard(bursts)));
+        QVERIFY2(bursts[1].onsetSec - bursts[0].onsetSec < 1.6, qPrintable(Heard(bursts)));
+        QVERIFY2(bursts[1].LengthSec() > 2.0, qPrintable(Heard(bursts)));
+        const double zeroInRecording = recordingStart.msecsTo(zero) / 1000.0;
+        const int due[] = {15, 21};
+        for (int i = 0; i < 2; ++i) {
+            const double late = bursts[size_t(i) + 2].onsetSec - (zeroInRecording + due[i]);
+            QVERIFY2(late > -0.5 && late < 0.5, qPrintable(QStringLiteral("the announcement at %1 s came %2 s off: %3")
+                                                               .arg(due[i])
+                                                               .arg(late)
+                                                               .arg(Heard(bursts))));
         }
 
         // The run ended by itself: its record is gone, and the next start offers nothing.
@@ -108,6 +125,40 @@ private slots:
         QVERIFY(desktop.PressKeys(program.Window(), QStringLiteral("alt+F4")));
         QVERIFY(program.Process().waitForFinished(AppearMs));
         QCOMPARE(program.Process().exitCode(), 0);
+    }
+
+    void minuteAddedDuringARun()
+    {
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}));
+        QString error;
+        QVERIFY2(live.StartDesktop({}, &error), qPrintable(error));
+        QVERIFY2(live.StartProgram(List({{2, "two"}, {6, "six"}, {8, "eight"}}), TWindowLayout::English(), &error),
+                 qPrintable(error));
+        TDesktopSession &desktop = live.Desktop();
+        TRunningProgram &program = live.Program();
+        QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
+        QVERIFY(program.Click(TWindowLayout::StartButtonCentre));
+        QTest::qWait(3500);
+        // Ctrl+T, one minute, Enter.
+        QVERIFY(desktop.PressKeys(program.Window(), QStringLiteral("ctrl+t")));
+        const QString dialog = desktop.WaitForWindow(QStringLiteral("^Add time to the run$"), AppearMs);
+        QVERIFY2(!dialog.isEmpty(), qPrintable(program.Output()));
+        QVERIFY(desktop.PressKeys(dialog, QStringLiteral("ctrl+a 1 Return")));
+        QTest::qWait(69'000 - 3500);
+        const std::vector<qint16> recording = desktop.StopRecording();
+
+        // The start cue, two at 2 s, then six and eight a minute later than listed.
+        const int rate = TDesktopSession::RecordRate;
+        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
+        QVERIFY2(bursts.size() == 5, qPrintable(Heard(bursts)));
+        const double start = bursts.front().onsetSec;
+        const double expected[] = {2, 66, 68};
+        for (int i = 0; i < 3; ++i) {
+            const double at = bursts[size_t(i) + 1].onsetSec - start;
+            QVERIFY2(at > expected[i] - 0.15 && at < expected[i] + 0.6,
+                     qPrintable(QStringLiteral("announcement %1 at %2 s: %3").arg(i).arg(at).arg(Heard(bursts))));
+        }
+        QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.back()) == -1, qPrintable(Heard(bursts)));
     }
 };
 
