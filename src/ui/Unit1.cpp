@@ -163,7 +163,8 @@ void TForm1::UseList(TListParts parts)
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
         [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
-    FRoomDisplayMenu->ShareWindow(this, {MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop});
+    FRoomDisplayMenu->ShareWindow(this, {MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop,
+                                         MainMenuPlaybackAddTime, MainMenuPlaybackContinueStopped});
 
     // Grid: five columns, one row (the header). A text that no installed voice can read
     // would be silent in a run: its row says so.
