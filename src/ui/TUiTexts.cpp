@@ -58,7 +58,7 @@ const TRow Rows[] = {
     {"AddTime.MinutesLabel", "&Minutes:", "分(&M):"},
     {"AddTime.SecondsLabel", "&Seconds:", "秒(&S):"},
     {"AddTime.Preview",
-     "%1 announcements still to come move by %2: the next, \"%3\", from %4 to %5; the last from %6 to %7.",
+     "%1 announcement(s) still to come move by %2: the next, \"%3\", from %4 to %5; the last from %6 to %7.",
      "まだ読み上げていない %1 件を %2 動かします。次の「%3」は %4 から %5 に、最後は %6 から %7 になります。"},
     {"AddTime.NothingLeft", "No announcement is still to come: nothing would move.",
      "これから読み上げる項目はありません。何も変わりません。"},

@@ -550,10 +550,17 @@ void TForm1::MainMenuPlaybackAddTimeClick()
                 return TUiTexts::Text("AddTime.NothingLeft", lang);
             const QString by =
                 (delta > 0 ? QStringLiteral("+") : QStringLiteral("−")) + TimeText::FormatMinSec(std::abs(delta));
+            // The next announcement and the last one, now and after the change.
+            const std::vector<const TEventItem *> next =
+                FEvents->StillToCome(TEventList::BeforeAll, TEventList::TTexts::Any, 1);
+            const std::optional<qint32> last = FEvents->LastEnabledSec();
+            if (next.empty() || !last)
+                return TUiTexts::Text("AddTime.NothingLeft", lang);
             return TUiTexts::Text("AddTime.Preview", lang)
                 .arg(preview.Moved)
-                .arg(by, TimeText::FormatMinSec(*preview.NextSec), TimeText::FormatMinSec(*preview.LastSec),
-                     TimeText::FormatMinSec(FPlayback->ElapsedSec()));
+                .arg(by, next.front()->Text, TimeText::FormatMinSec(next.front()->TimeSec),
+                     TimeText::FormatMinSec(*preview.NextSec), TimeText::FormatMinSec(*last),
+                     TimeText::FormatMinSec(*preview.LastSec));
         },
         this);
     // One step of the undo history, which a run allows.

@@ -9,6 +9,7 @@
 #include "core/TPlaybackEngine.h"
 #include "core/TimeText.h"
 #include "files/TRunRecord.h"
+#include "ui/TAddTimeDialog.h"
 #include "ui/TRunOffer.h"
 
 namespace {
@@ -301,6 +302,43 @@ private slots:
             QVERIFY(Offer(f) && Offer(f)->IsOffering());
         else
             QTRY_VERIFY(!Offer(f) || !Offer(f)->isVisible());
+    }
+
+    // Add time during a run: the dialog shows what would move before OK; the events
+    // still to come move, the clock does not; Undo takes it back during the run.
+    void addTimeDuringARunAndUndo()
+    {
+        FormFixture f({}, true, FolderWith(QByteArray()));
+        f->ButtonStartClick();
+        for (int tick = 0; tick < 25; ++tick)
+            f.Tick();
+        QVERIFY(f->MainMenuPlaybackAddTime->isEnabled());
+        QString preview;
+        QTimer::singleShot(0, [&preview] {
+            auto *dialog = qobject_cast<TAddTimeDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->Minutes->setValue(1);
+            dialog->Seconds->setValue(30);
+            preview = dialog->Preview->text();
+            dialog->accept();
+        });
+        f->MainMenuPlaybackAddTime->trigger();
+        QVERIFY2(preview.contains("+1:30") && preview.contains("\"fifty\", from 0:50 to 2:20")
+                     && preview.contains("from 1:30 to 3:00"),
+                 qPrintable(preview));
+        const auto times = [&f] {
+            QList<int> list;
+            for (int i = 0; i < f->Events()->Count(); ++i)
+                list << f->Events()->At(i).TimeSec;
+            return list;
+        };
+        QCOMPARE(times(), (QList<int>{20, 140, 180}));
+        QCOMPARE(f->Playback()->ElapsedSec(), 25);
+        QVERIFY(f->MainMenuEditUndo->isEnabled());
+        f->MainMenuEditUndo->trigger();
+        QCOMPARE(times(), (QList<int>{20, 50, 90}));
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);
+        QVERIFY(f->Events()->At(0).Fired);
     }
 
     // Starting a run another way withdraws the offer: the new run's record replaces it.
