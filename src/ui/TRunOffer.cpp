@@ -1,5 +1,6 @@
 #include "TRunOffer.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QWindow>
@@ -26,6 +27,9 @@ TRunOffer::TRunOffer(const TRunRecord &record, TClock nowUtc, std::optional<qint
     setIcon(QMessageBox::Question);
     setWindowTitle(Text("Message.Caption"));
     setAccessibleName(Text("Run.OfferName"));
+    // The question icon says nothing of its own: a screen reader reads the offer's name.
+    if (auto *icon = findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(Text("Run.OfferName"));
 
     const qint32 reachedSec = record.ReachedSec;
     const QDateTime now = this->nowUtc();

@@ -158,6 +158,16 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(Offer(f)->text().contains("0:40"));
         QVERIFY(Offer(f)->PassedButton());
+        // Read by a screen reader: the offer and its icon have names.
+        QVERIFY(!Offer(f)->accessibleName().isEmpty());
+        int icons = 0;
+        for (const QLabel *label : Offer(f)->findChildren<QLabel *>()) {
+            if (label->pixmap().isNull())
+                continue;
+            ++icons;
+            QVERIFY2(!label->accessibleName().isEmpty(), qPrintable(label->objectName()));
+        }
+        QCOMPARE(icons, 1);
         // The window is not in the offer's way: a row can be edited meanwhile.
         QVERIFY(f->GroupBoxEventEdit->isEnabled());
     }
