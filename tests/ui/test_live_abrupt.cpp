@@ -22,6 +22,8 @@
 Q_DECLARE_METATYPE(TDesktopSession::SoundServer)
 
 namespace {
+// The offer to continue and the program's questions are the only windows titled exactly so.
+const QString OfferTitle = QStringLiteral("^Voxtide$");
 constexpr int AppearMs = TRunningProgram::AppearMs;
 const QByteArray Header = "\xEF\xBB\xBF"
                           "Enabled,TimeSec,Text,Volume,Rate\r\n";
@@ -51,11 +53,17 @@ class TestLiveAbrupt : public QObject
     }
 
     // Starts the program again: the same copy, list and all, as the user's next start.
+    // A run closed while it went is offered to be continued: "Not now" (Escape), so
+    // that Start then starts afresh without asking.
     void StartAgain()
     {
         QString error;
         QVERIFY2(live.Program().Start(TWindowLayout::English(), &error), qPrintable(error));
         window = live.Program().Window();
+        const QString offer = live.Desktop().WaitForWindow(OfferTitle, AppearMs);
+        QVERIFY2(!offer.isEmpty(), qPrintable(live.Program().Output()));
+        QVERIFY(live.Desktop().PressKeys(offer, QStringLiteral("Escape")));
+        QVERIFY(TDesktopSession::WaitUntil([&] { return live.Desktop().Windows(OfferTitle).isEmpty(); }, AppearMs));
     }
 
     bool Click(QPoint at, int button = 1) { return live.Program().Click(at, button); }
@@ -147,6 +155,10 @@ private slots:
         QVERIFY(Click(TWindowLayout::GridBlankSpot, 3));
         QTest::qWait(300);
         QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("a")));
+        // During a run Delete All asks first: Yes.
+        const QString question = live.Desktop().WaitForWindow(OfferTitle, AppearMs);
+        QVERIFY2(!question.isEmpty(), qPrintable(live.Program().Output()));
+        QVERIFY(live.Desktop().PressKeys(question, QStringLiteral("alt+y")));
         QTest::qWait(1500);
         VerifyAlive("after Delete All");
         QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("alt+F4")));
