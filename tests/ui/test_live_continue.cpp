@@ -15,6 +15,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include "RequireTool.h"
 #include "TDesktopSession.h"
 #include "TProgramOnDesktop.h"
@@ -41,6 +43,28 @@ QByteArray List(const QList<QPair<int, QByteArray>> &events)
     for (const auto &[time, text] : events)
         list += "1," + QByteArray::number(time) + ",\"" + text + "\",100,0\r\n";
     return list;
+}
+
+// The start cue lasts 0.37 s. The text said again right after it may follow within the
+// finder's bridge, so the two come out as one sound: split them where the cue ends.
+std::vector<TSoundBurst> SplitStartCue(const std::vector<qint16> &recording, int rate, std::vector<TSoundBurst> bursts)
+{
+    constexpr double CueSec = 0.374;
+    if (bursts.empty() || bursts.front().LengthSec() < CueSec + 1.0)
+        return bursts;
+    const TSoundBurst merged = bursts.front();
+    const auto from = recording.begin() + qsizetype(merged.onsetSec * rate);
+    const auto to = recording.begin() + std::min(qsizetype(recording.size()), qsizetype(merged.endSec * rate) + 1);
+    const std::vector<TSoundBurst> parts = TSoundBursts::Find(std::vector<qint16>(from, to), rate, 400, 0.02);
+    double cueEnd = merged.onsetSec + CueSec;
+    double textOnset = cueEnd;
+    if (parts.size() >= 2 && parts.front().LengthSec() < CueSec + 0.1) {
+        cueEnd = merged.onsetSec + parts[0].endSec;
+        textOnset = merged.onsetSec + parts[1].onsetSec;
+    }
+    bursts.front().endSec = cueEnd;
+    bursts.insert(bursts.begin() + 1, TSoundBurst{textOnset, merged.endSec});
+    return bursts;
 }
 
 // What the recording holds, for failure messages.
@@ -101,7 +125,7 @@ private slots:
         // Heard: the start cue, the text cut off said again at once, fifteen and the added
         // twenty-one each at its own time from the original start, and the stop cue.
         const int rate = TDesktopSession::RecordRate;
-        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
+        const std::vector<TSoundBurst> bursts = SplitStartCue(recording, rate, TSoundBursts::Find(recording, rate));
         QVERIFY2(bursts.size() == 5, qPrintable(Heard(bursts)));
         QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.front()) == 1, qPrintable(Heard(bursts)));
         QVERIFY2(TSoundBursts::ToneDirection(recording, rate, bursts.back()) == -1, qPrintable(Heard(bursts)));
@@ -149,7 +173,7 @@ private slots:
 
         // The start cue, two at 2 s, then six and eight a minute later than listed.
         const int rate = TDesktopSession::RecordRate;
-        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, rate);
+        const std::vector<TSoundBurst> bursts = SplitStartCue(recording, rate, TSoundBursts::Find(recording, rate));
         QVERIFY2(bursts.size() == 5, qPrintable(Heard(bursts)));
         const double start = bursts.front().onsetSec;
         const double expected[] = {2, 66, 68};
