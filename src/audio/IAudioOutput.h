@@ -23,6 +23,17 @@ public:
     // short (a fraction of a second), so the writer waits a little and offers the rest
     // again. Never blocks.
     virtual qint64 Write(const qint16 *samples, qint64 count) = 0;
+    // The writer's thread. Makes the next sample written begin to play inNs from now, by
+    // writing silence before it: the sound server's own timing says where written sound
+    // is. False: not placed yet (the stream is still starting, or the moment is too far
+    // ahead to place now); call again a few milliseconds later, with the time left then.
+    // True: placed, or the moment has passed (the next sample plays as soon as it can).
+    // An output that cannot place sound says true at once. Never blocks.
+    virtual bool PlaceNext(qint64 inNs)
+    {
+        Q_UNUSED(inNs);
+        return true;
+    }
     // Any thread. Drops every sample not yet played, at once. Never blocks.
     virtual void Discard() = 0;
     // Any thread. True while samples that were written have not all been played. Never blocks.

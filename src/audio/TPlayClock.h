@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 // When the sound written to an output has played, by the clock: each write plays for its
 // samples' duration, from where the sound before it ends, or from the moment it is written
 // when the output had run dry. The silent output keeps all its time with it; the libpulse
@@ -26,6 +28,9 @@ public:
     // otherwise. Counts them as Add does and returns how many it took; startNs, when
     // given, receives the moment they begin to play.
     qint64 Take(qint64 count, qint64 nowNs, qint64 bufferNs, qint64 *startNs = nullptr);
+    // The next sound written begins at atNs, after a silence, unless the sound before it
+    // ends later.
+    void PlaceNext(qint64 atNs) { endNs = std::max(endNs, atNs); }
     // Forgets the sound that has not played yet: nothing is playing any more.
     void Clear() { endNs = 0; }
 

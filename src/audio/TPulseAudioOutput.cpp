@@ -7,6 +7,7 @@
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,9 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
 // Hands as many whole frames as the server's buffer has room for to the ready stream.
 qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now)
 {
+    // A stream that was corked or had run dry begins to play again with this write: the
+    // server's timing from before no longer says where sound plays.
+    const bool starting = corked || playClock.QueuedNs(Ns(now)) == 0;
     if (corked) {
         // Before anything else: a corked stream whose buffer is full takes nothing more.
         Forget(pa_stream_cork(stream, 0, nullptr, nullptr));
@@ -148,9 +152,80 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
     // Plays at once instead of waiting until the server's buffer is full: the end of a
     // sound, or a short one, would otherwise wait for samples that never come.
     Forget(pa_stream_trigger(stream, nullptr, nullptr));
+    if (starting) {
+        timingFresh = false;
+        Forget(pa_stream_update_timing_info(stream, OnTiming, this));
+    }
     playClock.Add(n, Ns(now));
     SetIdleTimer(std::uint64_t(playClock.EndNs() / 1000) + CorkAfterUs, now);
     return n;
+}
+
+bool TPulseAudioOutput::PlaceNext(qint64 inNs)
+{
+    TLoopLock lock(loop);
+    if (sampleRate <= 0 || inNs <= 0)
+        return true;
+    const std::uint64_t now = NowUs();
+    switch (EnsureStream(now)) {
+    case TStreamStatus::Ready:
+        break;
+    case TStreamStatus::Connecting:
+        if (Elapsed(connectingSinceUs, now) < HoldBackUs)
+            return false;
+        [[fallthrough]];
+    case TStreamStatus::Absent:
+        // The silent stand-in keeps time by the play clock alone.
+        playClock.PlaceNext(Ns(now) + inNs);
+        return true;
+    }
+    const qint64 delayNs = ServerDelayNs(now);
+    if (delayNs < 0) {
+        // Not playing: a little silence starts the stream, and the server's account of it
+        // comes a moment later.
+        if (playClock.QueuedNs(Ns(now)) < KeepAliveNs / 2)
+            WriteSilence(std::min(KeepAliveNs, inNs), now);
+        return false;
+    }
+    const qint64 padNs = inNs - delayNs;
+    if (padNs <= 0)
+        return true;  // the moment has passed: the sound follows what is queued
+    if (padNs > PlaceWithinNs) {
+        // Still too far to place: only keep the stream from running dry meanwhile.
+        if (delayNs < KeepAliveNs)
+            WriteSilence(std::min(KeepAliveNs, padNs - PlaceWithinNs), now);
+        return false;
+    }
+    const qint64 frames = padNs * sampleRate / 1'000'000'000;
+    return WriteSilence(padNs, now) >= frames;
+}
+
+// Writes ns of silence to the ready stream, as much as it has room for; returns the
+// frames written.
+qint64 TPulseAudioOutput::WriteSilence(qint64 ns, std::uint64_t now)
+{
+    const qint64 frames = ns * sampleRate / 1'000'000'000;
+    if (frames <= 0)
+        return 0;
+    const std::vector<qint16> silence(size_t(frames * channels), 0);
+    return WriteToServer(silence.data(), qint64(silence.size()), now) / channels;
+}
+
+// How long from now a sample written now waits before it plays, from the server's timing
+// (interpolated since the latest update); -1 while the stream is not playing, or its
+// timing has not been read since it began to.
+qint64 TPulseAudioOutput::ServerDelayNs(std::uint64_t now)
+{
+    if (corked || !timingFresh || playClock.QueuedNs(Ns(now)) == 0)
+        return -1;
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    if (!timing || !timing->playing)
+        return -1;
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &usec, &negative) < 0)
+        return -1;
+    return negative ? 0 : qint64(usec) * 1000;
 }
 
 void TPulseAudioOutput::Discard()
@@ -312,6 +387,7 @@ void TPulseAudioOutput::DropStream()
         stream = nullptr;
     }
     corked = false;
+    timingFresh = false;
 }
 
 void TPulseAudioOutput::Disconnect()
@@ -374,6 +450,13 @@ void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
     // first sound; a stream that cannot be begun counts as a failed connection.
     if (state == PA_CONTEXT_READY && !output->stream && output->sampleRate > 0 && !output->StartStream(output->NowUs()))
         output->broken = true;
+}
+
+void TPulseAudioOutput::OnTiming(pa_stream *stream, int success, void *self)
+{
+    auto *output = static_cast<TPulseAudioOutput *>(self);
+    if (success && stream == output->stream)
+        output->timingFresh = true;
 }
 
 void TPulseAudioOutput::OnStreamState(pa_stream *stream, void *self)

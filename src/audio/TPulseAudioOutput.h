@@ -66,6 +66,11 @@ public:
     static constexpr std::uint64_t HoldBackUs = 250'000;
     // The stream is corked this long after its last sound has played.
     static constexpr std::uint64_t CorkAfterUs = 500'000;
+    // Placing a sound (PlaceNext): a stream that is not playing is started with this much
+    // silence, and kept from running dry with it until the moment is near.
+    static constexpr qint64 KeepAliveNs = 40'000'000;
+    // The silence that places a sound is written once the moment is this near.
+    static constexpr qint64 PlaceWithinNs = 60'000'000;
 
     // streamName is what the sound server's mixer shows for this output; clock is what it
     // keeps time by (a test passes one that it moves on itself).
@@ -78,6 +83,10 @@ public:
 
     bool Open(int sampleRate, int channels = 1) override;
     qint64 Write(const qint16 *samples, qint64 count) override;
+    // Starts the stream with silence when it is not playing, waits for the server's
+    // account of it, then writes the silence that makes the next sample play inNs from
+    // now. Without a server, places by the play clock.
+    bool PlaceNext(qint64 inNs) override;
     void Discard() override;
     bool IsPlaying() override;
 
@@ -104,6 +113,8 @@ private:
     void Disconnect();
     void Fail(std::uint64_t now);
     qint64 WriteSilently(qint64 count, std::uint64_t now);
+    qint64 WriteSilence(qint64 ns, std::uint64_t now);
+    qint64 ServerDelayNs(std::uint64_t now);
     std::uint64_t DeviceLatencyUs() const;
     // The output's clock in microseconds, as libpulse counts time.
     std::uint64_t NowUs() const;
@@ -112,6 +123,7 @@ private:
 
     static void OnContextState(pa_context *context, void *self);
     static void OnStreamState(pa_stream *stream, void *self);
+    static void OnTiming(pa_stream *stream, int success, void *self);
     static void OnIdle(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
 
     const QByteArray streamName;
@@ -126,6 +138,9 @@ private:
     bool broken = false;          // the context or the stream failed; replace them on the next call
     bool streamWasReady = false;  // the stream of this connection has been ready
     bool corked = false;
+    // The server's timing has been read since the stream last began to play: until then
+    // where written sound plays is not known.
+    bool timingFresh = false;
     int sampleRate = 0;
     int channels = 1;
     std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never

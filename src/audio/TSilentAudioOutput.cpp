@@ -72,6 +72,14 @@ qint64 TSilentAudioOutput::Write(const qint16 *samples, qint64 count)
     return accepted;
 }
 
+bool TSilentAudioOutput::PlaceNext(qint64 inNs)
+{
+    std::unique_lock lock(mutex);
+    if (sampleRate > 0 && inNs > 0)
+        playClock.PlaceNext(NowNs() + inNs);
+    return true;
+}
+
 void TSilentAudioOutput::Discard()
 {
     std::unique_lock lock(mutex);

@@ -38,6 +38,8 @@ public:
 
     bool Open(int sampleRate, int channels = 1) override;
     qint64 Write(const qint16 *samples, qint64 count) override;
+    // Places at once, by the play clock: the recording shows the silence as a gap.
+    bool PlaceNext(qint64 inNs) override;
     void Discard() override;
     bool IsPlaying() override;
 

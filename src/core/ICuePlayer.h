@@ -10,4 +10,12 @@ class ICuePlayer
 public:
     virtual ~ICuePlayer() = default;
     virtual void Play(const QByteArray &wavImage) = 0;
+    // Plays it as Play does, its first sample placed to sound inMs from now (> 0). True
+    // when the player places it so; false when it cannot place sound, and plays it at once.
+    virtual bool PlayAt(const QByteArray &wavImage, int inMs)
+    {
+        Q_UNUSED(inMs);
+        Play(wavImage);
+        return false;
+    }
 };

@@ -13,7 +13,9 @@ public:
     virtual ~IRunListener() = default;
 
     // A run began with the clock at `fromMs` milliseconds: 0 for Start, whole seconds for
-    // Start from, the time passed to the millisecond for a run continued.
+    // Start from, the time passed to the millisecond for a run continued. A run begun
+    // afresh has its zero at the start cue's first sound, a moment after: its `fromMs`
+    // is then up to TPlaybackEngine::CueLeadMs less (below 0 for Start).
     virtual void RunStarted(qint64 fromMs) = 0;
     // A tick reached `elapsedSec`, and the events due on it (the engine's DueOnLatestTick)
     // are about to be handed to the speech engine: `saidSec` is the time of the latest of

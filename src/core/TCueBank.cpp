@@ -24,3 +24,13 @@ void TCueBank::PlayCue(int cue)
         return;
     player->Play(image);
 }
+
+bool TCueBank::PlayCueAt(int cue, int inMs)
+{
+    if (cue < 0 || cue >= CueCount)
+        return false;
+    const QByteArray &image = images[static_cast<size_t>(cue)];
+    if (image.isNull() || !player)
+        return false;
+    return player->PlayAt(image, inMs);
+}

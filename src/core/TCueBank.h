@@ -30,6 +30,9 @@ public:
     void LoadCues();
     // Plays a cue asynchronously, replacing one still sounding; a null cue plays nothing.
     void PlayCue(int cue);
+    // Plays a cue as PlayCue does, its first sample placed inMs from now. True when the
+    // player places it so (ICuePlayer::PlayAt); false when it plays at once, or nothing.
+    bool PlayCueAt(int cue, int inMs);
     const QByteArray &Image(int cue) const { return images[static_cast<size_t>(cue)]; }
 
 private:

@@ -87,6 +87,7 @@ void TPlaybackEngine::TogglePlayback()
         break;
     case psPlaying:
         clock.Stop();
+        WithdrawHandedOver();
         SetPlayState(psPaused);
         for (IRunListener *listener : listeners)
             listener->RunPaused(true);
@@ -117,18 +118,72 @@ void TPlaybackEngine::ContinueAtMs(qint64 passedMs, std::optional<qint32> resayS
     BeginRun(qint32(passedMs / 1000), resaySec, runTime->NowMs() - passedMs);
 }
 
+qint32 TPlaybackEngine::NextTickSec(qint64 nowMs) const
+{
+    // Just before a whole second, that second is read now (TickSlackMs): the next is a
+    // second later. Never the second reached, or one before it (a run whose zero, the
+    // start cue, is still to come).
+    const qint64 sinceZero = nowMs - zeroMs + TickSlackMs;
+    const qint64 readNow = sinceZero >= 0 ? sinceZero / 1000 : -((999 - sinceZero) / 1000);
+    return qint32(std::max<qint64>(readNow + 1, qint64(FElapsedSec) + 1));
+}
+
 void TPlaybackEngine::AlignClock()
 {
-    const qint64 intoSecond = ((runTime->NowMs() - zeroMs) % 1000 + 1000) % 1000;
-    // Just before a whole second, that second is read now (TickSlackMs): the next is a
-    // second later.
-    clock.Align(int(1000 - intoSecond + (intoSecond >= 1000 - TickSlackMs ? 1000 : 0)));
+    const qint64 now = runTime->NowMs();
+    const qint32 next = NextTickSec(now);
+    const qint64 tickAt = TickAtMs(next);
+    const qint64 handOverAt = tickAt - SpeechLeadMs;
+    const bool handOver = speech && now < handOverAt && !(handedOver && handedOver->Sec == next);
+    clock.Align(int((handOver ? handOverAt : tickAt) - now));
+}
+
+void TPlaybackEngine::ClockWoke()
+{
+    // A second the clock reads now (or a moment from now) and no tick has read yet: tick.
+    if (FPlayState != psPlaying || !speech || ClockSec() > FElapsedSec || FElapsedSec >= TimeText::MaxRunSec) {
+        PlaybackTick();
+        return;
+    }
+    const qint32 next = FElapsedSec + 1;
+    if (!(handedOver && handedOver->Sec == next))
+        HandOver(next);
+    clock.Align(int(TickAtMs(next) - runTime->NowMs()));
+}
+
+void TPlaybackEngine::HandOver(qint32 sec)
+{
+    THandedOver handed{sec, {}};
+    events.CollectDue(sec, handed.Rows);
+    // Those the tick will pass by as missed are not said (see PlaybackTick).
+    const qint64 missedBefore = qint64(sec) - MissedAfterSec;
+    std::erase_if(handed.Rows, [&](int i) {
+        const TEventItem &item = events.At(i);
+        return item.Text.isEmpty() || (item.TimeSec > FElapsedSec && item.TimeSec < missedBefore);
+    });
+    const qint64 inUs = (TickAtMs(sec) - runTime->NowMs()) * 1000;
+    for (const int i : handed.Rows) {
+        const TEventItem &item = events.At(i);
+        speech->SpeakAt(item.Text, item.Volume, item.Rate, inUs);
+    }
+    handedOver = std::move(handed);
+}
+
+bool TPlaybackEngine::WithdrawHandedOver()
+{
+    if (!handedOver)
+        return false;
+    handedOver.reset();
+    if (speech)
+        speech->Withdraw();
+    return true;
 }
 
 void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs)
 {
     stoppedRun.reset();
     lastSaidSec.reset();
+    handedOver.reset();
     events.SortEventsByTime();
     view.RefreshGrid();
     ResetClock();
@@ -146,11 +201,14 @@ void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, s
         UpdateClockLabel();
         view.RepaintGrid();
     }
-    zeroMs = zeroAtMs ? *zeroAtMs : runTime->NowMs() - qint64(fromSec) * 1000;
+    // The run's zero is the start cue's first sample, placed a moment ahead; a run taken
+    // up again keeps its own zero.
+    const bool cuePlaced = cues && cues->PlayCueAt(TCueBank::CueStart, CueLeadMs);
+    const qint64 cueAt = runTime->NowMs() + (cuePlaced ? CueLeadMs : 0);
+    zeroMs = zeroAtMs ? *zeroAtMs : cueAt - qint64(fromSec) * 1000;
     clock.Start();
     AlignClock();
     view.SetEditingEnabled(false);
-    PlayCue(TCueBank::CueStart);
     SetPlayState(psPlaying);
     AnnounceUpcoming();
     for (IRunListener *listener : listeners)
@@ -188,6 +246,7 @@ void TPlaybackEngine::FinishRun()
 {
     const TPlayState previous = FPlayState;
     clock.Stop();
+    handedOver.reset();
     view.SetEditingEnabled(true);
     SilenceSpeech();
     ResetClock();
@@ -212,6 +271,7 @@ void TPlaybackEngine::HaltPlayback(const std::function<void()> &change)
     stoppedRun.reset();
     const TPlayState previous = FPlayState;
     clock.Stop();
+    handedOver.reset();
     SilenceSpeech();
     SetStopped();
     if (change)
@@ -271,10 +331,15 @@ void TPlaybackEngine::PlaybackTick()
 
     for (const int i : due) {
         TEventItem &item = events.At(i);
-        if (!item.Text.isEmpty() && speech)
+        // What was handed over ahead is being said, placed on its second.
+        const bool handed =
+            handedOver && std::find(handedOver->Rows.begin(), handedOver->Rows.end(), i) != handedOver->Rows.end();
+        if (!item.Text.isEmpty() && speech && !handed)
             speech->Speak(item.Text, item.Volume, item.Rate);
         item.Fired = true;
     }
+    if (handedOver && handedOver->Sec <= FElapsedSec)
+        handedOver.reset();
     if (saidSec)
         lastSaidSec = saidSec;
 
@@ -358,6 +423,14 @@ void TPlaybackEngine::ListEdited()
 
 void TPlaybackEngine::FollowListChange()
 {
+    // What was handed over may no longer be due as the list now has it: it is handed over
+    // again from the list as it is.
+    if (handedOver) {
+        const qint32 sec = handedOver->Sec;
+        WithdrawHandedOver();
+        if (FPlayState == psPlaying && speech && runTime->NowMs() < TickAtMs(sec) - TickSlackMs)
+            HandOver(sec);
+    }
     UpdateNextLabel();
     view.RepaintGrid();
     AnnounceUpcoming();

@@ -38,12 +38,27 @@ struct TAddTimePreview
 // those due more than MissedAfterSec before it: they are marked missed, not said. A pause
 // stops the clock at the second reached; resuming goes on from that second.
 //
+// On the sample: the clock wakes twice a second during a run. SpeechLeadMs before each
+// second the texts due on it are handed to the voice with the moment they are due
+// (SpeakAt), so that their first sound is placed in the sound at that moment rather than
+// written when the tick comes; the tick at the second itself then shows it, marks them
+// spoken and says only what was not handed over. A change of the list or a pause between
+// the two takes the texts back (Withdraw); the tick then says them as the list has them.
+// The run's zero is the start cue's first sample: the cue is placed CueLeadMs after
+// Start, when the cue player can place it.
+//
 // Every function is called on the window's thread and returns without waiting for speech.
 class TPlaybackEngine
 {
 public:
     // Events that fell due during a stall longer ago than this are missed, not said.
     static constexpr qint32 MissedAfterSec = 60;
+    // How long before its second a text is handed to the voice: more than the sound
+    // server takes to start a stream and play what it is given.
+    static constexpr int SpeechLeadMs = 300;
+    // How long after Start the start cue sounds, placed: the time the cue's stream takes
+    // to start, with room to spare.
+    static constexpr int CueLeadMs = 150;
 
     TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock,
                     std::shared_ptr<const IRunTime> runTime);
@@ -109,6 +124,9 @@ public:
     // during a halt (an import) never has the old list's texts prepared again.
     void HaltPlayback(const std::function<void()> &change = {});
     void ResetClock();
+    // The run's clock woke (the clock's tick handler): hands the next second's texts to
+    // the voice when it is SpeechLeadMs before that second, else ticks (PlaybackTick).
+    void ClockWoke();
     void PlaybackTick();
     void UpdateClockLabel();
     void UpdateNextLabel();
@@ -143,8 +161,16 @@ private:
     // `zeroAtMs`: where the run's clock reads 0:00 on the run time, to keep a continued
     // run on its own seconds; none: `fromSec` is now.
     void BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs = std::nullopt);
-    // Asks the tick clock for its next tick at the run's next whole second.
+    // Asks the clock to wake for the next whole second of the run: SpeechLeadMs before it
+    // to hand its texts over, or at it to tick.
     void AlignClock();
+    // The next second a tick reads, and where it falls on the run time.
+    qint32 NextTickSec(qint64 nowMs) const;
+    qint64 TickAtMs(qint32 sec) const { return zeroMs + qint64(sec) * 1000; }
+    // Hands the texts due on `sec` to the voice, each to begin at that second.
+    void HandOver(qint32 sec);
+    // Takes back what was handed over and not yet heard; true when anything was handed.
+    bool WithdrawHandedOver();
     // Stops a run: the clock, the voice, the labels, the cue, the listeners.
     void FinishRun();
     // The second the run's clock reads now, from its zero, bounded.
@@ -177,4 +203,11 @@ private:
     qint64 zeroMs = 0;                  // on runTime: where the run's clock read 0:00 (moved on by pauses)
     std::optional<qint32> lastSaidSec;  // the time of the latest event handed to speech
     std::optional<TStoppedRun> stoppedRun;
+    // The rows whose texts were handed to the voice ahead of their tick, and that tick.
+    struct THandedOver
+    {
+        qint32 Sec = 0;
+        std::vector<int> Rows;
+    };
+    std::optional<THandedOver> handedOver;
 };

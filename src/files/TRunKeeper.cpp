@@ -2,6 +2,8 @@
 
 #include "files/TRunRecordWriter.h"
 
+#include <algorithm>
+
 TRunKeeper::TRunKeeper(const TEventList &events, TRunRecordWriter &writer, Clock nowUtc, SpeakingQuery speaking)
     : events(events)
     , writer(writer)
@@ -12,7 +14,9 @@ TRunKeeper::TRunKeeper(const TEventList &events, TRunRecordWriter &writer, Clock
 void TRunKeeper::RunStarted(qint64 fromMs)
 {
     record.ListFingerprint = TRunRecord::Fingerprint(events);
-    record.ReachedSec = qint32(fromMs / 1000);
+    // The nearest second: a run started afresh reads its first second a moment before its
+    // zero, the start cue, sounds.
+    record.ReachedSec = qint32(std::max<qint64>(fromMs + 500, 0) / 1000);
     // To the millisecond: a run continued again keeps its original start.
     record.ZeroUtc = nowUtc().addMSecs(-fromMs);
     record.SpeakingSec.reset();

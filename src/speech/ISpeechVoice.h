@@ -32,6 +32,18 @@ public:
     virtual void SetRate(int rate) = 0;
     // Queues a plain text (never markup). True when the text was accepted.
     virtual bool Speak(const QString &text) = 0;
+    // Queues a text as Speak does, to begin inUs from now: its first sound is placed in the
+    // output's stream at that moment (sooner is never; later when what was queued before
+    // it still plays then, or its speech is not ready). A voice that cannot place sound
+    // speaks it as Speak does.
+    virtual bool SpeakAt(const QString &text, qint64 inUs)
+    {
+        Q_UNUSED(inUs);
+        return Speak(text);
+    }
+    // Takes back the texts queued with SpeakAt that have not begun to sound: they are not
+    // heard. The others stay.
+    virtual void Withdraw() {}
     // Drops the text being spoken and every queued text at once.
     virtual void Purge() = 0;
     // True from the moment a text is accepted until its last sample has played or it is purged.

@@ -35,6 +35,21 @@ bool TSpeechEngine::Speak(const QString &text, int volume, int rate)
     return voice->Speak(text);
 }
 
+bool TSpeechEngine::SpeakAt(const QString &text, int volume, int rate, qint64 inUs)
+{
+    if (!initialized || !voice)
+        return false;
+    voice->SetVolume(static_cast<quint16>(TSpeechRange::ClampVolume(volume)));
+    voice->SetRate(TSpeechRange::ClampRate(rate));
+    return voice->SpeakAt(text, inUs);
+}
+
+void TSpeechEngine::Withdraw()
+{
+    if (voice)
+        voice->Withdraw();
+}
+
 void TSpeechEngine::Stop()
 {
     if (!voice)

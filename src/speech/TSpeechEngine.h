@@ -24,6 +24,10 @@ public:
 
     bool Initialize();
     bool Speak(const QString &text, int volume, int rate);
+    // The same, the text's first sound placed inUs from now (ISpeechVoice::SpeakAt).
+    bool SpeakAt(const QString &text, int volume, int rate, qint64 inUs);
+    // Takes back the texts given to SpeakAt that have not begun to sound.
+    void Withdraw();
     void Stop();
     bool IsSpeaking();
     // True when the synthesiser took the voice, which it does only when the voice can

@@ -580,7 +580,7 @@ void TForm1::ButtonStopClick()
 void TForm1::TimerMainTimer()
 {
     if (FPlayback)
-        FPlayback->PlaybackTick();
+        FPlayback->ClockWoke();
 }
 
 void TForm1::AdsTimerTimer()

@@ -19,6 +19,8 @@ namespace {
 
 // How long the player waits before offering samples again to a full output.
 constexpr auto RetryInterval = std::chrono::milliseconds(5);
+// While a text is placed, the output is asked this often whether it is placed yet.
+constexpr auto PlaceRetryInterval = std::chrono::milliseconds(2);
 // The player hands the output at most this many samples at a time.
 constexpr qint64 ChunkSamples = 2048;
 // Synthesisers begin a text with silence of their own (Flite about a fifth of a second,
@@ -393,6 +395,11 @@ void TSpeechVoice::RunPlayer()
     std::unique_lock lock(mutex);
     while (TItem *item = WaitForSamples(lock, at)) {
         if (item->Serial != at.Serial) {
+            if (item->StartAt && !item->Placed) {
+                // Placed, or taken back meanwhile: either way the queue is looked at again.
+                Place(lock, item->Serial);
+                continue;
+            }
             at = {item->Serial, 0, 0};
             item->Started = true;
         }
@@ -413,6 +420,49 @@ void TSpeechVoice::RunPlayer()
 
 // Waits until the player has something to do: the item to play whose next samples (or
 // end) are there. nullptr once the voice stops.
+// Waits until the queued text `serial` is due to be placed, then has the output place its
+// first sample at the text's moment (less the lead-in before its sound), asking again
+// every few milliseconds until it is placed. Returns early when the text is purged or
+// taken back. Holds the lock but while it waits and while the output places.
+void TSpeechVoice::Place(std::unique_lock<std::mutex> &lock, quint64 serial)
+{
+    using namespace std::chrono;
+    for (;;) {
+        TItem *item = FindItem(serial);
+        if (stopping || !item || IsPurged(item->PurgesWhenQueued))
+            return;
+        const TClock::time_point firstSampleAt = *item->StartAt - milliseconds(LeadInMs);
+        if (firstSampleAt - TClock::now() > milliseconds(PlaceAheadMs)) {
+            wakePlayer.wait_until(lock, firstSampleAt - milliseconds(PlaceAheadMs));
+            continue;
+        }
+        const quint64 purgesWhenQueued = item->PurgesWhenQueued;
+        lock.unlock();
+        bool placed = true;
+        {
+            std::lock_guard writeLock(writeMutex);
+            if (!IsPurged(purgesWhenQueued))
+                placed = output->PlaceNext(duration_cast<nanoseconds>(firstSampleAt - TClock::now()).count());
+        }
+        lock.lock();
+        item = FindItem(serial);
+        if (!item)
+            return;
+        if (placed) {
+            item->Placed = true;
+            return;
+        }
+        wakePlayer.wait_for(lock, PlaceRetryInterval);
+    }
+}
+
+TSpeechVoice::TItem *TSpeechVoice::FindItem(quint64 serial)
+{
+    const auto found =
+        std::find_if(queue.begin(), queue.end(), [&](const TItem &item) { return item.Serial == serial; });
+    return found != queue.end() ? &*found : nullptr;
+}
+
 TSpeechVoice::TItem *TSpeechVoice::WaitForSamples(std::unique_lock<std::mutex> &lock, const TPlayhead &at)
 {
     TItem *item = nullptr;
@@ -533,6 +583,16 @@ std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
 
 bool TSpeechVoice::Speak(const QString &text)
 {
+    return Queue(text, std::nullopt);
+}
+
+bool TSpeechVoice::SpeakAt(const QString &text, qint64 inUs)
+{
+    return Queue(text, TClock::now() + std::chrono::microseconds(inUs));
+}
+
+bool TSpeechVoice::Queue(const QString &text, std::optional<TClock::time_point> startAt)
+{
     {
         std::lock_guard lock(mutex);
         TItem item;
@@ -550,12 +610,29 @@ bool TSpeechVoice::Speak(const QString &text)
         }
         item.PurgesWhenQueued = purges;
         item.Serial = ++serials;
-        item.Queued = TClock::now();
+        item.Queued = std::max(TClock::now(), startAt.value_or(TClock::time_point::min()));
+        item.StartAt = startAt;
         queue.push_back(std::move(item));
     }
     wakeRenderers.notify_all();
     wakePlayer.notify_all();
     return true;
+}
+
+void TSpeechVoice::Withdraw()
+{
+    {
+        std::lock_guard lock(mutex);
+        const auto taken = [](const TItem &item) { return item.StartAt && !item.Started; };
+        for (const TItem &item : queue) {
+            // Its speech stays ready: the text is likely named again as due next.
+            if (taken(item) && std::find(ahead.begin(), ahead.end(), item.Text) == ahead.end())
+                ahead.insert(ahead.begin(), item.Text);
+        }
+        std::erase_if(queue, taken);
+    }
+    wakeRenderers.notify_all();
+    wakePlayer.notify_all();
 }
 
 void TSpeechVoice::Purge()

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,12 @@
 // Cancelled and stops at the synthesiser's next check (Open JTalk every 20 ms, the
 // library synthesisers between chunks of a bounded piece).
 //
+// Placed texts: a text queued with SpeakAt is due at a moment. From PlaceAheadMs before
+// it the player has the output place the text's first sample (less its lead-in) at that
+// moment in the stream (IAudioOutput::PlaceNext), then plays it as any other; so its
+// onset follows from the moment it is due, not from when the tick came or the player
+// woke. Withdraw takes back those that have not begun; their speech stays rendered.
+//
 // Waiting texts: a text at the head of the queue whose first samples have not come
 // StallMs after it was queued (a hung synthesis) lets a later text that is ready play
 // first; once a text has begun it plays to its end.
@@ -69,6 +76,9 @@ public:
     static constexpr qint64 MemoryBytes = 64LL * 1024 * 1024;
     static constexpr int WindowSeconds = 20;
     static constexpr int StallMs = 1000;
+    // A text queued to begin at a moment is placed in the output's stream from this long
+    // before it.
+    static constexpr int PlaceAheadMs = 250;
 
     // Starts the threads and the families' synthesisers. The first family is the one the
     // voice speaks with until SetVoice, with its default voice (an empty voice name);
@@ -88,6 +98,10 @@ public:
     void SetVolume(quint16 volume) override;
     void SetRate(int rate) override;
     bool Speak(const QString &text) override;
+    // The player places the text's first sound at its moment (IAudioOutput::PlaceNext),
+    // beginning PlaceAheadMs before it.
+    bool SpeakAt(const QString &text, qint64 inUs) override;
+    void Withdraw() override;
     void Purge() override;
     bool IsSpeaking() override;
     // Switches to the token's family and voice when that family's synthesiser says the
@@ -158,7 +172,9 @@ private:
         std::shared_ptr<TText> Text;
         quint64 PurgesWhenQueued = 0;  // a purge since counts it out
         quint64 Serial = 0;
-        TClock::time_point Queued;
+        TClock::time_point Queued;                  // or the moment it is to begin, when later
+        std::optional<TClock::time_point> StartAt;  // SpeakAt: when its first sound is due
+        bool Placed = false;                        // its first sample is placed at StartAt
         bool Started = false;
     };
     struct TWork
@@ -184,6 +200,8 @@ private:
     // The player thread.
     void RunPlayer();
     TItem *WaitForSamples(std::unique_lock<std::mutex> &lock, const TPlayhead &at);
+    void Place(std::unique_lock<std::mutex> &lock, quint64 serial);
+    TItem *FindItem(quint64 serial);                                     // under mutex
     void FinishItem(TPlayhead &at, const std::shared_ptr<TText> &text);  // under mutex
     void LetPieceGo(TPiece &piece, TPlayhead &at);                       // under mutex
     qint64 HandOver(std::unique_lock<std::mutex> &lock, const TPieceSamples &audio, qint64 from,
@@ -197,6 +215,7 @@ private:
     std::shared_ptr<TText> TextFor(const TKey &key);
     bool IsPurged(quint64 purgesWhenQueued) const;  // any thread
     TKey KeyFor(const QString &text, int volume, int rate) const;
+    bool Queue(const QString &text, std::optional<TClock::time_point> startAt);
     void Finish(TPieceSamples &audio);
 
     std::unique_ptr<IAudioOutput> output;

@@ -87,6 +87,23 @@ private slots:
         QCOMPARE(PlayedSampleCount(output->Played()), wave->FrameCount() * wave->Channels());
     }
 
+    // PlayAt places the cue: its first sample sounds when asked, not when it was handed
+    // over, and the whole cue follows. An unusable image is not placed.
+    void playAtPlacesTheCue()
+    {
+        auto player = NewPlayer();
+        const qint64 askedAt = output->NowNs();
+        QVERIFY(player->PlayAt(startCue, 150));
+        QVERIFY(PlayOut(*player, 5000) > 0);
+        const QList<TSilentAudioOutput::TPlayedChunk> played = output->Played();
+        QVERIFY(!played.isEmpty());
+        QVERIFY2(qAbs(played.first().StartNs - (askedAt + 150'000'000)) < 2'000'000,
+                 qPrintable(QString::number(played.first().StartNs - askedAt)));
+        const TWaveImage start = *TWaveImage::Parse(startCue);
+        QCOMPARE(PlayedSampleCount(played), start.FrameCount() * start.Channels());
+        QVERIFY(!player->PlayAt(Garbage(4096, 7), 150));
+    }
+
     // An unusable image plays nothing, and it still cuts off the cue that was sounding.
     void unusableImageIsSilent_data()
     {

@@ -7,8 +7,8 @@
 #include "speech/TVoiceToken.h"
 
 // A synthesiser that only takes notes. Every call is logged in order as text, such as
-// "SetVolume(50)", "SetRate(-3)", "Speak(hello)", "Speak()", "Purge()", "IsSpeaking()" or
-// "SetVoice(en-us)". The lists RenderAhead is given go to Ahead, one line a call, each
+// "SetVolume(50)", "SetRate(-3)", "Speak(hello)", "Speak()", "SpeakAt(hello @300ms)",
+// "Withdraw()", "Purge()", "IsSpeaking()" or "SetVoice(en-us)". The lists RenderAhead is given go to Ahead, one line a call, each
 // text as "text/volume/rate" and the texts apart by a space ("a/50/-3 b/100/0"): they
 // are kept out of Calls because they change nothing that is heard. The test sets what
 // Speak and SetVoice answer and whether it is speaking. The record belongs to the test, so it can still be read after the code under
@@ -38,6 +38,12 @@ public:
         record.Calls << QStringLiteral("Speak(%1)").arg(text);
         return record.SpeakResult;
     }
+    bool SpeakAt(const QString &text, qint64 inUs) override
+    {
+        record.Calls << QStringLiteral("SpeakAt(%1 @%2ms)").arg(text).arg(inUs / 1000);
+        return record.SpeakResult;
+    }
+    void Withdraw() override { record.Calls << QStringLiteral("Withdraw()"); }
     void Purge() override { record.Calls << QStringLiteral("Purge()"); }
     bool IsSpeaking() override
     {

@@ -83,7 +83,15 @@ public:
         : log(log)
     {}
     void Play(const QByteArray &image) override { log << QString("cue %1").arg(image.size()); }
+    bool PlayAt(const QByteArray &image, int inMs) override
+    {
+        if (!places)
+            return ICuePlayer::PlayAt(image, inMs);
+        log << QString("cue %1 in %2 ms").arg(image.size()).arg(inMs);
+        return true;
+    }
     Log &log;
+    bool places = false;  // places its cues, as a player with a sound server does
 };
 
 // What a stretch of the log spoke: "text volume rate" for each Speak, with the volume
@@ -257,8 +265,8 @@ private slots:
         rig.Add(3, "a");
         rig.events.At(0).Fired = true;
         rig.engine.TogglePlayback();
-        const Log expected{"refresh",   "clock 0:00", "next Time.NextNone",    "repaint", "clock start",
-                           "editing 0", StartCue,     "caption Playback.Pause"};
+        const Log expected{"refresh", "clock 0:00",  "next Time.NextNone", "repaint",
+                           StartCue,  "clock start", "editing 0",          "caption Playback.Pause"};
         QCOMPARE(rig.log, expected);
         QCOMPARE(rig.events.At(0).Text, QString("a"));
         QCOMPARE(rig.events.At(1).Fired, false);
@@ -994,20 +1002,22 @@ private slots:
     void ticksKeepToTheRunsOwnSeconds()
     {
         Rig rig;
+        // The clock wakes SpeechLeadMs before each tick to hand its texts over.
+        const auto toTick = [&] { return rig.clock.alignedMs + TPlaybackEngine::SpeechLeadMs; };
         rig.Add(42, "forty-two");
         rig.Add(50, "fifty");
         rig.engine.ContinueAtMs(40'300, std::nullopt);
         QCOMPARE(rig.engine.ElapsedSec(), 40);
-        QCOMPARE(rig.clock.alignedMs, 700);
+        QCOMPARE(toTick(), 700);
         rig.runTime->AdvanceMs(700);
         rig.engine.PlaybackTick();
         QCOMPARE(rig.engine.ElapsedSec(), 41);
-        QCOMPARE(rig.clock.alignedMs, 1000);
+        QCOMPARE(toTick(), 1000);
         // A stall of 3.4 s: the real second at once, the next tick on the grid again.
         rig.runTime->AdvanceMs(3'400);
         rig.engine.PlaybackTick();
         QCOMPARE(rig.engine.ElapsedSec(), 44);
-        QCOMPARE(rig.clock.alignedMs, 600);
+        QCOMPARE(toTick(), 600);
         QVERIFY(rig.log.contains("Speak(forty-two)"));
 
         // Stopped at 44.4 s and taken back 2.25 s later: 46.65 s, on the same grid.
@@ -1016,7 +1026,81 @@ private slots:
         QCOMPARE(rig.engine.StoppedRunPassedSec(), std::optional<qint32>(46));
         QVERIFY(rig.engine.ContinueStoppedRun());
         QCOMPARE(rig.engine.ElapsedSec(), 46);
-        QCOMPARE(rig.clock.alignedMs, 350);
+        QCOMPARE(toTick(), 350);
+    }
+
+    // SpeechLeadMs before each second the clock wakes and hands that second's texts to the
+    // voice, to begin on it; the tick then says nothing twice. A pause, an edit or time
+    // added in between takes them back, and what is due then is handed over again.
+    void textsAreHandedOverAheadOfTheirSecond_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("calls");  // from the change to the tick
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("untouched") << "" << QStringList{} << QStringList{"one"};
+        QTest::newRow("paused, resumed") << "pause" << QStringList{"Withdraw()", "SpeakAt(one @300ms)"}
+                                         << QStringList{"one"};
+        QTest::newRow("edited") << "edit" << QStringList{"Withdraw()", "SpeakAt(uno @300ms)"} << QStringList{"uno"};
+        QTest::newRow("time added") << "add" << QStringList{"Withdraw()"} << QStringList{};
+        QTest::newRow("switched off") << "off" << QStringList{"Withdraw()"} << QStringList{};
+    }
+    void textsAreHandedOverAheadOfTheirSecond()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, fired);
+        Rig rig;
+        rig.Add(1, "one", true, 80, 2);
+        rig.Add(2, "two");
+        rig.Start();
+        QCOMPARE(rig.clock.alignedMs, 1000 - TPlaybackEngine::SpeechLeadMs);
+        rig.runTime->AdvanceMs(rig.clock.alignedMs);
+        rig.engine.ClockWoke();
+        QCOMPARE(rig.log, (Log{"SetVolume(80)", "SetRate(2)", "SpeakAt(one @300ms)"}));
+        QCOMPARE(rig.engine.ElapsedSec(), 0);
+        QCOMPARE(rig.clock.alignedMs, TPlaybackEngine::SpeechLeadMs);
+
+        rig.log.clear();
+        if (how == "pause") {
+            rig.engine.TogglePlayback();
+            rig.engine.TogglePlayback();
+        } else if (how == "edit") {
+            rig.events.At(0).Text = "uno";
+            rig.engine.ListEdited();
+        } else if (how == "add") {
+            rig.engine.AddTime(5);
+        } else if (how == "off") {
+            rig.events.At(0).Enabled = false;
+            rig.engine.ListEdited();
+        }
+        while (rig.engine.ElapsedSec() < 1) {
+            rig.runTime->AdvanceMs(rig.clock.alignedMs);
+            rig.engine.ClockWoke();
+        }
+        static const QRegularExpression speech("^(Speak|SpeakAt|Withdraw|Purge)\\(");
+        QCOMPARE(rig.log.filter(speech), calls);
+        QCOMPARE(rig.Texts(&TEventItem::Fired), fired);
+        // The next second is handed over in its turn.
+        QCOMPARE(rig.clock.alignedMs, 1000 - TPlaybackEngine::SpeechLeadMs);
+    }
+
+    // With a cue player that places its cues, the run's zero is the start cue's first
+    // sound, CueLeadMs after Start: every second, its hand-over and its tick count from it.
+    void theStartCueIsTheRunsZero()
+    {
+        Rig rig;
+        rig.cuePlayer.places = true;
+        rig.Add(1, "one");
+        rig.engine.TogglePlayback();
+        QVERIFY(rig.log.contains(QString("%1 in %2 ms").arg(StartCue).arg(TPlaybackEngine::CueLeadMs)));
+        QCOMPARE(rig.clock.alignedMs, TPlaybackEngine::CueLeadMs + 1000 - TPlaybackEngine::SpeechLeadMs);
+        rig.runTime->AdvanceMs(rig.clock.alignedMs);
+        rig.log.clear();
+        rig.engine.ClockWoke();
+        QCOMPARE(rig.log.filter("SpeakAt"), QStringList{"SpeakAt(one @300ms)"});
+        rig.runTime->AdvanceMs(rig.clock.alignedMs);
+        rig.engine.ClockWoke();
+        QCOMPARE(rig.engine.ElapsedSec(), 1);
     }
 };
 

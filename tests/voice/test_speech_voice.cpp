@@ -187,6 +187,29 @@ private slots:
         QVERIFY(rig.output->Played().first().StartNs >= releasedAgain);
     }
 
+    // A text queued to begin at a moment sounds then, not when it was queued: its first
+    // sample is placed 20 ms (the lead-in) before it. One taken back before it begins is
+    // never heard.
+    void placedTextBeginsOnItsMoment()
+    {
+        TRig rig;
+        rig.voice->RenderAhead({{"placed", 100, 0}});
+        QTRY_COMPARE(rig.voice->AheadReady(), 1);
+        const qint64 queuedAt = rig.output->NowNs();
+        rig.voice->SpeakAt("placed", 400'000);
+        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        const qint64 soundAt = rig.output->Played().first().StartNs + 20'000'000;
+        QVERIFY2(qAbs(soundAt - (queuedAt + 400'000'000)) < 2'000'000, qPrintable(QString::number(soundAt - queuedAt)));
+        QTRY_VERIFY(!rig.voice->IsSpeaking());
+
+        rig.output->ClearRecording();
+        rig.voice->SpeakAt("taken back", 300'000);
+        rig.voice->Withdraw();
+        QVERIFY(!rig.voice->IsSpeaking());
+        QTest::qWait(400);
+        QVERIFY(rig.output->Played().isEmpty());
+    }
+
     // A voice change renders again what was rendered ahead with the old voice, and the
     // renders with the old voice are abandoned; texts no longer named are dropped.
     void voiceChangeRendersAheadAgain()
