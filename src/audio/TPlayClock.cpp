@@ -14,10 +14,12 @@ void TPlayClock::SetFormat(int rate, int channelCount)
     channels = std::max(channelCount, 1);
 }
 
-qint64 TPlayClock::Add(qint64 count, qint64 nowNs)
+qint64 TPlayClock::Add(qint64 count, qint64 nowNs, bool silence)
 {
     const qint64 startNs = std::max(endNs, nowNs);
     endNs = startNs + DurationNs(count);
+    if (!silence)
+        soundEndNs = endNs;
     return startNs;
 }
 

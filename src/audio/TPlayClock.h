@@ -20,8 +20,9 @@ public:
     // counted before keeps its end.
     void SetFormat(int sampleRate, int channels);
     // Counts count samples (whole frames) written at nowNs into the end of the sound, and
-    // returns the moment they begin to play.
-    qint64 Add(qint64 count, qint64 nowNs);
+    // returns the moment they begin to play. Silence written only to place what follows
+    // (`silence`) is not sound: IsPlaying does not count it.
+    qint64 Add(qint64 count, qint64 nowNs, bool silence = false);
     // Sound that plays nowhere, taken at the pace it would play: of count samples (whole
     // frames) written at nowNs into a buffer that holds bufferNs of sound, takes what has
     // room there, in whole frames: none while the buffer is full, at least one frame
@@ -32,13 +33,14 @@ public:
     // ends later.
     void PlaceNext(qint64 atNs) { endNs = std::max(endNs, atNs); }
     // Forgets the sound that has not played yet: nothing is playing any more.
-    void Clear() { endNs = 0; }
+    void Clear() { endNs = soundEndNs = 0; }
 
     // The moment the last sample written has played; 0 when nothing was written since Clear.
     qint64 EndNs() const { return endNs; }
     // True at nowNs while written sound has yet to play, or has ended less than lingerNs
-    // before (the device's own latency, for an output that plays through one).
-    bool IsPlaying(qint64 nowNs, qint64 lingerNs = 0) const { return endNs != 0 && nowNs < endNs + lingerNs; }
+    // before (the device's own latency, for an output that plays through one). Silence
+    // that places a sound counts only once that sound is written.
+    bool IsPlaying(qint64 nowNs, qint64 lingerNs = 0) const { return soundEndNs != 0 && nowNs < soundEndNs + lingerNs; }
     // How long the written sound still plays at nowNs.
     qint64 QueuedNs(qint64 nowNs) const { return endNs > nowNs ? endNs - nowNs : 0; }
     // How long count samples play.
@@ -48,4 +50,5 @@ private:
     int sampleRate = 1;
     int channels = 1;
     qint64 endNs = 0;
+    qint64 soundEndNs = 0;  // the end of the latest sound, silence that places it aside
 };

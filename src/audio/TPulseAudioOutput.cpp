@@ -126,7 +126,7 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
 }
 
 // Hands as many whole frames as the server's buffer has room for to the ready stream.
-qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now)
+qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now, bool silence)
 {
     // A stream that was corked or had run dry begins to play again with this write: the
     // server's timing from before no longer says where sound plays.
@@ -156,7 +156,7 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
         timingFresh = false;
         Forget(pa_stream_update_timing_info(stream, OnTiming, this));
     }
-    playClock.Add(n, Ns(now));
+    playClock.Add(n, Ns(now), silence);
     SetIdleTimer(std::uint64_t(playClock.EndNs() / 1000) + CorkAfterUs, now);
     return n;
 }
@@ -208,7 +208,7 @@ qint64 TPulseAudioOutput::WriteSilence(qint64 ns, std::uint64_t now)
     if (frames <= 0)
         return 0;
     const std::vector<qint16> silence(size_t(frames * channels), 0);
-    return WriteToServer(silence.data(), qint64(silence.size()), now) / channels;
+    return WriteToServer(silence.data(), qint64(silence.size()), now, true) / channels;
 }
 
 // How long from now a sample written now waits before it plays, from the server's timing

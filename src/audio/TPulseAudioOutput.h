@@ -68,9 +68,9 @@ public:
     static constexpr std::uint64_t CorkAfterUs = 500'000;
     // Placing a sound (PlaceNext): a stream that is not playing is started with this much
     // silence, and kept from running dry with it until the moment is near.
-    static constexpr qint64 KeepAliveNs = 40'000'000;
+    static constexpr qint64 KeepAliveNs = 50'000'000;
     // The silence that places a sound is written once the moment is this near.
-    static constexpr qint64 PlaceWithinNs = 60'000'000;
+    static constexpr qint64 PlaceWithinNs = 250'000'000;
 
     // streamName is what the sound server's mixer shows for this output; clock is what it
     // keeps time by (a test passes one that it moves on itself).
@@ -108,7 +108,7 @@ private:
     bool BeginConnecting(std::uint64_t now);
     bool StreamReady() const;
     bool StartStream(std::uint64_t now);
-    qint64 WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now);
+    qint64 WriteToServer(const qint16 *samples, qint64 count, std::uint64_t now, bool silence = false);
     void DropStream();
     void Disconnect();
     void Fail(std::uint64_t now);

@@ -227,7 +227,8 @@ void TPlaybackEngine::StopPlayback()
 {
     if (FPlayState != psStopped) {
         // Remembered before the voice is cut off: whether it was still saying the latest
-        // announcement.
+        // announcement (what was handed over for the next second is not that).
+        WithdrawHandedOver();
         TStoppedRun run;
         run.ZeroMs = zeroMs;
         run.Paused = FPlayState == psPaused;

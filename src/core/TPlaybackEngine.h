@@ -55,7 +55,7 @@ public:
     static constexpr qint32 MissedAfterSec = 60;
     // How long before its second a text is handed to the voice: more than the sound
     // server takes to start a stream and play what it is given.
-    static constexpr int SpeechLeadMs = 300;
+    static constexpr int SpeechLeadMs = 500;
     // How long after Start the start cue sounds, placed: the time the cue's stream takes
     // to start, with room to spare.
     static constexpr int CueLeadMs = 150;

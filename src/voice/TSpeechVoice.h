@@ -78,7 +78,7 @@ public:
     static constexpr int StallMs = 1000;
     // A text queued to begin at a moment is placed in the output's stream from this long
     // before it.
-    static constexpr int PlaceAheadMs = 250;
+    static constexpr int PlaceAheadMs = 400;
 
     // Starts the threads and the families' synthesisers. The first family is the one the
     // voice speaks with until SetVoice, with its default voice (an empty voice name);

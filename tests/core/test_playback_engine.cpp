@@ -94,6 +94,12 @@ public:
     bool places = false;  // places its cues, as a player with a sound server does
 };
 
+// A text handed to the voice SpeechLeadMs ahead of its second, as the log shows it.
+QString Handed(const QString &text)
+{
+    return QString("SpeakAt(%1 @%2ms)").arg(text).arg(TPlaybackEngine::SpeechLeadMs);
+}
+
 // What a stretch of the log spoke: "text volume rate" for each Speak, with the volume
 // and rate set just before it.
 QStringList Spoken(const Log &log)
@@ -1002,22 +1008,25 @@ private slots:
     void ticksKeepToTheRunsOwnSeconds()
     {
         Rig rig;
-        // The clock wakes SpeechLeadMs before each tick to hand its texts over.
-        const auto toTick = [&] { return rig.clock.alignedMs + TPlaybackEngine::SpeechLeadMs; };
+        // The clock wakes SpeechLeadMs before a tick to hand its texts over, when there is
+        // that much time left before it.
+        const auto wakeFor = [](int msToTick) {
+            return msToTick > TPlaybackEngine::SpeechLeadMs ? msToTick - TPlaybackEngine::SpeechLeadMs : msToTick;
+        };
         rig.Add(42, "forty-two");
         rig.Add(50, "fifty");
         rig.engine.ContinueAtMs(40'300, std::nullopt);
         QCOMPARE(rig.engine.ElapsedSec(), 40);
-        QCOMPARE(toTick(), 700);
+        QCOMPARE(rig.clock.alignedMs, wakeFor(700));
         rig.runTime->AdvanceMs(700);
         rig.engine.PlaybackTick();
         QCOMPARE(rig.engine.ElapsedSec(), 41);
-        QCOMPARE(toTick(), 1000);
+        QCOMPARE(rig.clock.alignedMs, wakeFor(1000));
         // A stall of 3.4 s: the real second at once, the next tick on the grid again.
         rig.runTime->AdvanceMs(3'400);
         rig.engine.PlaybackTick();
         QCOMPARE(rig.engine.ElapsedSec(), 44);
-        QCOMPARE(toTick(), 600);
+        QCOMPARE(rig.clock.alignedMs, wakeFor(600));
         QVERIFY(rig.log.contains("Speak(forty-two)"));
 
         // Stopped at 44.4 s and taken back 2.25 s later: 46.65 s, on the same grid.
@@ -1026,7 +1035,7 @@ private slots:
         QCOMPARE(rig.engine.StoppedRunPassedSec(), std::optional<qint32>(46));
         QVERIFY(rig.engine.ContinueStoppedRun());
         QCOMPARE(rig.engine.ElapsedSec(), 46);
-        QCOMPARE(toTick(), 350);
+        QCOMPARE(rig.clock.alignedMs, wakeFor(350));
     }
 
     // SpeechLeadMs before each second the clock wakes and hands that second's texts to the
@@ -1038,9 +1047,8 @@ private slots:
         QTest::addColumn<QStringList>("calls");  // from the change to the tick
         QTest::addColumn<QStringList>("fired");
         QTest::newRow("untouched") << "" << QStringList{} << QStringList{"one"};
-        QTest::newRow("paused, resumed") << "pause" << QStringList{"Withdraw()", "SpeakAt(one @300ms)"}
-                                         << QStringList{"one"};
-        QTest::newRow("edited") << "edit" << QStringList{"Withdraw()", "SpeakAt(uno @300ms)"} << QStringList{"uno"};
+        QTest::newRow("paused, resumed") << "pause" << QStringList{"Withdraw()", Handed("one")} << QStringList{"one"};
+        QTest::newRow("edited") << "edit" << QStringList{"Withdraw()", Handed("uno")} << QStringList{"uno"};
         QTest::newRow("time added") << "add" << QStringList{"Withdraw()"} << QStringList{};
         QTest::newRow("switched off") << "off" << QStringList{"Withdraw()"} << QStringList{};
     }
@@ -1056,7 +1064,7 @@ private slots:
         QCOMPARE(rig.clock.alignedMs, 1000 - TPlaybackEngine::SpeechLeadMs);
         rig.runTime->AdvanceMs(rig.clock.alignedMs);
         rig.engine.ClockWoke();
-        QCOMPARE(rig.log, (Log{"SetVolume(80)", "SetRate(2)", "SpeakAt(one @300ms)"}));
+        QCOMPARE(rig.log, (Log{"SetVolume(80)", "SetRate(2)", Handed("one")}));
         QCOMPARE(rig.engine.ElapsedSec(), 0);
         QCOMPARE(rig.clock.alignedMs, TPlaybackEngine::SpeechLeadMs);
 
@@ -1097,7 +1105,7 @@ private slots:
         rig.runTime->AdvanceMs(rig.clock.alignedMs);
         rig.log.clear();
         rig.engine.ClockWoke();
-        QCOMPARE(rig.log.filter("SpeakAt"), QStringList{"SpeakAt(one @300ms)"});
+        QCOMPARE(rig.log.filter("SpeakAt"), QStringList{Handed("one")});
         rig.runTime->AdvanceMs(rig.clock.alignedMs);
         rig.engine.ClockWoke();
         QCOMPARE(rig.engine.ElapsedSec(), 1);

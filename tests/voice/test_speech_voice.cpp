@@ -203,10 +203,10 @@ private slots:
         QTRY_VERIFY(!rig.voice->IsSpeaking());
 
         rig.output->ClearRecording();
-        rig.voice->SpeakAt("taken back", 300'000);
+        rig.voice->SpeakAt("taken back", 1'000'000);
         rig.voice->Withdraw();
         QVERIFY(!rig.voice->IsSpeaking());
-        QTest::qWait(400);
+        QTest::qWait(1200);
         QVERIFY(rig.output->Played().isEmpty());
     }
 
