@@ -70,6 +70,8 @@ private slots:
             << u"First. CBT方式の試験です。Wi-Fiを切ってください。Thank you."_qs
             << QStringList{"First.", u"CBT方式の試験です。Wi-Fiを切ってください。"_qs, "Thank you."};
         QTest::newRow("punctuation only") << u"。。！ … ?"_qs << QStringList{};
+        QTest::newRow("emoji only") << u"😀🎉 ⏰!"_qs << QStringList{};
+        QTest::newRow("kanji outside the basic plane says something") << u"𠀋"_qs << QStringList{u"𠀋"_qs};
         QTest::newRow("empty") << QString() << QStringList{};
     }
 
@@ -121,6 +123,58 @@ private slots:
                 QVERIFY2(piece.endsWith(pieceEnd), qPrintable(piece));
         }
         QCOMPARE(Letters(pieces.join(QString())), Letters(text));
+    }
+
+    // Text without punctuation is cut where a reader would breathe, in pieces the
+    // synthesiser renders at its normal pace: Japanese at most JapaneseMaxLength.
+    void withoutPunctuation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");  // empty: only the bounds are checked
+
+        QString phrases;
+        for (int i = 0; i < 6; ++i)
+            phrases += u"受験者は試験監督者の指示に従って"_qs;  // 16 characters, no clause mark
+        QTest::newRow("Japanese without clause marks, cut after kana")
+            << phrases
+            << QStringList{phrases.left(16 * 3) + u"受験者は試験監督者の"_qs,
+                           u"指示に従って"_qs + phrases.left(16 * 2)};
+        QString blanks;
+        for (int i = 0; i < 5; ++i)
+            blanks += u"答案用紙に名前を書いてください　"_qs;
+        QTest::newRow("Japanese with blanks, cut at a blank")
+            << blanks.trimmed()
+            << QStringList{
+                   u"答案用紙に名前を書いてください　答案用紙に名前を書いてください　答案用紙に名前を書いてください"_qs,
+                   u"答案用紙に名前を書いてください　答案用紙に名前を書いてください"_qs};
+        QString mixed;
+        for (int i = 0; i < 4; ++i)
+            mixed += u"ログインしたらStartボタンを押して"_qs;
+        QTest::newRow("Japanese and Latin, cut at a script change")
+            << mixed << QStringList{mixed.left(19 * 3), mixed.left(19)};
+        QString run;
+        while (run.size() < 2000)
+            run += u"注意事項をよく読んでから解答を始めてください"_qs;
+        QTest::newRow("2,000 characters of Japanese in one run") << run << QStringList{};
+        QTest::newRow("kanji alone, cut at the bound") << QString(130, QChar(u'漢')) << QStringList{};
+        // A kanji word and its kana ending stay together: no cut at 始|め.
+        QTest::newRow("short Japanese stays whole")
+            << u"試験を始めてください"_qs << QStringList{u"試験を始めてください"_qs};
+    }
+
+    void withoutPunctuation()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        const QStringList got = TTextSplitter::Split(text);
+        if (!pieces.isEmpty())
+            QCOMPARE(got, pieces);
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QVERIFY2(got[i].size() <= TTextSplitter::JapaneseMaxLength, qPrintable(got[i]));
+            if (i + 1 < got.size())  // no piece but the rest at the end is a mere word
+                QVERIFY2(got[i].size() >= TTextSplitter::JapaneseMaxLength / 3, qPrintable(got[i]));
+        }
+        QCOMPARE(Letters(got.join(QString())), Letters(text));
     }
 
     void voices_data()
