@@ -227,6 +227,31 @@ private slots:
         QCOMPARE(got, expected);
         QCOMPARE(rules.CanRead(text, chosen), !expected.join(QString()).contains(QLatin1String("|none")));
     }
+
+    // A piece whose synthesiser failed or hung goes to the next family that reads it.
+    void fallbacks_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<TVoiceToken>("failed");
+        QTest::addColumn<QString>("expected");  // voice id, or "none"
+
+        QTest::newRow("Open JTalk to espeak-ng Japanese") << u"試験を始めます。"_qs << OpenJTalk << "jpx/ja";
+        QTest::newRow("espeak-ng Japanese to Open JTalk") << u"試験を始めます。"_qs << EspeakJa << OpenJTalk.Id;
+        QTest::newRow("Latin inside Japanese stays Japanese") << u"CBT方式です。"_qs << OpenJTalk << "jpx/ja";
+        QTest::newRow("digits keep the failed voice's script") << "10:00" << OpenJTalk << "jpx/ja";
+        QTest::newRow("Flite to espeak-ng English") << "Five minutes left." << Slt << "gmw/en-US";
+        QTest::newRow("espeak-ng English to Flite") << "Five minutes left." << EspeakEn << "slt";
+        QTest::newRow("Russian has no other family") << u"Осталось пять минут."_qs << EspeakRu << "none";
+    }
+
+    void fallbacks()
+    {
+        QFETCH(QString, piece);
+        QFETCH(TVoiceToken, failed);
+        QFETCH(QString, expected);
+        const TScriptVoices rules({OpenJTalk, Slt, EspeakEn, EspeakJa, EspeakDe, EspeakRu, EspeakCmn});
+        QCOMPARE(Named(rules.FallbackFor(piece, failed)), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTextPieces)
