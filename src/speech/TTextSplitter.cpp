@@ -117,13 +117,14 @@ bool IsScriptBreak(const QString &text, qsizetype i)
     return before == TLetter::Hiragana || before == TLetter::Latin || after == TLetter::Latin;
 }
 
-// Cuts one sentence longer than maxLength into pieces of at most maxLength: after the
-// last clause mark within the bound, else at the last blank, else at the last script
-// change in its later two thirds (so no piece is a mere word), else at the bound.
-void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, QStringList &out)
+// Cuts one sentence longer than maxLength into pieces of at most maxLength (the first of
+// them at most firstLength): after the last clause mark within the bound, else at the
+// last blank, else at the last script change in its later two thirds (so no piece is a
+// mere word), else at the bound.
+void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, int firstLength, QStringList &out)
 {
-    while (to - from > maxLength) {
-        const qsizetype limit = from + maxLength;  // the piece is [from, cut)
+    for (int bound = firstLength; to - from > bound; bound = maxLength) {
+        const qsizetype limit = from + bound;  // the piece is [from, cut)
         qsizetype cut = -1;
         for (qsizetype i = limit - 1; i > from && cut < 0; --i)
             if (IsClauseMark(text[i]))
@@ -131,7 +132,7 @@ void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, Q
         for (qsizetype i = limit; i > from && cut < 0; --i)
             if (text[i].isSpace())
                 cut = i;
-        for (qsizetype i = limit; i > from + maxLength / 3 && cut < 0; --i)
+        for (qsizetype i = limit; i > from + bound / 3 && cut < 0; --i)
             if (IsScriptBreak(text, i))
                 cut = i;
         if (cut < 0) {
@@ -145,20 +146,32 @@ void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, Q
     out << text.mid(from, to - from);
 }
 
-// The bound for one sentence: Japanese (and Chinese characters alone) is held to
-// JapaneseMaxLength, which Open JTalk renders in well under a second even on a busy
-// machine.
-int BoundFor(const QString &text, qsizetype from, qsizetype to, int maxLength)
+// Cuts one sentence into pieces: Japanese (and Chinese characters alone) is held to
+// JapaneseMaxLength, about 8 s of speech, which Open JTalk renders with about 2 s of CPU,
+// and the text's first piece to JapaneseFirstLength, so that its first sound comes in
+// half that even when nothing was rendered ahead.
+void CutSentence(const QString &text, qsizetype from, qsizetype to, int maxLength, QStringList &out)
 {
     const TScriptVoices::TScript script = TScriptVoices::ScriptOf(text.mid(from, to - from));
-    if (script == TScriptVoices::Japanese || script == QChar::Script_Han)
-        return std::min(maxLength, TTextSplitter::JapaneseMaxLength);
-    return maxLength;
+    if (script == TScriptVoices::Japanese || script == QChar::Script_Han) {
+        const int bound = std::min(maxLength, TTextSplitter::JapaneseMaxLength);
+        CutLong(text, from, to, bound, out.isEmpty() ? TTextSplitter::JapaneseFirstLength : bound, out);
+    } else {
+        CutLong(text, from, to, maxLength, maxLength, out);
+    }
 }
 
 }  // namespace
 
 bool TTextSplitter::HasSomethingToSay(const QString &text)
+{
+    for (QChar c : text)
+        if (c.isLetterOrNumber() || c.isSurrogate())
+            return true;
+    return false;
+}
+
+bool TTextSplitter::HasLettersOrDigits(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -192,11 +205,11 @@ QStringList TTextSplitter::Split(const QString &text, int maxLength)
         if (end < 0)
             continue;
         if (end > start)
-            CutLong(text, start, end, BoundFor(text, start, end, maxLength), sentences);
+            CutSentence(text, start, end, maxLength, sentences);
         start = IsLineBreak(c) ? i + 1 : end;
     }
     if (start < n)
-        CutLong(text, start, n, BoundFor(text, start, n, maxLength), sentences);
+        CutSentence(text, start, n, maxLength, sentences);
 
     // Then trimmed, empty ones left out, and short neighbours of one script joined.
     QStringList pieces;

@@ -71,8 +71,10 @@ void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPalette &pal = option.palette;
     const int row = index.row();
     constexpr int Inset = 4;
-    // A text that will pass in silence ends its cell with a mark (the tooltip says why).
-    const bool warned = row > 0 && index.data(TEventTableModel::WarningRole).toBool();
+    // A text still to come that will pass in silence ends its cell with a mark (the
+    // tooltip says why); once fired, its row is grey like the others.
+    const bool warned = row > 0 && !index.data(TEventTableModel::FiredRole).toBool()
+                        && index.data(TEventTableModel::WarningRole).toBool();
     const int markSize = std::max(8, painter->fontMetrics().height() * 2 / 3);
     const QRect textRect = rect.adjusted(Inset, Inset, warned ? -(markSize + 2 * Inset) : 0, 0);
     const QString text = FittedText(index.data(Qt::DisplayRole).toString(), painter->fontMetrics(), textRect.width());

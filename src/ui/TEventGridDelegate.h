@@ -7,8 +7,9 @@
 // Draws every cell of the event grid: the header row in button-face colours, event rows
 // with the selection, the pale blue of the firing row and the grey text of fired events,
 // a standard check box centred in column 0, and texts 4 pixels in from the top-left,
-// cut to the cell's width with an ellipsis; a text that carries a warning (it will pass
-// in silence: TEventTableModel::WarningRole) ends its cell with a small warning mark. However long an event text is, only a prefix
+// cut to the cell's width with an ellipsis; a text not yet fired that carries a warning
+// (it will pass in silence: TEventTableModel::WarningRole) ends its cell with a small
+// warning mark. However long an event text is, only a prefix
 // that can fill the cell is measured and drawn, so a repaint costs the same for a text of
 // ten characters and one of a hundred thousand.
 // Window's thread only; nothing blocks.

@@ -27,7 +27,6 @@
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
 #include "speech/TSpeechEngine.h"
-#include "speech/TTextSplitter.h"
 #include "speech/TextCut.h"
 #include "ui/TAddTimeDialog.h"
 #include "ui/TBannerPanel.h"
@@ -173,7 +172,7 @@ void TForm1::UseList(TListParts parts)
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
     GridModel->SetTextWarning([this](const QString &text) {
-        if (!text.trimmed().isEmpty() && !TTextSplitter::HasSomethingToSay(text))
+        if (FVoiceBox->SaysNothing(text))
             return TUiTexts::Text("Message.NothingToSay", FLanguage.Code());
         return FVoiceBox->CanRead(text) ? QString() : TUiTexts::Text("Message.NoVoiceReadsText", FLanguage.Code());
     });

@@ -78,12 +78,14 @@ void LowerRendererPriority()
 class TSpeechVoice::TRenderSink final : public ISampleSink
 {
 public:
-    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TPieceSamples> audio)
+    // `characters`: the length of the piece, which the hang limit grows with.
+    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TPieceSamples> audio,
+                qsizetype characters)
         : voice(voice)
         , text(std::move(text))
         , audio(std::move(audio))
         , volume(this->text->Key.Volume)
-        , hangLimit(voice.hangLimitMs.load())
+        , hangLimit(voice.hangLimitMs.load() + qint64(HangPerCharacterMs) * characters)
         , lastSamples(TClock::now())
     {}
 
@@ -272,7 +274,7 @@ void TSpeechVoice::RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer 
     piece.Audio = audio;
     const ISynthesizer::TRequest request{piece.Voice, piece.Text, work.Text->Key.Rate};
     lock.unlock();
-    TRenderSink sink(*this, work.Text, audio);
+    TRenderSink sink(*this, work.Text, audio, request.Text.size());
     const bool rendered = synthesizer.Render(request, sink);
     const bool hung = sink.Hung();
     const bool abandoned = sink.Cancelled() && !hung;
@@ -304,7 +306,8 @@ bool TSpeechVoice::GiveToFallback(TPiece &piece, bool hung)
         || std::find(failed.begin(), failed.end(), next.Family) != failed.end())
         return false;
     qWarning() << "TSpeechVoice: the synthesiser" << piece.Family
-               << (hung ? QStringLiteral("delivered nothing for %1 ms").arg(hangLimitMs.load())
+               << (hung ? QStringLiteral("delivered nothing for %1 ms")
+                              .arg(hangLimitMs.load() + qint64(HangPerCharacterMs) * piece.Text.size())
                         : QStringLiteral("failed"))
                << "; read by" << next.Family << next.Id << "instead:" << Shown(piece.Text);
     piece.Family = next.Family;

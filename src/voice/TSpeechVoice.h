@@ -85,11 +85,14 @@ public:
     // reached (by texts rendered ahead of it): enough to ride out a slow piece.
     static constexpr int HeadReserveSeconds = 20;
     static constexpr int StallMs = 1000;
-    // A synthesis that has delivered no samples for this long is hung and its piece goes
-    // to the next family. Open JTalk delivers a piece only once it is wholly rendered:
-    // a piece of 60 characters takes about 0.4 s idle and a few times that beside a
-    // build; espeak-ng and Flite deliver their first samples within tenths of a second.
-    static constexpr int HangLimitMs = 5000;
+    // A synthesis that has delivered no samples for HangLimitMs plus HangPerCharacterMs
+    // for each character of its piece is hung, and its piece goes to the next family.
+    // Open JTalk delivers a piece only once it is wholly rendered: a piece of 60
+    // characters takes about 0.4 s idle, and was seen to take over 5 s beside a build
+    // and a benchmark on 2 cores, so such a piece is given 10 s; espeak-ng and Flite
+    // deliver their first samples within tenths of a second.
+    static constexpr int HangLimitMs = 4000;
+    static constexpr int HangPerCharacterMs = 100;
 
     // Starts the threads and the families' synthesisers. The first family is the one the
     // voice speaks with until SetVoice, with its default voice (an empty voice name);
@@ -123,8 +126,9 @@ public:
     // Changes the memory bound (tests). Any thread; takes the voice's lock for a moment,
     // which no render holds, so it never waits for synthesis.
     void SetMemoryLimit(qint64 bytes);
-    // Changes the time after which a synthesis without samples counts as hung (tests).
-    // Any thread; applies to renders begun afterwards.
+    // Changes the time after which a synthesis without samples counts as hung, before
+    // the time per character is added (tests). Any thread; applies to renders begun
+    // afterwards.
     void SetHangLimit(std::chrono::milliseconds limit) { hangLimitMs = int(limit.count()); }
     // Tests and benchmarks, any thread: how many texts of the current list are wholly
     // rendered, and the bytes of every rendered sample held. Each takes the voice's lock
