@@ -76,6 +76,12 @@ QVariant TEventTableModel::data(const QModelIndex &index, int role) const
             tip += QStringLiteral("<p><b>") + warning.toHtmlEscaped() + QStringLiteral("</b></p>");
         return tip;
     }
+    case WarningRole: {
+        const TEventItem *item = index.column() == 2 ? events.AtRow(row) : nullptr;
+        if (!item)
+            return {};
+        return !item->Text.isEmpty() && textWarning && !textWarning(item->Text).isEmpty();
+    }
     case FiredRole:
     case EnabledRole:
     case MissedRole: {

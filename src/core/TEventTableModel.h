@@ -31,8 +31,10 @@ public:
         FiredRole = Qt::UserRole + 1,  // bool: the event has fired in this run
         EnabledRole,                   // bool: the event's Enabled flag
         HeaderRole,                    // bool: the row is the header row
-        MissedRole                     // bool: the event fell due while the clock stood still and
+        MissedRole,                    // bool: the event fell due while the clock stood still and
                                        // was passed by unsaid (it is fired too, shown so)
+        WarningRole                    // bool: the text cell carries a warning (the text warning
+                                       // has one for its text): the row shows a mark
     };
 
     explicit TEventTableModel(const TEventList &events, QObject *parent = nullptr);
@@ -48,7 +50,7 @@ public:
     static QString ShownText(const QString &text);
     void SetHeaderText(int column, const QString &text);
     // The warning the text cell's tooltip adds below the text (no installed voice reads
-    // it), or nothing.
+    // it, or nothing in it can be said), or nothing.
     using TTextWarning = std::function<QString(const QString &text)>;
     void SetTextWarning(TTextWarning warning) { textWarning = std::move(warning); }
     // A text as its tooltip gives it: whole up to ToolTipTextLimit characters.

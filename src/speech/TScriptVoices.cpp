@@ -201,6 +201,37 @@ TVoiceToken TScriptVoices::VoiceFor(TScript script, const TVoiceToken &chosen) c
     return found;
 }
 
+TVoiceToken TScriptVoices::FallbackFor(const QString &piece, const TVoiceToken &failed) const
+{
+    TScript script = ScriptOf(piece);
+    if (script == None)
+        script = Reads(failed, Japanese) ? Japanese : Reads(failed, QChar::Script_Latin) ? QChar::Script_Latin : None;
+    const bool japanese = script == Japanese || script == QChar::Script_Han;
+    // The default order for the script, of which the first voice of another family reads it.
+    QList<TVoiceToken> order;
+    const auto add = [&](auto &&wanted) {
+        for (const TVoiceToken &voice : voices)
+            if (wanted(voice))
+                order.append(voice);
+    };
+    if (japanese) {
+        add([](const TVoiceToken &v) { return v.Family == TVoiceToken::OpenJTalkFamily; });
+        add([](const TVoiceToken &v) { return v.Family == TVoiceToken::EspeakFamily && EspeakLanguage(v) == "ja"; });
+    } else if (script == QChar::Script_Latin) {
+        add([](const TVoiceToken &v) { return v.Family == TVoiceToken::FliteFamily; });
+        add([](const TVoiceToken &v) { return v.Family == TVoiceToken::EspeakFamily && EspeakLanguage(v) == "en"; });
+    }
+    const QString preferred = PreferredLanguage(script);
+    add([&](const TVoiceToken &v) {
+        return v.Family == TVoiceToken::EspeakFamily && !preferred.isEmpty() && EspeakLanguage(v) == preferred;
+    });
+    add([](const TVoiceToken &v) { return v.Family == TVoiceToken::EspeakFamily; });
+    for (const TVoiceToken &voice : std::as_const(order))
+        if (voice.Family != failed.Family && Reads(voice, script, japanese))
+            return voice;
+    return TVoiceToken{{}, {}, {}, {}};
+}
+
 QList<TScriptVoices::TPiece> TScriptVoices::Pieces(const QString &text, const TVoiceToken &chosen, int maxLength) const
 {
     QList<TPiece> pieces;

@@ -58,6 +58,14 @@ public:
     // token when none does; chosen whatever the script when the list is empty.
     TVoiceToken VoiceFor(TScript script, const TVoiceToken &chosen) const;
 
+    // The voice that reads a piece in place of `failed`, whose synthesiser failed or hung
+    // on it: the next voice of another family in the default order for the piece's
+    // script (Open JTalk, then espeak-ng's Japanese voice; Flite, then espeak-ng's
+    // English voice; for other scripts the espeak-ng voices of that script). A piece
+    // without letters counts as the script `failed` reads. An empty token when the list
+    // has none.
+    TVoiceToken FallbackFor(const QString &piece, const TVoiceToken &failed) const;
+
     // The text cut into pieces (TTextSplitter), each with its voice; neighbours read by
     // the same voice stay apart only where the splitter cut them.
     QList<TPiece> Pieces(const QString &text, const TVoiceToken &chosen, int maxLength = -1) const;

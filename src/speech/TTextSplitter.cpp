@@ -64,17 +64,76 @@ bool IsClauseMark(QChar c)
     }
 }
 
-// Cuts one sentence longer than maxLength into pieces of at most maxLength.
-void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, QStringList &out)
+// What a break between two letters depends on: the kind of letter on either side. A
+// blank, a digit or a mark (the long vowel mark ー too) is None and never a break.
+enum class TLetter
 {
-    while (to - from > maxLength) {
-        const qsizetype limit = from + maxLength;  // the piece is [from, cut)
+    None,
+    Hiragana,
+    Katakana,
+    Han,
+    Latin,
+    Other
+};
+
+TLetter LetterAt(const QString &text, qsizetype i)
+{
+    // A pair's high half stands for the whole character; its low half is no letter, so
+    // no break falls inside the pair.
+    char32_t c = text[i].unicode();
+    if (text[i].isLowSurrogate())
+        return TLetter::None;
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+    if (!QChar::isLetter(c))
+        return TLetter::None;
+    switch (QChar::script(c)) {
+    case QChar::Script_Hiragana:
+        return TLetter::Hiragana;
+    case QChar::Script_Katakana:
+        return TLetter::Katakana;
+    case QChar::Script_Han:
+        return TLetter::Han;
+    case QChar::Script_Latin:
+        return TLetter::Latin;
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+        return TLetter::None;
+    default:
+        return TLetter::Other;
+    }
+}
+
+// A script change where a phrase can end: after kana that end a word (a particle or an
+// inflection: 試験を|始めます) before a kanji, katakana or Latin word, and on either side
+// of a Latin word. Not inside a kanji word with its kana ending (始|めます).
+bool IsScriptBreak(const QString &text, qsizetype i)
+{
+    const qsizetype last = i >= 2 && text[i - 1].isLowSurrogate() ? i - 2 : i - 1;
+    const TLetter before = LetterAt(text, last);
+    const TLetter after = LetterAt(text, i);
+    if (before == TLetter::None || after == TLetter::None || before == after)
+        return false;
+    return before == TLetter::Hiragana || before == TLetter::Latin || after == TLetter::Latin;
+}
+
+// Cuts one sentence longer than maxLength into pieces of at most maxLength (the first of
+// them at most firstLength): after the last clause mark within the bound, else at the
+// last blank, else at the last script change in its later two thirds (so no piece is a
+// mere word), else at the bound.
+void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, int firstLength, QStringList &out)
+{
+    for (int bound = firstLength; to - from > bound; bound = maxLength) {
+        const qsizetype limit = from + bound;  // the piece is [from, cut)
         qsizetype cut = -1;
         for (qsizetype i = limit - 1; i > from && cut < 0; --i)
             if (IsClauseMark(text[i]))
                 cut = i + 1;
         for (qsizetype i = limit; i > from && cut < 0; --i)
             if (text[i].isSpace())
+                cut = i;
+        for (qsizetype i = limit; i > from + bound / 3 && cut < 0; --i)
+            if (IsScriptBreak(text, i))
                 cut = i;
         if (cut < 0) {
             cut = limit;
@@ -87,6 +146,21 @@ void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, Q
     out << text.mid(from, to - from);
 }
 
+// Cuts one sentence into pieces: Japanese (and Chinese characters alone) is held to
+// JapaneseMaxLength, about 8 s of speech, which Open JTalk renders with about 2 s of CPU,
+// and the text's first piece to JapaneseFirstLength, so that its first sound comes in
+// half that even when nothing was rendered ahead.
+void CutSentence(const QString &text, qsizetype from, qsizetype to, int maxLength, QStringList &out)
+{
+    const TScriptVoices::TScript script = TScriptVoices::ScriptOf(text.mid(from, to - from));
+    if (script == TScriptVoices::Japanese || script == QChar::Script_Han) {
+        const int bound = std::min(maxLength, TTextSplitter::JapaneseMaxLength);
+        CutLong(text, from, to, bound, out.isEmpty() ? TTextSplitter::JapaneseFirstLength : bound, out);
+    } else {
+        CutLong(text, from, to, maxLength, maxLength, out);
+    }
+}
+
 }  // namespace
 
 bool TTextSplitter::HasSomethingToSay(const QString &text)
@@ -94,6 +168,20 @@ bool TTextSplitter::HasSomethingToSay(const QString &text)
     for (QChar c : text)
         if (c.isLetterOrNumber() || c.isSurrogate())
             return true;
+    return false;
+}
+
+bool TTextSplitter::HasLettersOrDigits(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (QChar::isLetterOrNumber(c))
+            return true;
+    }
     return false;
 }
 
@@ -117,11 +205,11 @@ QStringList TTextSplitter::Split(const QString &text, int maxLength)
         if (end < 0)
             continue;
         if (end > start)
-            CutLong(text, start, end, maxLength, sentences);
+            CutSentence(text, start, end, maxLength, sentences);
         start = IsLineBreak(c) ? i + 1 : end;
     }
     if (start < n)
-        CutLong(text, start, n, maxLength, sentences);
+        CutSentence(text, start, n, maxLength, sentences);
 
     // Then trimmed, empty ones left out, and short neighbours of one script joined.
     QStringList pieces;
@@ -131,10 +219,11 @@ QStringList TTextSplitter::Split(const QString &text, int maxLength)
         if (!HasSomethingToSay(piece))
             continue;
         const TScriptVoices::TScript script = TScriptVoices::ScriptOf(piece);
-        // Japanese runs on without blanks; other scripts are joined with one.
-        const QString joint = script == TScriptVoices::Japanese ? QString() : QStringLiteral(" ");
-        if (pieces.size() >= 2 && script == lastScript
-            && pieces.last().size() + joint.size() + piece.size() <= maxLength) {
+        // Japanese and Chinese run on without blanks; other scripts are joined with one.
+        const bool cjk = script == TScriptVoices::Japanese || script == QChar::Script_Han;
+        const QString joint = cjk ? QString() : QStringLiteral(" ");
+        const int bound = cjk ? std::min(maxLength, JapaneseMaxLength) : maxLength;
+        if (pieces.size() >= 2 && script == lastScript && pieces.last().size() + joint.size() + piece.size() <= bound) {
             pieces.last() += joint + piece;
             continue;
         }

@@ -12,7 +12,12 @@
 // brackets stay with their sentence; a full stop counts only before a blank or the end,
 // so "3.14" and "example.com" stay whole). A sentence longer than the bound is cut after
 // its last clause mark (、，,;:：；) that keeps the piece within the bound, else at its
-// last blank, else at the bound itself, never inside a surrogate pair. After the first,
+// last blank, else at a script change where a phrase ends (after kana before a kanji,
+// katakana or Latin word, around a Latin word), else at the bound itself, never inside a
+// surrogate pair. Japanese is held to a tighter bound (JapaneseMaxLength), so a sentence
+// without punctuation is read in pieces the synthesiser renders at its normal pace
+// rather than in one synthesis of several seconds; the first piece of a Japanese text is
+// held to half that. After the first,
 // which stays a single sentence so that speech starts quickly, short sentences of the
 // same script are joined up to the bound, so a synthesiser that starts a process per
 // piece is not started for every "Yes.".
@@ -26,11 +31,21 @@ public:
 
     // Pieces never exceed this many UTF-16 units: about 360 bytes of Japanese in UTF-8.
     static constexpr int MaxPieceLength = 120;
+    // Japanese pieces never exceed this many: about 8 s of speech, which Open JTalk
+    // renders with about 2 s of CPU.
+    static constexpr int JapaneseMaxLength = 60;
+    // The first piece of a Japanese text never exceeds this many, so it sounds soon.
+    static constexpr int JapaneseFirstLength = 30;
 
     // The pieces in order, each trimmed; pieces with nothing to say (blanks and
     // punctuation only) are left out. Joined, they hold every word of the text.
     static QStringList Split(const QString &text, int maxLength = MaxPieceLength);
 
-    // True when the text holds a letter or digit, which a synthesiser turns into sound.
+    // True when the text holds a letter, a digit or a character outside the basic plane
+    // (a rare kanji, an emoji: espeak-ng reads emoji by name), which a synthesiser may
+    // turn into sound.
     static bool HasSomethingToSay(const QString &text);
+    // True when the text holds a letter or digit. Without one (emoji, symbols and
+    // punctuation alone) Flite and Open JTalk say nothing; only espeak-ng says emoji.
+    static bool HasLettersOrDigits(const QString &text);
 };

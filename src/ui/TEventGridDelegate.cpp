@@ -8,6 +8,7 @@
 #include "core/TEventTableModel.h"
 
 const QColor TEventGridDelegate::FiringRowColor(230, 242, 255);
+const QColor TEventGridDelegate::WarningMarkColor(240, 170, 0);
 
 namespace {
 // The smallest advance among the narrowest printing glyphs of the font. Zero-width
@@ -41,6 +42,24 @@ QString TEventGridDelegate::FittedText(const QString &text, const QFontMetrics &
     return metrics.elidedText(shown, Qt::ElideRight, width);
 }
 
+// A small warning triangle with an exclamation mark, drawn rather than taken from a
+// font, so that it shows with any font.
+void TEventGridDelegate::DrawWarningMark(QPainter *painter, const QRect &box)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QPolygonF triangle({QPointF(box.left() + box.width() / 2.0, box.top()), QPointF(box.right(), box.bottom()),
+                              QPointF(box.left(), box.bottom())});
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(WarningMarkColor);
+    painter->drawPolygon(triangle);
+    painter->setPen(QPen(Qt::black, std::max(1.0, box.width() / 8.0)));
+    const qreal x = box.left() + box.width() / 2.0;
+    painter->drawLine(QPointF(x, box.top() + box.height() * 0.35), QPointF(x, box.top() + box.height() * 0.7));
+    painter->drawPoint(QPointF(x, box.top() + box.height() * 0.85));
+    painter->restore();
+}
+
 TEventGridDelegate::TEventGridDelegate(std::function<int()> firingRow, QObject *parent)
     : QStyledItemDelegate(parent)
     , firingRow(std::move(firingRow))
@@ -52,7 +71,12 @@ void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPalette &pal = option.palette;
     const int row = index.row();
     constexpr int Inset = 4;
-    const QRect textRect = rect.adjusted(Inset, Inset, 0, 0);
+    // A text still to come that will pass in silence ends its cell with a mark (the
+    // tooltip says why); once fired, its row is grey like the others.
+    const bool warned = row > 0 && !index.data(TEventTableModel::FiredRole).toBool()
+                        && index.data(TEventTableModel::WarningRole).toBool();
+    const int markSize = std::max(8, painter->fontMetrics().height() * 2 / 3);
+    const QRect textRect = rect.adjusted(Inset, Inset, warned ? -(markSize + 2 * Inset) : 0, 0);
     const QString text = FittedText(index.data(Qt::DisplayRole).toString(), painter->fontMetrics(), textRect.width());
 
     painter->save();
@@ -97,6 +121,9 @@ void TEventGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     } else {
         painter->setPen(foreground);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        if (warned)
+            DrawWarningMark(painter, QRect(rect.right() - Inset - markSize, rect.top() + (rect.height() - markSize) / 2,
+                                           markSize, markSize));
     }
     painter->restore();
 }

@@ -7,7 +7,9 @@
 // Draws every cell of the event grid: the header row in button-face colours, event rows
 // with the selection, the pale blue of the firing row and the grey text of fired events,
 // a standard check box centred in column 0, and texts 4 pixels in from the top-left,
-// cut to the cell's width with an ellipsis. However long an event text is, only a prefix
+// cut to the cell's width with an ellipsis; a text not yet fired that carries a warning
+// (it will pass in silence: TEventTableModel::WarningRole) ends its cell with a small
+// warning mark. However long an event text is, only a prefix
 // that can fill the cell is measured and drawn, so a repaint costs the same for a text of
 // ten characters and one of a hundred thousand.
 // Window's thread only; nothing blocks.
@@ -16,7 +18,8 @@ class TEventGridDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    static const QColor FiringRowColor;  // RGB 230, 242, 255
+    static const QColor FiringRowColor;    // RGB 230, 242, 255
+    static const QColor WarningMarkColor;  // RGB 240, 170, 0
 
     // `firingRow` answers the grid row of the event fired on the latest tick (0: none).
     explicit TEventGridDelegate(std::function<int()> firingRow, QObject *parent = nullptr);
@@ -32,5 +35,6 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    static void DrawWarningMark(QPainter *painter, const QRect &box);
     std::function<int()> firingRow;
 };

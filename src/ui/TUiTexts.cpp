@@ -67,6 +67,8 @@ const TRow Rows[] = {
     // Messages. %1, %2... are filled in by the caller.
     {"Message.NoVoiceReadsText", "No installed voice can read this text.",
      "この文を読める音声がインストールされていません。"},
+    {"Message.NothingToSay", "Nothing in this text can be spoken: it passes in silence.",
+     "この文には読み上げられる文字がありません。無音で過ぎます。"},
     {"Message.ErrorCaption", "Error", "エラー"},
     {"Message.NotSaved", "The event list was not saved.\n\nFile: %1\n%2.\n\n%3",
      "イベントリストを保存できませんでした。\n\nファイル: %1\n%2。\n\n%3"},

@@ -8,6 +8,7 @@
 
 #include "speech/TScriptVoices.h"
 #include "speech/TSpeechEngine.h"
+#include "speech/TTextSplitter.h"
 
 TVoiceBox::TVoiceBox(QComboBox *box, QObject *parent)
     : QObject(parent)
@@ -46,6 +47,13 @@ void TVoiceBox::Arrange(const QString &langCode)
 bool TVoiceBox::CanRead(const QString &text) const
 {
     return TScriptVoices(catalog.Voices()).CanRead(text, catalog.At(box->currentIndex()));
+}
+
+bool TVoiceBox::SaysNothing(const QString &text) const
+{
+    if (text.trimmed().isEmpty() || TTextSplitter::HasLettersOrDigits(text))
+        return false;
+    return catalog.At(box->currentIndex()).Family != TVoiceToken::EspeakFamily;
 }
 
 void TVoiceBox::Clear()

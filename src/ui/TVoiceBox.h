@@ -30,6 +30,9 @@ public:
     void Arrange(const QString &langCode);
     // Whether some installed voice reads `text`: the chosen one, or one for its script.
     bool CanRead(const QString &text) const;
+    // Whether the text will pass in silence having nothing to say: no letter or digit,
+    // with a chosen voice that says nothing for emoji and symbols (all but espeak-ng).
+    bool SaysNothing(const QString &text) const;
     void Clear();
 
     const TVoiceCatalog &Catalog() const { return catalog; }

@@ -27,6 +27,7 @@
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
 #include "speech/TSpeechEngine.h"
+#include "speech/TextCut.h"
 #include "ui/TAddTimeDialog.h"
 #include "ui/TBannerPanel.h"
 #include "ui/TEventEditor.h"
@@ -166,11 +167,13 @@ void TForm1::UseList(TListParts parts)
     FRoomDisplayMenu->ShareWindow(this, {MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop,
                                          MainMenuPlaybackAddTime, MainMenuPlaybackContinueStopped});
 
-    // Grid: five columns, one row (the header). A text that no installed voice can read
-    // would be silent in a run: its row says so.
+    // Grid: five columns, one row (the header). A text that no installed voice can read,
+    // or with nothing in it to say (emoji alone), would be silent in a run: its row says so.
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
     GridModel->SetTextWarning([this](const QString &text) {
+        if (FVoiceBox->SaysNothing(text))
+            return TUiTexts::Text("Message.NothingToSay", FLanguage.Code());
         return FVoiceBox->CanRead(text) ? QString() : TUiTexts::Text("Message.NoVoiceReadsText", FLanguage.Code());
     });
     StringGridEvents->setItemDelegate(
@@ -497,6 +500,8 @@ void TForm1::ButtonStartClick()
     // The record a run writes names the list: the file holds it first.
     if (FListFiles)
         FListFiles->SaveIfChanged();
+    if (FPlayback->PlayState() == psStopped)
+        LogSilentTexts();
     FPlayback->TogglePlayback();
     // A new run replaces the record of the one that was cut off.
     if (FRunOffer && FPlayback->PlayState() != psStopped)
@@ -524,9 +529,26 @@ void TForm1::StartRunFrom(qint32 sec)
         return;
     if (FListFiles)
         FListFiles->SaveIfChanged();
+    LogSilentTexts();
     FPlayback->StartFrom(sec);
     if (FRunOffer && FPlayback->PlayState() != psStopped)
         FRunOffer->close();
+}
+
+// A run is about to start: one log line names the enabled texts that will pass in
+// silence (nothing to say, or no voice reads them), as their rows' marks show.
+void TForm1::LogSilentTexts() const
+{
+    QStringList silent;
+    for (int row = 1; row <= FEvents->Count(); ++row) {
+        const QModelIndex cell = GridModel->index(row, 2);
+        if (FEvents->AtRow(row)->Enabled && cell.data(TEventTableModel::WarningRole).toBool())
+            silent << QStringLiteral("%1 \"%2\"")
+                          .arg(GridModel->CellText(1, row), TextCut::Shortened(FEvents->AtRow(row)->Text, 40));
+    }
+    if (!silent.isEmpty())
+        qWarning("Voxtide: %lld texts of the list will pass in silence (nothing to say, or no voice reads them): %s",
+                 qlonglong(silent.size()), qUtf8Printable(silent.join(QStringLiteral(", "))));
 }
 
 void TForm1::MainMenuPlaybackContinueStoppedClick()

@@ -142,6 +142,7 @@ private:
     void OfferToContinue();
     // Starts a run with the clock at `sec`, as Start from does.
     void StartRunFrom(qint32 sec);
+    void LogSilentTexts() const;
 
     // What the composition root hands over, in the order it is made; released in reverse.
     // The playback state (elapsed seconds, firing row, end pending, play state) is kept

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -57,6 +58,21 @@ void RaisePlayerPriority()
     qInfo("TSpeechVoice: the player runs at normal priority (no real-time scheduling or raised priority allowed)");
 }
 
+// Rendering is background work, which a busy machine may slow down but which must not
+// hold up the player or the window: the rendering thread is scheduled as batch work
+// (never preempting others on waking) at one nice level lower. The open_jtalk
+// processes it starts inherit both. Needs no privilege.
+void LowerRendererPriority()
+{
+    const sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    const id_t thread = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(nice + 1, 19));
+}
+
 }  // namespace
 
 // Receives what a synthesiser makes for one piece: cuts its leading silence, scales it
@@ -64,11 +80,15 @@ void RaisePlayerPriority()
 class TSpeechVoice::TRenderSink final : public ISampleSink
 {
 public:
-    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TPieceSamples> audio)
+    // `characters`: the length of the piece, which the hang limit grows with.
+    TRenderSink(TSpeechVoice &voice, std::shared_ptr<TText> text, std::shared_ptr<TPieceSamples> audio,
+                qsizetype characters)
         : voice(voice)
         , text(std::move(text))
         , audio(std::move(audio))
         , volume(this->text->Key.Volume)
+        , hangLimit(voice.hangLimitMs.load() + qint64(HangPerCharacterMs) * characters)
+        , lastSamples(TClock::now())
     {}
 
     bool Begin(int sampleRate) override
@@ -76,6 +96,7 @@ public:
         if (sampleRate <= 0)
             return false;
         inputRate = sampleRate;
+        lastSamples = TClock::now();
         resampler = std::make_unique<TResampler>(sampleRate, OutputRate);
         std::lock_guard lock(voice.mutex);
         audio->SampleRate = OutputRate;
@@ -98,6 +119,7 @@ public:
             return false;
         if (!samples || count <= 0)
             return true;
+        lastSamples = TClock::now();
         if (!heard) {
             // Still in the leading silence: keep only the lead-in until sound comes.
             const qint16 *loud =
@@ -118,7 +140,16 @@ public:
         return Append(samples, count);
     }
 
-    bool Cancelled() const override { return voice.stopping || text->Abandoned; }
+    // Also true once the synthesis has delivered nothing for the hang limit: it is hung.
+    bool Cancelled() const override
+    {
+        if (voice.stopping || text->Abandoned)
+            return true;
+        if (TClock::now() - lastSamples >= hangLimit)
+            hung = true;
+        return hung;
+    }
+    bool Hung() const { return hung && !voice.stopping && !text->Abandoned; }
 
 private:
     bool Append(const qint16 *samples, qint64 count)
@@ -147,6 +178,9 @@ private:
     const std::shared_ptr<TText> text;
     const std::shared_ptr<TPieceSamples> audio;
     const int volume;
+    const std::chrono::milliseconds hangLimit;
+    TClock::time_point lastSamples;  // Begin or the latest samples
+    mutable bool hung = false;
     bool heard = false;        // a sample above the silence level has come
     std::vector<qint16> lead;  // the last of the leading silence
     int inputRate = 0;
@@ -199,6 +233,7 @@ ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
 void TSpeechVoice::RunFamily(size_t index)
 {
     const TFamily &own = families[index];
+    LowerRendererPriority();
     ISynthesizer *synthesizer = StartSynthesizer(own);
     std::unique_lock lock(mutex);
     TWork work;
@@ -232,7 +267,8 @@ ISynthesizer *TSpeechVoice::StartSynthesizer(const TFamily &own)
 }
 
 // Renders one piece into its own samples, without the mutex while the synthesiser works,
-// and marks it done (or failed) for the player.
+// and marks it done (or failed) for the player. A piece that failed or hung before any
+// sample came goes to the next family that reads it.
 void TSpeechVoice::RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer &synthesizer, const TWork &work)
 {
     TPiece &piece = work.Text->Pieces[work.Piece];
@@ -240,18 +276,46 @@ void TSpeechVoice::RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer 
     piece.Audio = audio;
     const ISynthesizer::TRequest request{piece.Voice, piece.Text, work.Text->Key.Rate};
     lock.unlock();
-    TRenderSink sink(*this, work.Text, audio);
+    TRenderSink sink(*this, work.Text, audio, request.Text.size());
     const bool rendered = synthesizer.Render(request, sink);
-    const bool abandoned = sink.Cancelled();
-    if (rendered && !abandoned)
+    const bool hung = sink.Hung();
+    const bool abandoned = sink.Cancelled() && !hung;
+    if (rendered && !abandoned && !hung)
         sink.Flush();
     lock.lock();
-    if (!rendered && !abandoned)
-        qWarning() << "TSpeechVoice: the synthesiser failed; the piece is skipped:" << Shown(request.Text);
-    audio->Failed = !rendered || audio->SampleRate <= 0;
+    if ((!rendered || hung) && !abandoned) {
+        if (audio->End() == 0 && GiveToFallback(piece, hung)) {
+            wakeRenderers.notify_all();
+            return;
+        }
+        qWarning() << "TSpeechVoice: the synthesiser" << piece.Family << (hung ? "hung" : "failed")
+                   << "and no other voice reads this; the piece is skipped:" << Shown(request.Text);
+    }
+    audio->Failed = !rendered || hung || audio->SampleRate <= 0;
     Finish(*audio);
     wakePlayer.notify_all();
     wakeRenderers.notify_all();
+}
+
+// Hands a piece that its family could not render to the next family that reads its
+// script, which renders it from the start; false when there is none left to try.
+bool TSpeechVoice::GiveToFallback(TPiece &piece, bool hung)
+{
+    piece.FailedFamilies.push_back(piece.Family);
+    const TVoiceToken next = scriptVoices.FallbackFor(piece.Text, scriptVoices.Find(piece.Family, piece.Voice));
+    const auto &failed = piece.FailedFamilies;
+    if (next.Family.isEmpty() || synthesizers.count(next.Family) == 0
+        || std::find(failed.begin(), failed.end(), next.Family) != failed.end())
+        return false;
+    qWarning() << "TSpeechVoice: the synthesiser" << piece.Family
+               << (hung ? QStringLiteral("delivered nothing for %1 ms")
+                              .arg(hangLimitMs.load() + qint64(HangPerCharacterMs) * piece.Text.size())
+                        : QStringLiteral("failed"))
+               << "; read by" << next.Family << next.Id << "instead:" << Shown(piece.Text);
+    piece.Family = next.Family;
+    piece.Voice = next.Id;
+    piece.Audio.reset();
+    return true;
 }
 
 // The synthesiser ends on the thread that made it.
@@ -296,16 +360,18 @@ bool TSpeechVoice::Wanted(const TText &text) const
 void TSpeechVoice::AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts)
 {
     for (const auto &text : texts)
-        if (!Wanted(*text))
+        if (text && !Wanted(*text))
             text->Abandoned = true;
 }
 
-// Whether a piece may be rendered now: not further than WindowSeconds of its text's
-// audio ahead of what has been played, and within the memory bound unless its text is
-// the one at the head of the queue.
+// Whether a piece may be rendered now: any piece within the memory bound; beyond it only
+// one of the text at the head of the queue (or playing), while less than
+// HeadReserveSeconds of its text's audio is ahead of what has been played.
 bool TSpeechVoice::MayRender(const TText &text, size_t index, bool head) const
 {
-    if (!head && heldBytes >= memoryLimit)
+    if (heldBytes < memoryLimit)
+        return true;
+    if (!head)
         return false;
     qint64 aheadMs = 0;
     for (size_t i = 0; i < index; ++i) {
@@ -314,7 +380,7 @@ bool TSpeechVoice::MayRender(const TText &text, size_t index, bool head) const
             continue;
         aheadMs += piece.Audio->End() * 1000 / piece.Audio->SampleRate;
     }
-    return aheadMs < qint64(WindowSeconds) * 1000;
+    return aheadMs < qint64(HeadReserveSeconds) * 1000;
 }
 
 bool TSpeechVoice::FindWork(const QString &name, TWork &work)
@@ -561,13 +627,9 @@ TSpeechVoice::TKey TSpeechVoice::KeyFor(const QString &text, int textVolume, int
     return {text, textVolume, textRate, family, voice};
 }
 
-// The text of this key being rendered for another use, or a new one cut into pieces.
+// A new use of the key's text, cut into pieces.
 std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
 {
-    for (const auto &text : ahead)
-        if (text->Key == key)
-            return text;
-
     auto text = std::make_shared<TText>();
     text->Key = key;
     const TVoiceToken chosen = scriptVoices.Find(key.Family, key.Voice);
@@ -576,8 +638,20 @@ std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TextFor(const TKey &key)
             qWarning() << "TSpeechVoice: no installed voice reads this; it is skipped:" << Shown(piece.Text);
             continue;
         }
-        text->Pieces.push_back({piece.Text, piece.Voice.Family, piece.Voice.Id, nullptr, false});
+        text->Pieces.push_back({piece.Text, piece.Voice.Family, piece.Voice.Id, nullptr, false, {}});
     }
+    return text;
+}
+
+// The first text due next with this key, taken out of the list: it was rendered ahead
+// for this use. A new use of the text when none is due.
+std::shared_ptr<TSpeechVoice::TText> TSpeechVoice::TakeAhead(const TKey &key)
+{
+    const auto found = std::find_if(ahead.begin(), ahead.end(), [&](const auto &text) { return text->Key == key; });
+    if (found == ahead.end())
+        return TextFor(key);
+    std::shared_ptr<TText> text = *found;
+    ahead.erase(found);
     return text;
 }
 
@@ -596,12 +670,11 @@ bool TSpeechVoice::Queue(const QString &text, std::optional<TClock::time_point> 
     {
         std::lock_guard lock(mutex);
         TItem item;
-        item.Text = TextFor(KeyFor(text, volume, rate));
-        if (item.Text->Pieces.empty())
-            return true;  // nothing to say: done at once
         // A text rendered ahead is taken into the queue: the player lets its pieces go as
         // they are played, and it is named again if it is due again.
-        ahead.erase(std::remove(ahead.begin(), ahead.end(), item.Text), ahead.end());
+        item.Text = TakeAhead(KeyFor(text, volume, rate));
+        if (item.Text->Pieces.empty())
+            return true;  // nothing to say: done at once
         // Which voice speaks in place of the chosen one, once for every text spoken.
         for (const TPiece &piece : item.Text->Pieces) {
             if (piece.Family != family || piece.Voice != voice)
@@ -700,8 +773,10 @@ void TSpeechVoice::RenderAhead(const QList<TAheadText> &texts)
         for (const TAheadText &text : texts) {
             const TKey key =
                 KeyFor(text.Text, TSpeechRange::ClampVolume(text.Volume), TSpeechRange::ClampRate(text.Rate));
-            const auto found = std::find_if(old.begin(), old.end(), [&](const auto &t) { return t->Key == key; });
-            std::shared_ptr<TText> entry = found != old.end() ? *found : TextFor(key);
+            // Each entry of the old list serves one of the new: a text named twice is
+            // rendered twice.
+            const auto found = std::find_if(old.begin(), old.end(), [&](const auto &t) { return t && t->Key == key; });
+            std::shared_ptr<TText> entry = found != old.end() ? std::move(*found) : TextFor(key);
             if (!entry->Pieces.empty())
                 ahead.push_back(std::move(entry));
         }

@@ -29,15 +29,23 @@
 // gives each piece the voice that reads its script: a Japanese sentence in an English
 // list is read by a Japanese voice). Pieces are rendered in order into memory, and the
 // player plays each as soon as its first samples are there, so the first piece sounds
-// while the rest are rendered. A piece that fails is skipped with a log line; the rest
-// of its text goes on. To the queue, the pieces of a text are one text.
+// while the rest are rendered. A piece whose synthesiser fails, or delivers no samples
+// for HangLimitMs (hung), is handed at once to the next family that reads its script
+// (TScriptVoices::FallbackFor: Open JTalk to espeak-ng's Japanese voice, Flite to
+// espeak-ng's English), with a log line, so it is heard late rather than never; without
+// such a family it is skipped with a log line and the rest of its text goes on. To the
+// queue, the pieces of a text are one text.
 //
 // Threads and lifetimes: the voice owns one rendering thread per family for its whole
 // life, which creates that family's synthesiser (espeak-ng must live on one thread) and
 // is the only one that renders with it, and one player thread, the only one that writes
 // to the output. So a slow or hung synthesis of one family never holds up another
-// family's text. Each rendering thread takes the earliest-due piece of its family
-// first: queued texts in queue order, then the texts due next (RenderAhead). The
+// family's text. Rendering is background work: the rendering threads, and the
+// open_jtalk processes they start, run as batch work at a lowered priority, below the
+// player and the window. Each rendering thread takes the earliest-due piece of its family
+// first: queued texts in queue order, then the texts due next (RenderAhead), and goes on
+// with the next piece as soon as one is done, so a family slower than real time is as
+// far ahead of the player as it can be. The
 // caller's thread (the window's) only queues, purges and asks: every ISpeechVoice call
 // holds the voice's mutex only for bookkeeping and never waits for a synthesis or for
 // the output (SetVoice asks the synthesiser's CanSpeak, which never blocks either).
@@ -60,10 +68,16 @@
 // first; once a text has begun it plays to its end.
 //
 // Memory: one bound (MemoryBytes) covers every rendered sample, queued and ahead alike.
-// Within it the texts due next are rendered ahead; beyond it only the text at the head
-// of the queue goes on rendering. No text is rendered more than WindowSeconds ahead of
-// its own playing, and what has been played is let go, so a text of any length plays in
-// bounded memory.
+// Within it every text due is rendered whole, as early as it can be: a long instruction
+// is ready before it starts wherever time allows. Beyond it only the text playing (or at
+// the head of the queue) goes on rendering, at most HeadReserveSeconds ahead of its own
+// playing; what has been played is let go, so a text of any length plays in bounded
+// memory.
+//
+// Uses: each use of a text has its own rendering. The texts due next are rendered once
+// for each time they are named (the same text due twice is rendered twice), and Speak
+// takes the first of them that fits, so two events with one text never take each
+// other's audio.
 class TSpeechVoice : public ISpeechVoice
 {
 public:
@@ -74,11 +88,21 @@ public:
         std::function<std::unique_ptr<ISynthesizer>()> Create;
     };
     static constexpr qint64 MemoryBytes = 64LL * 1024 * 1024;
-    static constexpr int WindowSeconds = 20;
+    // How far the text playing is rendered ahead of its playing once the memory bound is
+    // reached (by texts rendered ahead of it): enough to ride out a slow piece.
+    static constexpr int HeadReserveSeconds = 20;
     static constexpr int StallMs = 1000;
     // A text queued to begin at a moment is placed in the output's stream from this long
     // before it.
     static constexpr int PlaceAheadMs = 400;
+    // A synthesis that has delivered no samples for HangLimitMs plus HangPerCharacterMs
+    // for each character of its piece is hung, and its piece goes to the next family.
+    // Open JTalk delivers a piece only once it is wholly rendered: a piece of 60
+    // characters takes about 0.4 s idle, and was seen to take over 5 s beside a build
+    // and a benchmark on 2 cores, so such a piece is given 10 s; espeak-ng and Flite
+    // deliver their first samples within tenths of a second.
+    static constexpr int HangLimitMs = 4000;
+    static constexpr int HangPerCharacterMs = 100;
 
     // Starts the threads and the families' synthesisers. The first family is the one the
     // voice speaks with until SetVoice, with its default voice (an empty voice name);
@@ -116,6 +140,10 @@ public:
     // Changes the memory bound (tests). Any thread; takes the voice's lock for a moment,
     // which no render holds, so it never waits for synthesis.
     void SetMemoryLimit(qint64 bytes);
+    // Changes the time after which a synthesis without samples counts as hung, before
+    // the time per character is added (tests). Any thread; applies to renders begun
+    // afterwards.
+    void SetHangLimit(std::chrono::milliseconds limit) { hangLimitMs = int(limit.count()); }
     // Tests and benchmarks, any thread: how many texts of the current list are wholly
     // rendered, and the bytes of every rendered sample held. Each takes the voice's lock
     // for a moment, which no render holds, so neither waits for synthesis.
@@ -150,6 +178,7 @@ private:
         QString Voice;
         std::shared_ptr<TPieceSamples> Audio;  // null until its rendering begins
         bool HandedOver = false;               // wholly handed to the output; its audio let go
+        std::vector<QString> FailedFamilies;   // the families that failed or hung on it
     };
     struct TKey
     {
@@ -160,7 +189,7 @@ private:
         QString Voice;
         bool operator==(const TKey &other) const = default;
     };
-    // One text, rendered once for every use of it (queued, due next, or both).
+    // One use of a text: queued, or due next and then queued when it is spoken.
     struct TText
     {
         TKey Key;
@@ -196,6 +225,7 @@ private:
     void RunFamily(size_t index);
     ISynthesizer *StartSynthesizer(const TFamily &own);
     void RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer &synthesizer, const TWork &work);
+    bool GiveToFallback(TPiece &piece, bool hung);  // under mutex
     void EndSynthesizer(std::unique_lock<std::mutex> &lock, const QString &name);
     // The player thread.
     void RunPlayer();
@@ -213,6 +243,7 @@ private:
     bool Wanted(const TText &text) const;
     void AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts);
     std::shared_ptr<TText> TextFor(const TKey &key);
+    std::shared_ptr<TText> TakeAhead(const TKey &key);
     bool IsPurged(quint64 purgesWhenQueued) const;  // any thread
     TKey KeyFor(const QString &text, int volume, int rate) const;
     bool Queue(const QString &text, std::optional<TClock::time_point> startAt);
@@ -222,6 +253,7 @@ private:
     std::vector<TFamily> families;
 
     std::atomic<qint64> heldBytes{0};
+    std::atomic<int> hangLimitMs{HangLimitMs};
     mutable std::mutex mutex;  // guards everything below
     std::condition_variable wakeRenderers;
     std::condition_variable wakePlayer;

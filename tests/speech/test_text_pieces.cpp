@@ -123,6 +123,60 @@ private slots:
         QCOMPARE(Letters(pieces.join(QString())), Letters(text));
     }
 
+    // Text without punctuation is cut where a reader would breathe, in pieces the
+    // synthesiser renders at its normal pace: Japanese at most JapaneseMaxLength.
+    void withoutPunctuation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");  // empty: only the bounds are checked
+
+        QString phrases;
+        for (int i = 0; i < 6; ++i)
+            phrases += u"受験者は試験監督者の指示に従って"_qs;  // 16 characters, no clause mark
+        QTest::newRow("Japanese without clause marks, cut after kana")
+            << phrases
+            // The first piece within JapaneseFirstLength, after 指示に; the next within
+            // JapaneseMaxLength, after 者は.
+            << QStringList{phrases.left(16 + 13), phrases.mid(29, 16 * 5 + 4 - 29), phrases.mid(16 * 5 + 4)};
+        QString blanks;
+        for (int i = 0; i < 5; ++i)
+            blanks += u"答案用紙に名前を書いてください　"_qs;
+        QTest::newRow("Japanese with blanks, cut at a blank")
+            << blanks.trimmed()
+            << QStringList{
+                   u"答案用紙に名前を書いてください"_qs,
+                   u"答案用紙に名前を書いてください　答案用紙に名前を書いてください　答案用紙に名前を書いてください"_qs,
+                   u"答案用紙に名前を書いてください"_qs};
+        QString mixed;
+        for (int i = 0; i < 4; ++i)
+            mixed += u"ログインしたらStartボタンを押して"_qs;
+        QTest::newRow("Japanese and Latin, cut at a script change")
+            << mixed << QStringList{mixed.left(19 + 7), mixed.mid(19 + 7)};  // before Start
+        QString run;
+        while (run.size() < 2000)
+            run += u"注意事項をよく読んでから解答を始めてください"_qs;
+        QTest::newRow("2,000 characters of Japanese in one run") << run << QStringList{};
+        QTest::newRow("kanji alone, cut at the bound") << QString(130, QChar(u'漢')) << QStringList{};
+        // A kanji word and its kana ending stay together: no cut at 始|め.
+        QTest::newRow("short Japanese stays whole")
+            << u"試験を始めてください"_qs << QStringList{u"試験を始めてください"_qs};
+    }
+
+    void withoutPunctuation()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        const QStringList got = TTextSplitter::Split(text);
+        if (!pieces.isEmpty())
+            QCOMPARE(got, pieces);
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QVERIFY2(got[i].size() <= TTextSplitter::JapaneseMaxLength, qPrintable(got[i]));
+            if (i + 1 < got.size())  // no piece but the rest at the end is a mere word
+                QVERIFY2(got[i].size() > TTextSplitter::JapaneseFirstLength / 3, qPrintable(got[i]));
+        }
+        QCOMPARE(Letters(got.join(QString())), Letters(text));
+    }
+
     void voices_data()
     {
         QTest::addColumn<QString>("text");
@@ -172,6 +226,31 @@ private slots:
             got << piece.Text + u'|' + Named(piece.Voice);
         QCOMPARE(got, expected);
         QCOMPARE(rules.CanRead(text, chosen), !expected.join(QString()).contains(QLatin1String("|none")));
+    }
+
+    // A piece whose synthesiser failed or hung goes to the next family that reads it.
+    void fallbacks_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<TVoiceToken>("failed");
+        QTest::addColumn<QString>("expected");  // voice id, or "none"
+
+        QTest::newRow("Open JTalk to espeak-ng Japanese") << u"試験を始めます。"_qs << OpenJTalk << "jpx/ja";
+        QTest::newRow("espeak-ng Japanese to Open JTalk") << u"試験を始めます。"_qs << EspeakJa << OpenJTalk.Id;
+        QTest::newRow("Latin inside Japanese stays Japanese") << u"CBT方式です。"_qs << OpenJTalk << "jpx/ja";
+        QTest::newRow("digits keep the failed voice's script") << "10:00" << OpenJTalk << "jpx/ja";
+        QTest::newRow("Flite to espeak-ng English") << "Five minutes left." << Slt << "gmw/en-US";
+        QTest::newRow("espeak-ng English to Flite") << "Five minutes left." << EspeakEn << "slt";
+        QTest::newRow("Russian has no other family") << u"Осталось пять минут."_qs << EspeakRu << "none";
+    }
+
+    void fallbacks()
+    {
+        QFETCH(QString, piece);
+        QFETCH(TVoiceToken, failed);
+        QFETCH(QString, expected);
+        const TScriptVoices rules({OpenJTalk, Slt, EspeakEn, EspeakJa, EspeakDe, EspeakRu, EspeakCmn});
+        QCOMPARE(Named(rules.FallbackFor(piece, failed)), expected);
     }
 };
 

@@ -174,26 +174,35 @@ private slots:
         QCOMPARE(box->toolTip(), QString("Voice ja"));
     }
 
-    // A text that no installed voice reads says so in its row's tooltip, in the window's
-    // language; one that another voice reads in place of the chosen one says nothing.
+    // A text that no installed voice reads, or with nothing in it to say, says so in its
+    // row's tooltip, in the window's language, and its row carries the mark; one that
+    // another voice reads in place of the chosen one says nothing.
     void unreadableTextIsMarked_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("marked");
-        QTest::newRow("English") << "Five minutes left." << false;
-        QTest::newRow("Japanese, read by Open JTalk") << u"残り五分です。"_qs << false;
-        QTest::newRow("Korean: no voice") << u"시험 시작"_qs << true;
-        QTest::newRow("Korean inside English") << u"Start 시험 now"_qs << true;
+        QTest::addColumn<QString>("warning");
+        const QString noVoice = "No installed voice can read this text.";
+        const QString nothing = "Nothing in this text can be spoken";
+        QTest::newRow("English") << "Five minutes left." << QString();
+        QTest::newRow("Japanese, read by Open JTalk") << u"残り五分です。"_qs << QString();
+        QTest::newRow("Korean: no voice") << u"시험 시작"_qs << noVoice;
+        QTest::newRow("Korean inside English") << u"Start 시험 now"_qs << noVoice;
+        QTest::newRow("emoji only: nothing to say") << u"⏰ 😀🎉"_qs << nothing;
+        QTest::newRow("emoji with a word") << u"😀 Go"_qs << QString();
     }
     void unreadableTextIsMarked()
     {
         QFETCH(QString, text);
-        QFETCH(bool, marked);
+        QFETCH(QString, warning);
         qputenv("LC_ALL", "en_US.UTF-8");
         FormFixture f(InstalledVoices);
         f.Add("10", text);
-        const QString tip = f->GridModel->index(1, 2).data(Qt::ToolTipRole).toString();
-        QCOMPARE(tip.contains("No installed voice can read this text."), marked);
+        const QModelIndex cell = f->GridModel->index(1, 2);
+        const QString tip = cell.data(Qt::ToolTipRole).toString();
+        QCOMPARE(tip.contains("<b>"), !warning.isEmpty());
+        if (!warning.isEmpty())
+            QVERIFY2(tip.contains(warning), qPrintable(tip));
+        QCOMPARE(cell.data(TEventTableModel::WarningRole).toBool(), !warning.isEmpty());
     }
 };
 

@@ -20,7 +20,8 @@ constexpr int Rate = 48000;  // the voice's own output rate: no conversion
 // then a tone of 50 ms per character, with an amplitude that tells the family apart.
 // While the test holds its family, a render waits before it delivers anything, until the
 // test lets it go or it is cancelled. A text containing "fail" fails; one containing
-// "hang" renders nothing until it is cancelled.
+// "hang" renders nothing until it is cancelled; a family whose log is Sound renders
+// those too, as a second family that reads what the first could not.
 class TStandIn final : public ISynthesizer
 {
 public:
@@ -31,6 +32,7 @@ public:
         QStringList Rendered;  // "voice:text", as each render begins
         int Cancelled = 0;     // renders that ended because the sink said so
         bool Held = false;     // renders wait while it is set
+        bool Sound = false;    // "fail" and "hang" render like any text
     };
     TStandIn(TLog &log, qint16 level)
         : log(log)
@@ -41,9 +43,12 @@ public:
 
     bool Render(const TRequest &request, ISampleSink &sink) override
     {
-        const bool hang = request.Text.contains(QLatin1String("hang"));
+        bool hang = false;
+        bool fail = false;
         {
             std::unique_lock lock(log.Mutex);
+            hang = !log.Sound && request.Text.contains(QLatin1String("hang"));
+            fail = !log.Sound && request.Text.contains(QLatin1String("fail"));
             log.Rendered << request.Voice + u':' + request.Text;
             // Cancelled is a flag of the voice's, not a signal: it is looked at now and then.
             while (hang || log.Held) {
@@ -54,7 +59,7 @@ public:
                 log.Released.wait_for(lock, std::chrono::milliseconds(5));
             }
         }
-        if (request.Text.contains(QLatin1String("fail")))
+        if (fail)
             return false;
         if (!sink.Begin(Rate))
             return true;
@@ -344,6 +349,59 @@ private slots:
         QVERIFY(rig.voice->IsSpeaking());
         rig.voice->Purge();
         QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
+    }
+
+    // Two events with one text each have their own rendering: the first spoken takes one,
+    // and the second still finds its own, though the family is held.
+    void sameTextTwice()
+    {
+        TRig rig;
+        rig.voice->RenderAhead({{"yes", 100, 0}, {"yes", 100, 0}});
+        QTRY_COMPARE(rig.voice->AheadReady(), 2);
+        TRig::Hold(rig.slowLog);
+        rig.voice->Speak("yes");
+        rig.voice->RenderAhead({{"yes", 100, 0}});  // the second event, now due next
+        QCOMPARE(rig.voice->AheadReady(), 1);
+        rig.voice->Speak("yes");
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QCOMPARE(TRig::Renders(rig.slowLog, "good-1:yes"), 2);
+        QCOMPARE(PlayedSampleCount(rig.output->Played()), 2 * qint64(Rate / 20 * 3 + Rate / 50));
+        rig.Release(rig.slowLog);
+    }
+
+    // A piece whose synthesiser fails, or delivers nothing for the hang limit, is read by
+    // the next family that reads its script, with a log line: the announcement is heard.
+    void fallbackFamily_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fails") << u"しけんをはじめます fail"_qs;
+        QTest::newRow("hangs") << u"しけんをはじめます hang"_qs;
+    }
+
+    void fallbackFamily()
+    {
+        QFETCH(QString, text);
+        TRig rig(TVoiceToken::OpenJTalkFamily, TVoiceToken::EspeakFamily);
+        {
+            std::lock_guard lock(rig.quickLog.Mutex);
+            rig.quickLog.Sound = true;
+        }
+        rig.voice->SetCatalog(
+            {{"good-1", "", "411", TVoiceToken::OpenJTalkFamily}, {"jpx/ja", "", "411", TVoiceToken::EspeakFamily}});
+        rig.voice->SetHangLimit(std::chrono::milliseconds(300));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openjtalk.*read by \\S*espeak-ng\\S* \\S*jpx/ja"));
+        rig.voice->Speak(text);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QCOMPARE(TRig::RenderedList(rig.slowLog), QStringList{"good-1:" + text});
+        QCOMPARE(TRig::RenderedList(rig.quickLog), QStringList{"jpx/ja:" + text});
+        QCOMPARE(rig.Levels(), QList<qint16>{3000});
+
+        // Without another family that reads it, the piece is skipped with a log line.
+        rig.voice->SetCatalog({{"good-1", "", "411", TVoiceToken::OpenJTalkFamily}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no other voice reads this"));
+        rig.voice->Speak(text);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QCOMPARE(TRig::Renders(rig.slowLog, "good-1:" + text), 2);
     }
 
     // With the installed voices known, a Japanese sentence goes to the Japanese family
