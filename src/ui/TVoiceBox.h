@@ -31,6 +31,8 @@ public:
     // Whether some installed voice reads `text`: the chosen one, or one for its script.
     bool CanRead(const QString &text) const;
     void Clear();
+    // Whether Load has given the installed voices (none may be installed).
+    bool Loaded() const { return loaded; }
 
     const TVoiceCatalog &Catalog() const { return catalog; }
 
@@ -42,4 +44,5 @@ private:
     QComboBox *box;
     TVoiceCatalog catalog;
     TSpeechEngine *engine = nullptr;
+    bool loaded = false;
 };
