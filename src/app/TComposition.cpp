@@ -61,7 +61,6 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     if (!runTime)
         runTime = std::make_shared<TBootClock>();
     list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain, std::move(runTime));
-    list.Playback->SetSpeechEngine(speechEngine);
     list.Playback->SetCues(cueBank);
     list.DefaultList = std::make_unique<TDefaultList>(programFolder);
     list.RunWriter = std::make_unique<TRunRecordWriter>(list.DefaultList->RunRecordPath());
@@ -79,9 +78,12 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     window.OpenDefaultList();
 
     // Once the window is painted: the installed voices (reading them takes a while), for
-    // the voice box and the speech engine.
+    // the voice box and the speech engine. Only then does the playback engine speak, so
+    // the texts due first are prepared ahead with the voice for each one's script.
     window.SetAfterFirstPaint([&window, installedVoices = std::move(services.installedVoices)] {
         window.UseVoices(installedVoices ? installedVoices() : QList<TVoiceToken>());
+        window.Playback()->SetSpeechEngine(window.SpeechEngine());
+        window.Playback()->ListEdited();
     });
 }
 
