@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <future>
-
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
 #include "core/TBootClock.h"
@@ -21,9 +19,9 @@
 
 namespace {
 
-// The start-up steps after the window's controls exist; returns at a fatal end.
-void StartUp(TForm1 &window, TComposition::Services &services, std::future<QList<TVoiceToken>> &installedVoices,
-             const QString &programFolder)
+// The start-up steps after the window's controls exist, up to what its first paint shows;
+// returns at a fatal end, or with the steps after the first paint handed to the window.
+void StartUp(TForm1 &window, TComposition::Services &services, const QString &programFolder)
 {
     // The Qt run-time must be at least the one this build was made for.
     const bool supported = services.systemSupported ? services.systemSupported() : TSystemCheck::IsSupported();
@@ -49,11 +47,9 @@ void StartUp(TForm1 &window, TComposition::Services &services, std::future<QList
         return;
     }
 
-    // The voices, for the voice box and the speech engine.
     TSpeechEngine *speechEngine = speech.get();
     TCueBank *cueBank = cues.get();
-    window.UseSpeech(std::move(services.cuePlayer), std::move(cues), std::move(speech),
-                     installedVoices.valid() ? installedVoices.get() : QList<TVoiceToken>());
+    window.UseSpeech(std::move(services.cuePlayer), std::move(cues), std::move(speech));
 
     // The event list, the playback engine that runs it on the window's clock, and the
     // record of the run that is going, beside the list file, so that a run cut off can be
@@ -65,7 +61,6 @@ void StartUp(TForm1 &window, TComposition::Services &services, std::future<QList
     if (!runTime)
         runTime = std::make_shared<TBootClock>();
     list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain, std::move(runTime));
-    list.Playback->SetSpeechEngine(speechEngine);
     list.Playback->SetCues(cueBank);
     list.DefaultList = std::make_unique<TDefaultList>(programFolder);
     list.RunWriter = std::make_unique<TRunRecordWriter>(list.DefaultList->RunRecordPath());
@@ -81,21 +76,26 @@ void StartUp(TForm1 &window, TComposition::Services &services, std::future<QList
 
     // The list the user left last time.
     window.OpenDefaultList();
+
+    // Once the window is painted: the installed voices (reading them takes a while), for
+    // the voice box and the speech engine. Only then does the playback engine speak, so
+    // the texts due first are prepared ahead with the voice for each one's script.
+    window.SetAfterFirstPaint([&window, installedVoices = std::move(services.installedVoices)] {
+        window.UseVoices(installedVoices ? installedVoices() : QList<TVoiceToken>());
+        window.Playback()->SetSpeechEngine(window.SpeechEngine());
+        window.Playback()->ListEdited();
+    });
 }
 
 }  // namespace
 
 std::unique_ptr<TForm1> TComposition::CreateMainWindow(Services services)
 {
-    // Reading the installed voices takes a while; it runs while the window is built.
-    std::future<QList<TVoiceToken>> installedVoices;
-    if (services.installedVoices)
-        installedVoices = std::async(std::launch::async, services.installedVoices);
     const QString programFolder =
         services.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services.programFolder;
 
     auto window = std::make_unique<TForm1>(programFolder);
-    StartUp(*window, services, installedVoices, programFolder);
+    StartUp(*window, services, programFolder);
     // The window's size is fixed once the captions are final.
     window->EndStartUp();
     return window;

@@ -16,12 +16,14 @@ class TForm1;
 
 // The composition root: builds the main window and everything it works with, in the
 // start-up order (the Qt run-time, the language and its file, the sound cues, the speech
-// engine, the voices, the event list with its playback engine and run record, the grid
-// and editor, the banner, the list left last time), and hands each piece to the window as
-// it is made. A step that fails ends the start-up with its fatal message; the window is
-// then shown briefly and the event loop ends. Called on Qt's main thread; it blocks for
-// the start-up (the installed voices are read on a thread of their own meanwhile, and
-// the feed download waits on the network within its limits).
+// engine, the event list with its playback engine and run record, the grid and editor,
+// the banner, the list left last time), and hands each piece to the window as it is
+// made. What the first paint does not need comes after it, on the event loop: the
+// installed voices. A step that fails ends the start-up with its fatal message; the
+// window is then shown briefly and the event loop ends. Called on Qt's main thread; it
+// blocks for the start-up (the feed download waits on the network within its limits),
+// and reading the installed voices after the first paint blocks the event loop while it
+// runs.
 class TComposition
 {
 public:

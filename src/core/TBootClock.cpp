@@ -4,7 +4,12 @@
 
 qint64 TBootClock::NowMs() const
 {
+    return NowNs() / 1'000'000;
+}
+
+qint64 TBootClock::NowNs()
+{
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }

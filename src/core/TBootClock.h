@@ -9,4 +9,6 @@ class TBootClock final : public IRunTime
 {
 public:
     qint64 NowMs() const override;
+    // The same clock in nanoseconds, for timers set to an absolute moment on it.
+    static qint64 NowNs();
 };

@@ -150,9 +150,11 @@ void TForm1Layout::BuildControls()
     Client->setFixedSize(Px(942), Px(728));
     form->setCentralWidget(Client);
 
+    // The group boxes are titled by the loaded language (TForm1Texts) alone: a group box
+    // measures its title as soon as it is set, and a Japanese one loads the Japanese
+    // fonts, which an English window never shows.
     // Event list.
-    GroupBoxEventList =
-        Place(new QGroupBox(QStringLiteral("イベントリスト"), Client), "GroupBoxEventList", 9, 9, 924, 392);
+    GroupBoxEventList = Place(new QGroupBox(Client), "GroupBoxEventList", 9, 9, 924, 392);
     // Screen readers read the grid as a table whose header is its row 0.
     TStringGridAccessible::Install();
     StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
@@ -167,8 +169,7 @@ void TForm1Layout::BuildControls()
     ButtonDown = MakeButton(GroupBoxEventList, "ButtonDown", QStringLiteral("▼"), 886, 221, 30, 30);
 
     // Editor panel.
-    GroupBoxEventEdit =
-        Place(new QGroupBox(QStringLiteral("イベント設定"), Client), "GroupBoxEventEdit", 10, 409, 923, 132);
+    GroupBoxEventEdit = Place(new QGroupBox(Client), "GroupBoxEventEdit", 10, 409, 923, 132);
     LabelEnabled = MakeLabel(GroupBoxEventEdit, "LabelEnabled", QStringLiteral("有効"), 16, 28, 58, 20);
     LabelEventTime = MakeLabel(GroupBoxEventEdit, "LabelEventTime", QStringLiteral("時間"), 82, 28, 99, 20);
     LabelText = MakeLabel(GroupBoxEventEdit, "LabelText", QStringLiteral("読み上げ文"), 199, 28, 442, 20);
@@ -204,13 +205,12 @@ void TForm1Layout::BuildControls()
     LabelRate->setBuddy(SpinEditRate);
 
     // Playback controls.
-    GroupBoxPlayback =
-        Place(new QGroupBox(QStringLiteral("再生コントロール"), Client), "GroupBoxPlayback", 9, 549, 392, 90);
+    GroupBoxPlayback = Place(new QGroupBox(Client), "GroupBoxPlayback", 9, 549, 392, 90);
     ButtonStart = MakeButton(GroupBoxPlayback, "ButtonStart", QStringLiteral("再生開始 ▶"), 9, 30, 176, 41);
     ButtonStop = MakeButton(GroupBoxPlayback, "ButtonStop", QStringLiteral("停止 ⏹"), 200, 30, 176, 41);
 
     // Voice.
-    GroupBoxVoice = Place(new QGroupBox(QStringLiteral("ボイス"), Client), "GroupBoxVoice", 409, 549, 319, 90);
+    GroupBoxVoice = Place(new QGroupBox(Client), "GroupBoxVoice", 409, 549, 319, 90);
     ComboBoxVoice = Place(new QComboBox(GroupBoxVoice), "ComboBoxVoice", 16, 40, 286, 28);
     ComboBoxVoice->setEditable(true);
     ComboBoxVoice->setInsertPolicy(QComboBox::NoInsert);

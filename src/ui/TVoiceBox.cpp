@@ -21,6 +21,7 @@ void TVoiceBox::Load(const QList<TVoiceToken> &installed, const QString &langCod
                      TSpeechEngine *speechEngine)
 {
     engine = speechEngine;
+    loaded = true;
     catalog.Clear();
     catalog.Load(installed);
     catalog.Arrange(langCode);

@@ -34,6 +34,8 @@ public:
     // with a chosen voice that says nothing for emoji and symbols (all but espeak-ng).
     bool SaysNothing(const QString &text) const;
     void Clear();
+    // Whether Load has given the installed voices (none may be installed).
+    bool Loaded() const { return loaded; }
 
     const TVoiceCatalog &Catalog() const { return catalog; }
 
@@ -45,4 +47,5 @@ private:
     QComboBox *box;
     TVoiceCatalog catalog;
     TSpeechEngine *engine = nullptr;
+    bool loaded = false;
 };

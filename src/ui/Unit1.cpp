@@ -136,12 +136,19 @@ TForm1::TLangLoad TForm1::UseLanguage(const QString &code)
 }
 
 void TForm1::UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
-                       std::unique_ptr<TSpeechEngine> speechEngine, const QList<TVoiceToken> &installedVoices)
+                       std::unique_ptr<TSpeechEngine> speechEngine)
 {
     FCuePlayer = std::move(cuePlayer);
     FCues = std::move(cues);
     FSpeechEngine = std::move(speechEngine);
+}
+
+void TForm1::UseVoices(const QList<TVoiceToken> &installedVoices)
+{
     FVoiceBox->Load(installedVoices, FLanguage.Code(), FLanguage.Code() == QLatin1String("ja"), FSpeechEngine.get());
+    // The rows' warnings of texts that no voice reads follow the voices now known.
+    if (GridModel)
+        RepaintGrid();
 }
 
 void TForm1::UseList(TListParts parts)
@@ -172,6 +179,8 @@ void TForm1::UseList(TListParts parts)
     GridModel = new TEventTableModel(*FEvents, this);
     StringGridEvents->setModel(GridModel);
     GridModel->SetTextWarning([this](const QString &text) {
+        if (!FVoiceBox->Loaded())
+            return QString();
         if (FVoiceBox->SaysNothing(text))
             return TUiTexts::Text("Message.NothingToSay", FLanguage.Code());
         return FVoiceBox->CanRead(text) ? QString() : TUiTexts::Text("Message.NoVoiceReadsText", FLanguage.Code());
@@ -212,6 +221,26 @@ void TForm1::OpenDefaultList()
 void TForm1::EndStartUp()
 {
     FixWindowSize();
+}
+
+void TForm1::SetAfterFirstPaint(std::function<void()> steps)
+{
+    afterFirstPaint = std::move(steps);
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // After the first paint has been handed to the window system: the user sees the
+    // window while the rest of start-up runs.
+    if (event->type() == QEvent::Paint && afterFirstPaint) {
+        QTimer::singleShot(0, this, [this, steps = std::move(afterFirstPaint)] {
+            steps();
+            startUpDone = true;
+        });
+        afterFirstPaint = nullptr;
+    }
+    return handled;
 }
 
 void TForm1::showEvent(QShowEvent *event)

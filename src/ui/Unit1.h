@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "core/IPlaybackView.h"
@@ -65,12 +66,18 @@ public:
     void FatalEnd(const QString &text, const QString &caption);
     TLangLoad UseLanguage(const QString &code);
     void UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
-                   std::unique_ptr<TSpeechEngine> speechEngine, const QList<TVoiceToken> &installedVoices);
+                   std::unique_ptr<TSpeechEngine> speechEngine);
     void UseList(TListParts parts);
     // The feed, or the built-in entry for the whole run (null: the built-in one).
     void StartBanner(std::unique_ptr<IFeedDownloader> feedDownloader);
     void OpenDefaultList();
     void EndStartUp();
+    // The steps the first paint does not need, run on the event loop's turn after the
+    // window is first painted; StartUpDone() is true once they have run.
+    void SetAfterFirstPaint(std::function<void()> steps);
+    // The installed voices, for the voice box and the speech engine: until they are
+    // given, the grid warns of no text that no voice reads.
+    void UseVoices(const QList<TVoiceToken> &installedVoices);
 
     QString GetLangText(const QString &section, const QString &key) const;
     QString LangCode() const { return FLanguage.Code(); }
@@ -100,6 +107,7 @@ public:
     // The room display, once the View menu has opened it (closed, it stays for next time).
     TRoomDisplay *RoomDisplay() const;
     bool StartedUp() const { return startedUp; }
+    bool StartUpDone() const { return startUpDone; }
 
 public slots:
     void ButtonAddClick();
@@ -122,6 +130,7 @@ public slots:
     void AdsTimerTimer();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -167,6 +176,8 @@ private:
     TListFiles *FListFiles = nullptr;      // and the default list; from UseList on
 
     bool startedUp = false;
+    bool startUpDone = false;
+    std::function<void()> afterFirstPaint;
     bool shownOnce = false;
     TPlayState shownState = psStopped;
     std::optional<qint32> shownNextIn;

@@ -10,7 +10,8 @@ class TestDriftFreeTimer : public QObject
 
 private slots:
     // A handler that takes a third of the interval still gets every tick, and no tick
-    // comes before its place on the grid, Start + n intervals. How late the ticks come,
+    // comes before its place on the grid, Start + n intervals (the test's clock starts
+    // before Start, so a tick on time reads at least its place). How late the ticks come,
     // and that the lateness does not add up, is measured by bench_clock.
     void slowHandlerKeepsTheGrid()
     {
@@ -28,7 +29,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!timer.IsActive(), 5000);
         QCOMPARE(at.size(), 8);
         for (int n = 0; n < at.size(); ++n)
-            QVERIFY2(at[n] >= (n + 1) * 100 - 5, qPrintable(QStringLiteral("tick %1 at %2").arg(n + 1).arg(at[n])));
+            QVERIFY2(at[n] >= (n + 1) * 100, qPrintable(QStringLiteral("tick %1 at %2").arg(n + 1).arg(at[n])));
     }
 
     // A stall longer than an interval is not caught up with a burst of ticks.
@@ -68,7 +69,71 @@ private slots:
         t.start();
         timer.Start();
         QTRY_COMPARE_WITH_TIMEOUT(ticks, 2, 2000);
-        QVERIFY(t.elapsed() >= 45);  // a full interval after the restart
+        QVERIFY(t.elapsed() >= 50);  // a full interval after the restart
+    }
+
+    // A tick that fell due while the thread was busy, and was not delivered yet, is
+    // dropped by Stop: the restarted clock's first tick is a full interval away.
+    void tickDueAtStopNeverArrivesAfterIt()
+    {
+        TDriftFreeTimer timer(50);
+        QElapsedTimer sinceRestart;
+        QList<qint64> at;
+        timer.SetTickHandler([&] { at << sinceRestart.elapsed(); });
+        timer.Start();
+        QThread::msleep(80);  // the first tick falls due here, unseen
+        timer.Stop();
+        sinceRestart.start();
+        timer.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(at.size(), 1, 2000);
+        timer.Stop();
+        QVERIFY2(at[0] >= 50, qPrintable(QString::number(at[0])));
+    }
+
+    // Align puts the next tick `ms` from the call, never before, and the grid goes on a
+    // whole interval from there: earlier than the grid's next place, later, or at once.
+    void alignMovesTheGrid_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("alignMs");
+        QTest::newRow("earlier than the next place") << 1000 << 30;
+        QTest::newRow("later than the next place") << 100 << 250;
+        QTest::newRow("at once") << 1000 << 0;
+        QTest::newRow("negative is at once") << 1000 << -40;
+    }
+    void alignMovesTheGrid()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(int, alignMs);
+        TDriftFreeTimer timer(intervalMs);
+        QElapsedTimer sinceAlign;
+        QList<qint64> at;
+        timer.SetTickHandler([&] {
+            at << sinceAlign.elapsed();
+            if (at.size() == 2)
+                timer.Stop();
+        });
+        timer.Start();
+        sinceAlign.start();
+        timer.Align(alignMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer.IsActive(), 5000);
+        const QString ticks = QStringLiteral("ticks at %1 and %2 ms").arg(at.value(0)).arg(at.value(1));
+        QCOMPARE(at.size(), 2);
+        QVERIFY2(at[0] >= qMax(0, alignMs), qPrintable(ticks));
+        QVERIFY2(at[1] >= qMax(0, alignMs) + intervalMs, qPrintable(ticks));
+        if (alignMs < intervalMs)  // the tick of the old grid is not waited for
+            QVERIFY2(at[0] < intervalMs, qPrintable(ticks));
+    }
+
+    void alignWhileStoppedDoesNothing()
+    {
+        TDriftFreeTimer timer(1000);
+        int ticks = 0;
+        timer.SetTickHandler([&] { ++ticks; });
+        timer.Align(0);
+        QVERIFY(!timer.IsActive());
+        QTest::qWait(50);
+        QCOMPARE(ticks, 0);
     }
 };
 

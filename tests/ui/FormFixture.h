@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QtWidgets>
@@ -69,7 +70,16 @@ struct FormFixture
         services.runTime = runTime;
         form = TComposition::CreateMainWindow(std::move(services));
         if (show)
-            form->show();
+            ShowStartedUp(*form);
+    }
+
+    // Shows the window and waits for the start-up steps that follow its first paint (the
+    // voices, the banner's feed), as a user sees it a moment after it appears.
+    static void ShowStartedUp(TForm1 &window)
+    {
+        window.show();
+        if (window.StartedUp() && !QTest::qWaitFor([&window] { return window.StartUpDone(); }, 10000))
+            qWarning("the window's start-up after its first paint did not run");
     }
     TForm1 *operator->() const { return form.get(); }
 

@@ -37,7 +37,7 @@ struct BannerForm
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
         services.feedDownloader = std::make_unique<FakeDownloader>(std::move(feed), &requested);
         form = TComposition::CreateMainWindow(std::move(services));
-        form->show();
+        FormFixture::ShowStartedUp(*form);
     }
     TForm1 *operator->() const { return form.get(); }
     QString Text() const { return form->RichEditAdsText->toPlainText(); }

@@ -41,6 +41,29 @@ private slots:
         qunsetenv("LC_ALL");
     }
 
+    // The voices are read after the window's first paint. Until then the grid warns of no
+    // text, rather than of every one; once they are in, a text no voice reads is warned of.
+    void voicesArriveAfterTheFirstPaint()
+    {
+        auto folder = std::make_shared<ProgramFolder>();
+        QFile list(folder->DefaultFile());
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Enabled,TimeSec,Text,Volume,Rate\r\n1,5,\"시험 시작\",100,0\r\n1,9,\"Start now\",100,0\r\n");
+        list.close();
+        FormFixture f(EnglishThenJapanese, false, folder);
+        const auto tip = [&f](int row) {
+            return f->GridModel->data(f->GridModel->index(row, 2), Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(f->ComboBoxVoice->count(), 0);
+        QVERIFY2(!tip(1).contains("No installed voice"), qPrintable(tip(1)));
+
+        FormFixture::ShowStartedUp(*f.form);
+        QVERIFY(f->StartUpDone());
+        QCOMPARE(Items(f->ComboBoxVoice), QStringList({"Voice en-us", "Voice ja"}));
+        QVERIFY2(tip(1).contains("No installed voice"), qPrintable(tip(1)));
+        QVERIFY2(!tip(2).contains("No installed voice"), qPrintable(tip(2)));
+    }
+
     void defaultVoiceFollowsTheInterfaceLanguage_data()
     {
         QTest::addColumn<QString>("locale");
