@@ -6,19 +6,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <vector>
 
+#include "TMachineLoad.h"
 #include "core/TBootClock.h"
 #include "core/TDriftFreeTimer.h"
 
@@ -69,48 +67,6 @@ void Report(QTextStream &out, const char *label, const std::vector<double> &late
                .arg(mean(lateness.end() - long(tenth), lateness.end()), 0, 'f', 3);
     out.flush();
 }
-
-// The load: each piece is a shell loop in a session of its own, as a build started from a
-// terminal runs beside a desktop program (the kernel then schedules it as a group of its
-// own); stopping the session's process group also ends the `dd` it is running, and every
-// piece dies with the benchmark.
-class TMachineLoad
-{
-public:
-    explicit TMachineLoad(const QString &scratchFolder)
-    {
-        const int loops = 2 * QThread::idealThreadCount();
-        for (int i = 0; i < loops; ++i)
-            Launch(QStringLiteral("while :; do :; done"));
-        const QString file = QDir(scratchFolder).filePath(QStringLiteral("load.bin"));
-        Launch(QStringLiteral("while :; do dd if=/dev/zero of='%1' bs=1M count=300 conv=fdatasync 2>/dev/null; done")
-                   .arg(file));
-    }
-    ~TMachineLoad()
-    {
-        for (const auto &process : pieces) {
-            if (process->processId() > 0)
-                ::kill(-pid_t(process->processId()), SIGKILL);
-            process->waitForFinished(5000);
-        }
-    }
-    int CpuLoops() const { return int(pieces.size()) - 1; }
-
-private:
-    void Launch(const QString &script)
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setChildProcessModifier([] {
-            ::setsid();
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        });
-        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-        process->waitForStarted();
-        pieces.push_back(std::move(process));
-    }
-
-    std::vector<std::unique_ptr<QProcess>> pieces;
-};
 
 }  // namespace
 

@@ -19,13 +19,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "TMachineLoad.h"
 #include "app/TEspeakVoice.h"
 #include "app/TInstalledVoices.h"
 #include "audio/TSilentAudioOutput.h"
@@ -134,33 +137,6 @@ TFigures Measure(const QList<TSilentAudioOutput::TPlayedChunk> &played, int rate
     return figures;
 }
 
-// The load of a build: 4 CPU-bound loops and a loop writing 300 MB to disk and syncing.
-std::vector<std::unique_ptr<QProcess>> StartLoad(const QString &file)
-{
-    std::vector<std::unique_ptr<QProcess>> load;
-    for (int i = 0; i < 5; ++i) {
-        auto process = std::make_unique<QProcess>();
-        const QString loop = i < 4 ? QStringLiteral("while :; do :; done")
-                                   : QStringLiteral("while :; do dd if=/dev/zero of='%1' bs=1M count=300 "
-                                                    "conv=fdatasync 2>/dev/null; done")
-                                         .arg(file);
-        process->start(QStringLiteral("sh"), {QStringLiteral("-c"), loop});
-        process->waitForStarted();
-        load.push_back(std::move(process));
-    }
-    return load;
-}
-
-void StopLoad(std::vector<std::unique_ptr<QProcess>> &load, const QString &file)
-{
-    for (auto &process : load) {
-        process->kill();
-        process->waitForFinished();
-    }
-    load.clear();
-    QFile::remove(file);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -207,14 +183,14 @@ int main(int argc, char **argv)
     texts.push_back({"Japanese, 2,000 unpunctuated", Unpunctuated(2000)});
     texts.push_back({"Japanese and English, 600", Mixed(600)});
 
-    const QString loadFile = QDir::temp().filePath(QStringLiteral("bench_speech_load.%1").arg(app.applicationPid()));
     std::printf("%-30s %-6s %8s %8s %8s %7s %8s\n", "text", "mode", "onset", "added", "longest", "voiced", "length");
     for (const QString &mode : {QStringLiteral("idle"), QStringLiteral("load")}) {
         if (modes != QStringLiteral("both") && modes != mode)
             continue;
-        std::vector<std::unique_ptr<QProcess>> load;
+        QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench_speech_load-XXXXXX"));
+        std::unique_ptr<TMachineLoad> load;
         if (mode == QStringLiteral("load")) {
-            load = StartLoad(loadFile);
+            load = std::make_unique<TMachineLoad>(scratch.path());
             QThread::sleep(2);  // the load settles
         }
         for (const TText &text : texts) {
@@ -232,7 +208,6 @@ int main(int argc, char **argv)
                         qPrintable(mode), f.OnsetMs, f.AddedMs, f.LongestMs, f.Voiced * 100, f.Seconds, LoadAverage());
             std::fflush(stdout);
         }
-        StopLoad(load, loadFile);
     }
     return 0;
 }
