@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchVoice.h"
 #include "app/TEspeakVoice.h"
 #include "app/TInstalledVoices.h"
 #include "audio/TSilentAudioOutput.h"
@@ -62,21 +63,11 @@ void Silence(TEspeakVoice &voice)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    TFliteModule::SetFolder(QStringLiteral(VOXTIDE_MODULE_DIR));
     auto recorder = std::make_unique<TSilentAudioOutput>(true);
     TSilentAudioOutput *output = recorder.get();
-    std::vector<TSpeechVoice::TFamily> natural{
-        {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
-        {TVoiceToken::FliteFamily, [] { return std::make_unique<TFliteSynthesizer>(); }},
-    };
-    auto mecab = std::make_shared<TMecabReading>();
-    std::unique_ptr<TEspeakVoice> voice =
-        TEspeakVoice::Create(std::move(recorder), QString(), std::move(natural),
-                             [mecab](const QString &text) { return mecab->Reading(text); });
-    if (!voice) {
-        std::fprintf(stderr, "the synthesisers did not start\n");
+    const std::unique_ptr<TEspeakVoice> voice = MakeBenchVoice(std::move(recorder));
+    if (!voice)
         return 1;
-    }
 
     // The default voice of each family for each language, as the voice box offers them.
     struct TCase

@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchVoice.h"
 #include "TMachineLoad.h"
 #include "app/TEspeakVoice.h"
 #include "app/TInstalledVoices.h"
@@ -146,21 +147,11 @@ int main(int argc, char **argv)
     const QString modes = args.value(0, QStringLiteral("both"));
     const bool brief = args.contains(QStringLiteral("short"));
 
-    TFliteModule::SetFolder(QStringLiteral(VOXTIDE_MODULE_DIR));
     auto recorder = std::make_unique<TSilentAudioOutput>(true);
     TSilentAudioOutput *output = recorder.get();
-    std::vector<TSpeechVoice::TFamily> natural{
-        {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
-        {TVoiceToken::FliteFamily, [] { return std::make_unique<TFliteSynthesizer>(); }},
-    };
-    auto mecab = std::make_shared<TMecabReading>();
-    std::unique_ptr<TEspeakVoice> voice =
-        TEspeakVoice::Create(std::move(recorder), QString(), std::move(natural),
-                             [mecab](const QString &text) { return mecab->Reading(text); });
-    if (!voice) {
-        std::fprintf(stderr, "the synthesisers did not start\n");
+    const std::unique_ptr<TEspeakVoice> voice = MakeBenchVoice(std::move(recorder));
+    if (!voice)
         return 1;
-    }
     const QList<TVoiceToken> voices = TInstalledVoices::List();
     voice->SetCatalog(voices);
     const auto openJTalk = std::find_if(voices.begin(), voices.end(),
