@@ -154,6 +154,7 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
     Forget(pa_stream_trigger(stream, nullptr, nullptr));
     if (starting) {
         timingFresh = false;
+        timingRequested = true;
         Forget(pa_stream_update_timing_info(stream, OnTiming, this));
     }
     playClock.Add(n, Ns(now), silence);
@@ -194,6 +195,15 @@ bool TPulseAudioOutput::PlaceNext(qint64 inNs)
         // Still too far to place: only keep the stream from running dry meanwhile.
         if (delayNs < KeepAliveNs)
             WriteSilence(std::min(KeepAliveNs, padNs - PlaceWithinNs), now);
+        return false;
+    }
+    if (Elapsed(timingAtUs, now) > FreshTimingUs) {
+        // The silence is measured from a timing just read: the interpolation since an
+        // older one drifts on a busy machine.
+        if (!timingRequested) {
+            timingRequested = true;
+            Forget(pa_stream_update_timing_info(stream, OnTiming, this));
+        }
         return false;
     }
     const qint64 frames = padNs * sampleRate / 1'000'000'000;
@@ -388,6 +398,7 @@ void TPulseAudioOutput::DropStream()
     }
     corked = false;
     timingFresh = false;
+    timingRequested = false;
 }
 
 void TPulseAudioOutput::Disconnect()
@@ -455,8 +466,13 @@ void TPulseAudioOutput::OnContextState(pa_context *context, void *self)
 void TPulseAudioOutput::OnTiming(pa_stream *stream, int success, void *self)
 {
     auto *output = static_cast<TPulseAudioOutput *>(self);
-    if (success && stream == output->stream)
+    if (stream != output->stream)
+        return;
+    output->timingRequested = false;
+    if (success) {
         output->timingFresh = true;
+        output->timingAtUs = output->NowUs();
+    }
 }
 
 void TPulseAudioOutput::OnStreamState(pa_stream *stream, void *self)

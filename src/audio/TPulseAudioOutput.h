@@ -71,6 +71,8 @@ public:
     static constexpr qint64 KeepAliveNs = 50'000'000;
     // The silence that places a sound is written once the moment is this near.
     static constexpr qint64 PlaceWithinNs = 250'000'000;
+    // The silence that places a sound is measured from a timing at most this old.
+    static constexpr std::uint64_t FreshTimingUs = 20'000;
 
     // streamName is what the sound server's mixer shows for this output; clock is what it
     // keeps time by (a test passes one that it moves on itself).
@@ -141,6 +143,8 @@ private:
     // The server's timing has been read since the stream last began to play: until then
     // where written sound plays is not known.
     bool timingFresh = false;
+    bool timingRequested = false;  // an update of the timing is on its way
+    std::uint64_t timingAtUs = 0;  // when the latest timing arrived
     int sampleRate = 0;
     int channels = 1;
     std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never
