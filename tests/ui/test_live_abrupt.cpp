@@ -4,6 +4,7 @@
 // and the sound server going away and coming back during a run. The program must survive
 // every one of them, end with exit code 0, keep its list, and speak again afterwards.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -96,11 +97,18 @@ class TestLiveAbrupt : public QObject
     {
         QString error;
         QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
+        QElapsedTimer recorded;
+        recorded.start();
+        // The stop cue of the run cut off just before may still sound: it is over before
+        // Start is pressed, and what began before the press is not this run's.
+        QTest::qWait(500);
+        const double startPressedSec = recorded.elapsed() / 1000.0;
         QVERIFY(Click(TWindowLayout::StartButtonCentre));
         QTest::qWait(3000);
         QVERIFY(Click(TWindowLayout::StopButtonCentre));
         const std::vector<qint16> recording = live.Desktop().StopRecording();
-        const std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
+        std::vector<TSoundBurst> bursts = TSoundBursts::Find(recording, TDesktopSession::RecordRate, 400, 0.1);
+        std::erase_if(bursts, [&](const TSoundBurst &b) { return b.onsetSec < startPressedSec - 0.05; });
         QVERIFY2(bursts.size() >= 2, qPrintable(TSoundBursts::Describe(bursts)));
         const double speechAfterCue = bursts[1].onsetSec - bursts[0].onsetSec;
         QVERIFY2(speechAfterCue > 0.8 && speechAfterCue < 1.5, qPrintable(TSoundBursts::Describe(bursts)));
