@@ -217,7 +217,7 @@ qint64 TPulseAudioOutput::WriteSilence(qint64 ns, std::uint64_t now)
     const qint64 frames = ns * sampleRate / 1'000'000'000;
     if (frames <= 0)
         return 0;
-    const std::vector<qint16> silence(size_t(frames * channels), 0);
+    silence.assign(size_t(frames * channels), 0);
     return WriteToServer(silence.data(), qint64(silence.size()), now, true) / channels;
 }
 

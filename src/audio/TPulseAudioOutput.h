@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/IAudioClock.h"
 #include "audio/IAudioOutput.h"
@@ -145,6 +146,7 @@ private:
     bool timingFresh = false;
     bool timingRequested = false;  // an update of the timing is on its way
     std::uint64_t timingAtUs = 0;  // when the latest timing arrived
+    std::vector<qint16> silence;   // what WriteSilence writes, kept between calls
     int sampleRate = 0;
     int channels = 1;
     std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never

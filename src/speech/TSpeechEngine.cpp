@@ -28,19 +28,21 @@ bool TSpeechEngine::Speak(const QString &text, int volume, int rate)
 {
     if (!initialized || !voice)
         return false;
-    rate = TSpeechRange::ClampRate(rate);
-    volume = TSpeechRange::ClampVolume(volume);
-    voice->SetVolume(static_cast<quint16>(volume));
-    voice->SetRate(rate);
+    SetVolumeAndRate(volume, rate);
     return voice->Speak(text);
+}
+
+void TSpeechEngine::SetVolumeAndRate(int volume, int rate)
+{
+    voice->SetVolume(static_cast<quint16>(TSpeechRange::ClampVolume(volume)));
+    voice->SetRate(TSpeechRange::ClampRate(rate));
 }
 
 bool TSpeechEngine::SpeakAt(const QString &text, int volume, int rate, qint64 inUs)
 {
     if (!initialized || !voice)
         return false;
-    voice->SetVolume(static_cast<quint16>(TSpeechRange::ClampVolume(volume)));
-    voice->SetRate(TSpeechRange::ClampRate(rate));
+    SetVolumeAndRate(volume, rate);
     return voice->SpeakAt(text, inUs);
 }
 

@@ -44,6 +44,9 @@ public:
     bool HasVoice() const { return voice != nullptr; }
 
 private:
+    // Clamped, for the text queued next.
+    void SetVolumeAndRate(int volume, int rate);
+
     VoiceFactory createVoice;
     std::unique_ptr<ISpeechVoice> voice;
     bool initialized = false;
