@@ -71,16 +71,17 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     // The grid, the editor and the playback controls take them up.
     window.UseList(std::move(list));
 
-    // The banner: the feed, or the built-in entry for the whole run.
+    // The banner: its built-in entry, until the feed fetched after the first paint comes.
     window.StartBanner(std::move(services.feedDownloader));
 
     // The list the user left last time.
     window.OpenDefaultList();
 
-    // Once the window is painted: the installed voices (reading them takes a while), for
+    // Once the window is painted: the banner's feed, on a thread of its own; the installed voices (reading them takes a while), for
     // the voice box and the speech engine. Only then does the playback engine speak, so
     // the texts due first are prepared ahead with the voice for each one's script.
     window.SetAfterFirstPaint([&window, installedVoices = std::move(services.installedVoices)] {
+        window.FetchBannerFeed();
         window.UseVoices(installedVoices ? installedVoices() : QList<TVoiceToken>());
         window.Playback()->SetSpeechEngine(window.SpeechEngine());
         window.Playback()->ListEdited();

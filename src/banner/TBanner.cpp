@@ -8,10 +8,19 @@ TBanner::TBanner(std::mt19937::result_type seed)
 
 void TBanner::Start(IFeedDownloader *downloader, const QString &langCode)
 {
-    shown.reset();
+    UseFeed(downloader ? downloader->Download(TAdFeed::FeedUrl(langCode)) : std::nullopt, langCode);
+}
+
+void TBanner::ShowBuiltIn(const QString &langCode)
+{
     lines.reset();
-    if (downloader)
-        lines = downloader->Download(TAdFeed::FeedUrl(langCode));
+    shown = TAdFeed::BuiltInEntry(langCode);
+}
+
+void TBanner::UseFeed(std::optional<QStringList> feed, const QString &langCode)
+{
+    shown.reset();
+    lines = std::move(feed);
     if (lines)
         ShowRandom();
     else

@@ -14,7 +14,9 @@ class IFeedDownloader;
 // and which link a click opens. It owns the downloaded feed lines and the entry shown;
 // the window shows the entry, turns it every RotationMs while Rotates() and opens the
 // link. Every function is called on the window's thread; only Start blocks, for the
-// download (which the downloader bounds).
+// download (which the downloader bounds). The window does not call Start: it shows the
+// built-in entry while the feed is fetched on a thread of its own, then hands the feed
+// to UseFeed.
 class TBanner
 {
 public:
@@ -28,6 +30,11 @@ public:
     // random entry of it is shown and the entries turn for the whole run; without, the
     // language's built-in entry is shown and stays, whatever the language becomes later.
     void Start(IFeedDownloader *downloader, const QString &langCode);
+    // The language's built-in entry, with no feed: what is shown while a feed is fetched.
+    void ShowBuiltIn(const QString &langCode);
+    // What Start does once the download has answered: the feed's lines, or nullopt when
+    // it failed.
+    void UseFeed(std::optional<QStringList> feed, const QString &langCode);
     // Shows a random line of the feed. False when the entry shown stays: no feed, an
     // empty one, or a line picked that is no entry (it has no comma).
     bool ShowRandom();

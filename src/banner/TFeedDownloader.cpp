@@ -10,17 +10,40 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include "banner/TAdFeed.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 const QByteArray UserAgent = QByteArrayLiteral("Voxtide_CSV_Downloader");
 constexpr int MaxRedirects = 5;
+
+// A download on a thread of its own ends early once that thread is asked to stop
+// (QThread::requestInterruption), as when the window closes during it.
+constexpr int InterruptionPollMs = 50;
+
+bool Interrupted()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+// Runs `stop` within InterruptionPollMs of the thread being asked to stop, while `poll`
+// lives and its thread's event loop runs.
+void StopOnInterruption(QTimer &poll, QObject *context, std::function<void()> stop)
+{
+    poll.setInterval(InterruptionPollMs);
+    QObject::connect(&poll, &QTimer::timeout, context, [stop = std::move(stop)] {
+        if (Interrupted())
+            stop();
+    });
+    poll.start();
+}
 
 bool IsHttpsUrl(const QUrl &url)
 {
@@ -71,6 +94,8 @@ bool HostReachable(const QUrl &url, const QDeadlineTimer &limit)
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(static_cast<int>(std::max<qint64>(0, limit.remainingTime())));
+    QTimer poll;
+    StopOnInterruption(poll, &loop, [&loop] { loop.quit(); });
     if (!answered)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!answered)
@@ -92,7 +117,7 @@ std::optional<QStringList> TFeedDownloader::Download(const QString &url)
     if (!IsHttpsUrl(target))
         return std::nullopt;
     const QDeadlineTimer limit(FTimeLimitMs);
-    if (!HostReachable(target, limit))
+    if (!HostReachable(target, limit) || Interrupted())
         return std::nullopt;
 
     QNetworkAccessManager manager;
@@ -140,6 +165,8 @@ std::optional<QStringList> TFeedDownloader::Download(const QString &url)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     deadline.start(static_cast<int>(std::max<qint64>(0, limit.remainingTime())));
+    QTimer poll;
+    StopOnInterruption(poll, reply, giveUp);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();

@@ -15,8 +15,10 @@ public:
     virtual std::optional<QStringList> Download(const QString &url) = 0;
 };
 
-// One synchronous HTTPS GET, run in a local event loop because it happens during
-// start-up on the GUI thread. Only https addresses and https redirects are followed,
+// One synchronous HTTPS GET, run in a local event loop on the calling thread (the
+// window fetches the feed on a thread of its own, so that it never waits for the
+// network). A request to stop that thread (QThread::requestInterruption) ends the
+// download within 50 ms with nullopt. Only https addresses and https redirects are followed,
 // certificates are checked against the system store (plus the PEM file named by the
 // environment variable VOXTIDE_CA_FILE, if any), the body is given up as soon as it
 // grows past TAdFeed::MaxBodyBytes, and the whole exchange (the host name's look-up

@@ -1,6 +1,7 @@
 #include "TBannerPanel.h"
 
 #include <QDesktopServices>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,11 +20,47 @@ TBannerPanel::TBannerPanel(TBannerText *text, QTimer *timer, QObject *parent)
     connect(text, &TBannerText::Clicked, this, &TBannerPanel::Clicked);
 }
 
-void TBannerPanel::Start(std::unique_ptr<IFeedDownloader> feedDownloader, const QString &langCode)
+TBannerPanel::~TBannerPanel()
+{
+    if (fetching) {
+        fetching->requestInterruption();
+        fetching->wait();
+    }
+}
+
+void TBannerPanel::Start(std::unique_ptr<IFeedDownloader> feedDownloader, const QString &code)
 {
     downloader = std::move(feedDownloader);
-    banner.Start(downloader.get(), langCode);
+    langCode = code;
+    banner.ShowBuiltIn(langCode);
+    settled = !downloader;
     Show();
+}
+
+void TBannerPanel::Fetch()
+{
+    if (!downloader || fetching || settled)
+        return;
+    fetching.reset(QThread::create([this, downloader = downloader, url = TAdFeed::FeedUrl(langCode)] {
+        std::optional<QStringList> feed = downloader->Download(url);
+        // Dropped when the panel has gone meanwhile.
+        QMetaObject::invokeMethod(
+            this, [this, feed = std::move(feed)]() mutable { FeedArrived(std::move(feed)); }, Qt::QueuedConnection);
+    }));
+    fetching->setObjectName(QStringLiteral("Voxtide feed"));
+    fetching->start(QThread::LowPriority);
+}
+
+void TBannerPanel::FeedArrived(std::optional<QStringList> feed)
+{
+    fetching->wait();
+    fetching.reset();
+    banner.UseFeed(std::move(feed), langCode);
+    settled = true;
+    if (banner.Shown())
+        Show();
+    else
+        text->ShowDesigned();  // the first line drawn is no entry
     if (banner.Rotates())
         timer->start();
 }

@@ -42,6 +42,13 @@ void TBannerText::ShowEntry(const QString &title)
     setAccessibleDescription(title);
 }
 
+void TBannerText::ShowDesigned()
+{
+    setPlainText(QStringLiteral("RichEditAdsText"));
+    setToolTip(QString());
+    setAccessibleDescription(QString());
+}
+
 void TBannerText::SetTextColour(const QColor &colour)
 {
     QPalette colours = palette();

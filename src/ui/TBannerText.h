@@ -17,6 +17,8 @@ public:
 
     // Shows `title` and makes it the hint.
     void ShowEntry(const QString &title);
+    // Shows the text it was designed with, "RichEditAdsText", without a hint.
+    void ShowDesigned();
 
 signals:
     void Clicked();

@@ -229,7 +229,7 @@ void TForm1Layout::BuildControls()
     QFont adsFont = DesignFont(18);
     adsFont.setUnderline(true);
     RichEditAdsText->setFont(adsFont);
-    RichEditAdsText->setPlainText(QStringLiteral("RichEditAdsText"));
+    RichEditAdsText->ShowDesigned();
 
     // Hints stay up 30 seconds. Qt has no application-wide setting for it, so each
     // control with a hint gets it.

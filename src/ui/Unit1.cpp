@@ -213,6 +213,16 @@ void TForm1::StartBanner(std::unique_ptr<IFeedDownloader> feedDownloader)
     FBannerPanel->Start(std::move(feedDownloader), FLanguage.Code());
 }
 
+void TForm1::FetchBannerFeed()
+{
+    FBannerPanel->Fetch();
+}
+
+bool TForm1::StartUpDone() const
+{
+    return startUpDone && FBannerPanel->Settled();
+}
+
 void TForm1::OpenDefaultList()
 {
     FListFiles->OpenDefault();

@@ -68,12 +68,15 @@ public:
     void UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
                    std::unique_ptr<TSpeechEngine> speechEngine);
     void UseList(TListParts parts);
-    // The feed, or the built-in entry for the whole run (null: the built-in one).
+    // The built-in entry, until FetchBannerFeed's download answers (null: for the whole run).
     void StartBanner(std::unique_ptr<IFeedDownloader> feedDownloader);
+    // Fetches the banner's feed on a thread of its own; its entry shows when it comes.
+    void FetchBannerFeed();
     void OpenDefaultList();
     void EndStartUp();
     // The steps the first paint does not need, run on the event loop's turn after the
-    // window is first painted; StartUpDone() is true once they have run.
+    // window is first painted; StartUpDone() is true once they have run and the banner's
+    // feed has answered.
     void SetAfterFirstPaint(std::function<void()> steps);
     // The installed voices, for the voice box and the speech engine: until they are
     // given, the grid warns of no text that no voice reads.
@@ -107,7 +110,7 @@ public:
     // The room display, once the View menu has opened it (closed, it stays for next time).
     TRoomDisplay *RoomDisplay() const;
     bool StartedUp() const { return startedUp; }
-    bool StartUpDone() const { return startUpDone; }
+    bool StartUpDone() const;
 
 public slots:
     void ButtonAddClick();

@@ -219,8 +219,15 @@ TSpeechVoice::~TSpeechVoice()
 bool TSpeechVoice::WaitStarted()
 {
     std::unique_lock lock(mutex);
-    wakeStarted.wait(lock, [this] { return familiesTried == families.size(); });
+    wakeStarted.wait(lock, [this] { return firstTried || families.empty(); });
     return !families.empty() && synthesizers.count(families.front().Name) > 0;
+}
+
+// Waits until every family has started or failed to (each starts by loading its data or
+// module, in tens of milliseconds at most).
+void TSpeechVoice::WaitAllStarted(std::unique_lock<std::mutex> &lock)
+{
+    wakeStarted.wait(lock, [this] { return familiesTried == families.size(); });
 }
 
 ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
@@ -234,7 +241,7 @@ void TSpeechVoice::RunFamily(size_t index)
 {
     const TFamily &own = families[index];
     LowerRendererPriority();
-    ISynthesizer *synthesizer = StartSynthesizer(own);
+    ISynthesizer *synthesizer = StartSynthesizer(own, index == 0);
     std::unique_lock lock(mutex);
     TWork work;
     while (synthesizer) {
@@ -250,7 +257,7 @@ void TSpeechVoice::RunFamily(size_t index)
 
 // Makes the family's synthesiser on this thread and reports the start; nullptr when it
 // cannot start.
-ISynthesizer *TSpeechVoice::StartSynthesizer(const TFamily &own)
+ISynthesizer *TSpeechVoice::StartSynthesizer(const TFamily &own, bool first)
 {
     std::unique_ptr<ISynthesizer> made = own.Create ? own.Create() : nullptr;
     ISynthesizer *synthesizer = made.get();
@@ -261,6 +268,7 @@ ISynthesizer *TSpeechVoice::StartSynthesizer(const TFamily &own)
         else
             qWarning() << "TSpeechVoice: the synthesiser" << own.Name << "cannot start; its voices are left out";
         ++familiesTried;
+        firstTried = firstTried || first;
     }
     wakeStarted.notify_all();
     return synthesizer;
@@ -741,7 +749,13 @@ bool TSpeechVoice::IsSpeaking()
 
 bool TSpeechVoice::SetVoice(const TVoiceToken &token)
 {
-    ISynthesizer *synthesizer = Synthesizer(token.Family);
+    ISynthesizer *synthesizer = nullptr;
+    {
+        std::unique_lock lock(mutex);
+        WaitAllStarted(lock);
+        const auto found = synthesizers.find(token.Family);
+        synthesizer = found == synthesizers.end() ? nullptr : found->second.get();
+    }
     if (token.Id.isEmpty() || !synthesizer || !synthesizer->CanSpeak(token.Id))
         return false;
     {
@@ -787,7 +801,8 @@ void TSpeechVoice::RenderAhead(const QList<TAheadText> &texts)
 
 void TSpeechVoice::SetCatalog(const QList<TVoiceToken> &voices)
 {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    WaitAllStarted(lock);
     QList<TVoiceToken> usable;
     for (const TVoiceToken &token : voices)
         if (synthesizers.count(token.Family) > 0)

@@ -48,7 +48,8 @@
 // far ahead of the player as it can be. The
 // caller's thread (the window's) only queues, purges and asks: every ISpeechVoice call
 // holds the voice's mutex only for bookkeeping and never waits for a synthesis or for
-// the output (SetVoice asks the synthesiser's CanSpeak, which never blocks either).
+// the output (SetVoice asks the synthesiser's CanSpeak, which never blocks either; it
+// and SetCatalog wait, during start-up only, for the families still starting).
 // The rendering threads take the mutex between renders and for each delivery of
 // samples; the player takes it between chunks and writes to the output without it.
 //
@@ -115,8 +116,10 @@ public:
     TSpeechVoice(const TSpeechVoice &) = delete;
     TSpeechVoice &operator=(const TSpeechVoice &) = delete;
 
-    // Blocks until every family has started or failed to. False when the first could not.
-    // Any thread; the start-up's, before the window uses the voice.
+    // Blocks until the first family has started or failed to; false when it could not.
+    // The others go on starting meanwhile: SetCatalog and SetVoice wait for them (the
+    // window's start-up asks for the catalogue after its first paint). Any thread; the
+    // start-up's, before the window uses the voice.
     bool WaitStarted();
 
     void SetVolume(quint16 volume) override;
@@ -223,7 +226,8 @@ private:
 
     // Rendering threads, one per family.
     void RunFamily(size_t index);
-    ISynthesizer *StartSynthesizer(const TFamily &own);
+    ISynthesizer *StartSynthesizer(const TFamily &own, bool first);
+    void WaitAllStarted(std::unique_lock<std::mutex> &lock);
     void RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer &synthesizer, const TWork &work);
     bool GiveToFallback(TPiece &piece, bool hung);  // under mutex
     void EndSynthesizer(std::unique_lock<std::mutex> &lock, const QString &name);
@@ -259,6 +263,7 @@ private:
     std::condition_variable wakePlayer;
     std::condition_variable wakeStarted;
     size_t familiesTried = 0;
+    bool firstTried = false;  // the first family has started or failed to
     std::map<QString, std::unique_ptr<ISynthesizer>> synthesizers;  // filled once, before start is reported
     std::deque<TItem> queue;
     std::vector<std::shared_ptr<TText>> ahead;

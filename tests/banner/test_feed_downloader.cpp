@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -159,6 +160,23 @@ private slots:
     {
         TFeedDownloader downloader(1500);
         QVERIFY(!downloader.Download(FTls->BaseUrl() + "/trickle"));
+    }
+
+    // A download on a thread of its own ends once that thread is asked to stop, as when
+    // the window closes: here in the middle of a trickle that would outlast the test.
+    void endsWhenItsThreadIsAskedToStop()
+    {
+        std::optional<QStringList> result = QStringList{"not ended"};
+        std::unique_ptr<QThread> thread(QThread::create([&result, url = FTls->BaseUrl() + "/trickle"] {
+            TFeedDownloader downloader(LongerThanTheTestMs);
+            result = downloader.Download(url);
+        }));
+        thread->start();
+        QTest::qWait(500);  // the server answers on this thread's loop meanwhile
+        QVERIFY(thread->isRunning());
+        thread->requestInterruption();
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 10000);
+        QVERIFY(!result);
     }
 
     // The server sends more than 1 MiB and then holds the connection open: the download

@@ -114,9 +114,10 @@ inline void AnswerFileDialog(QFileDialog *dialog, const QString &path, QString *
 // Closes the next message box as soon as it opens, remembering its title and text.
 inline void CloseNextModal(QString *title = nullptr, QString *text = nullptr)
 {
-    auto *poll = new QTimer;
-    auto *tries = new int(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, title, text] {
+    // Owned by the application too, so a test that ends before the deferred delete runs
+    // leaves nothing behind.
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries = 0, title, text]() mutable {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (box) {
             if (title)
@@ -125,10 +126,9 @@ inline void CloseNextModal(QString *title = nullptr, QString *text = nullptr)
                 *text = box->text();
             box->close();
         }
-        if (box || ++*tries > 500) {
+        if (box || ++tries > 500) {
             poll->stop();
             poll->deleteLater();
-            delete tries;
         }
     });
     poll->start(5);
@@ -139,9 +139,8 @@ inline void CloseNextModal(QString *title = nullptr, QString *text = nullptr)
 inline void AnswerNextQuestion(QMessageBox::StandardButton answer, QString *text = nullptr,
                                QMessageBox::StandardButton *defaultButton = nullptr)
 {
-    auto *poll = new QTimer;
-    auto *tries = new int(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, answer, text, defaultButton] {
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries = 0, answer, text, defaultButton]() mutable {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (box) {
             if (text)
@@ -150,10 +149,9 @@ inline void AnswerNextQuestion(QMessageBox::StandardButton answer, QString *text
                 *defaultButton = box->standardButton(box->defaultButton());
             box->button(answer)->click();
         }
-        if (box || ++*tries > 500) {
+        if (box || ++tries > 500) {
             poll->stop();
             poll->deleteLater();
-            delete tries;
         }
     });
     poll->start(5);

@@ -1,9 +1,13 @@
 #include <QDesktopServices>
+#include <QThread>
 #include <QTextDocument>
 #include <QtTest>
 
 #include "FormFixture.h"
 #include "banner/TAdFeed.h"
+#include "core/TEventList.h"
+
+#include <atomic>
 
 namespace {
 // Hands out a fixed feed, or fails.
@@ -23,6 +27,41 @@ public:
     QString *requested;
 };
 
+// Answers only once the test lets it, or gives up when its thread is asked to stop, as
+// a download does when the window closes. What it saw stays with the test, which
+// outlives the window that owns the downloader.
+struct FeedGate
+{
+    std::atomic<bool> asked{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> interrupted{false};
+};
+
+class HeldDownloader : public IFeedDownloader
+{
+public:
+    HeldDownloader(FeedGate &gate, QStringList lines)
+        : gate(gate)
+        , lines(std::move(lines))
+    {}
+    std::optional<QStringList> Download(const QString &) override
+    {
+        gate.asked = true;
+        while (!gate.released) {
+            if (QThread::currentThread()->isInterruptionRequested()) {
+                gate.interrupted = true;
+                return std::nullopt;
+            }
+            QThread::msleep(5);
+        }
+        return lines;
+    }
+
+private:
+    FeedGate &gate;
+    const QStringList lines;
+};
+
 struct BannerForm
 {
     ProgramFolder folder;
@@ -31,13 +70,22 @@ struct BannerForm
     std::unique_ptr<TForm1> form;
 
     explicit BannerForm(std::optional<QStringList> feed)
+        : BannerForm(std::make_unique<FakeDownloader>(std::move(feed), &requested))
+    {}
+    // Shown and started up, but for the feed when `untilFeed` is false.
+    explicit BannerForm(std::unique_ptr<IFeedDownloader> downloader, bool untilFeed = true)
     {
         TComposition::Services services;
         services.programFolder = folder.dir.path();
         services.voiceFactory = [this] { return std::make_unique<TFakeSpeechVoice>(voice); };
-        services.feedDownloader = std::make_unique<FakeDownloader>(std::move(feed), &requested);
+        services.feedDownloader = std::move(downloader);
         form = TComposition::CreateMainWindow(std::move(services));
-        FormFixture::ShowStartedUp(*form);
+        if (untilFeed) {
+            FormFixture::ShowStartedUp(*form);
+        } else {
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        }
     }
     TForm1 *operator->() const { return form.get(); }
     QString Text() const { return form->RichEditAdsText->toPlainText(); }
@@ -198,6 +246,44 @@ private slots:
         QCOMPARE(f.Text(), entry.Title);
         QTest::mouseClick(f->RichEditAdsText->viewport(), Qt::LeftButton);
         QCOMPARE(opened, QStringList{entry.Link});
+    }
+
+    // The window is up and usable while the feed is fetched: the built-in entry shows
+    // until the feed answers, then the feed's entry, which turns.
+    void feedIsFetchedWithoutHoldingTheWindow()
+    {
+        FeedGate gate;
+        BannerForm f(std::make_unique<HeldDownloader>(gate, QStringList{"Spring sale,https://shop.example/sale"}),
+                     false);
+        QTRY_VERIFY(gate.asked);
+        const TAdItem builtIn = TAdFeed::BuiltInEntry("en");
+        QCOMPARE(f.Text(), builtIn.Title);
+        QCOMPARE(f->AdLink(), builtIn.Link);
+        QVERIFY(!f->AdsTimer->isActive());
+        QVERIFY(!f->StartUpDone());
+        // The window takes edits meanwhile.
+        f->EditTime->setText("7");
+        f->EditText->setText("meanwhile");
+        f->ButtonAdd->click();
+        QCOMPARE(f->Events()->Count(), 1);
+
+        gate.released = true;
+        QTRY_VERIFY(f->StartUpDone());
+        QCOMPARE(f.Text(), QString("Spring sale"));
+        QCOMPARE(f->AdLink(), QString("https://shop.example/sale"));
+        QVERIFY(f->AdsTimer->isActive());
+    }
+
+    // Closing the window during the download ends it: nothing waits for the network.
+    void closingDuringTheDownloadEndsIt()
+    {
+        FeedGate gate;
+        auto f = std::make_unique<BannerForm>(
+            std::make_unique<HeldDownloader>(gate, QStringList{"Never shown,https://a.example/"}), false);
+        QTRY_VERIFY(gate.asked);
+        f->form->close();
+        f.reset();  // waits for the download's thread, which is told to stop
+        QVERIFY(gate.interrupted);
     }
 
     void lineWithoutCommaLeavesTheInitialText()

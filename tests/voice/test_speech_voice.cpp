@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <future>
+#include <thread>
 #include <mutex>
 
 #include "PlayedSamples.h"
@@ -157,6 +159,33 @@ class TestSpeechVoice : public QObject
     Q_OBJECT
 
 private slots:
+    // Start-up waits for the first family alone; choosing a voice waits for the family
+    // that is still starting, so it is not refused for being late.
+    void startUpWaitsForTheFirstFamilyOnly()
+    {
+        TStandIn::TLog firstLog, lateLog;
+        std::promise<void> letStart;
+        std::shared_future<void> started = letStart.get_future().share();
+        std::vector<TSpeechVoice::TFamily> families;
+        families.push_back({"first", [&] { return std::make_unique<TStandIn>(firstLog, 1000); }});
+        families.push_back({"late", [&, started] {
+                                started.wait();
+                                return std::make_unique<TStandIn>(lateLog, 3000);
+                            }});
+        TSpeechVoice voice(std::make_unique<TSilentAudioOutput>(true), std::move(families));
+        auto waited = std::async(std::launch::async, [&voice] { return voice.WaitStarted(); });
+        const bool returned = waited.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        std::thread release([&letStart] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            letStart.set_value();
+        });
+        QVERIFY2(returned, "start-up waited for a family other than the first");
+        QVERIFY(waited.get());
+        const bool chosen = voice.SetVoice({"good-2", "", "", "late"});
+        release.join();
+        QVERIFY(chosen);
+    }
+
     // A text rendered ahead plays from memory, while its family is held; the same text
     // without notice, or with another volume, waits for the synthesiser.
     void renderedAheadStartsAtOnce()
