@@ -3,6 +3,7 @@
 
 #include "FormFixture.h"
 #include "core/TEventTableModel.h"
+#include "core/TPlaybackEngine.h"
 
 namespace {
 TVoiceToken Voice(const QString &id, const QString &language)
@@ -226,6 +227,28 @@ private slots:
         if (!warning.isEmpty())
             QVERIFY2(tip.contains(warning), qPrintable(tip));
         QCOMPARE(cell.data(TEventTableModel::WarningRole).toBool(), !warning.isEmpty());
+    }
+
+    // Start names the enabled texts that will pass in silence in one log line; rows that
+    // are off, and texts a voice reads, are not named, and a list without any logs nothing.
+    void startLogsTheTextsThatPassInSilence()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        FormFixture f(InstalledVoices);
+        f.Add("10", "Five minutes left.");
+        QTest::failOnWarning(QRegularExpression("pass in silence"));  // but for the line ignored below
+        f->ButtonStart->click();
+        f->ButtonStop->click();
+
+        f.Add("20", u"⏰ 😀🎉"_qs);
+        f.Add("30", u"시험 시작"_qs);
+        f->CheckBoxEnabled->setChecked(false);
+        f.Add("40", u"🎉"_qs);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^Voxtide: 2 texts of the list will pass in silence .*: "
+                                                u"0:20 \"⏰ 😀🎉\", 0:30 \"시험 시작\"$"_qs));
+        f->ButtonStart->click();
+        QCOMPARE(f->Playback()->PlayState(), psPlaying);
     }
 };
 
