@@ -117,6 +117,60 @@ bool IsScriptBreak(const QString &text, qsizetype i)
     return before == TLetter::Hiragana || before == TLetter::Latin || after == TLetter::Latin;
 }
 
+// The end of a phrase where a reader pauses: kana that end a word (a particle or an
+// inflection) before a kanji, katakana or Latin word (試験を|始めます, 電話や|スマート).
+bool IsPhraseEnd(const QString &text, qsizetype i)
+{
+    const qsizetype last = i >= 2 && text[i - 1].isLowSurrogate() ? i - 2 : i - 1;
+    if (last < 0 || i >= text.size() || LetterAt(text, last) != TLetter::Hiragana)
+        return false;
+    const TLetter after = LetterAt(text, i);
+    return after == TLetter::Han || after == TLetter::Katakana || after == TLetter::Latin;
+}
+
+// What ends a run of words without a pause: a clause mark, a sentence end or a blank.
+bool IsPause(QChar c)
+{
+    return IsClauseMark(c) || IsSentenceEnd(c) || c.isSpace();
+}
+
+// Japanese without any pause for more than TTextSplitter::LongestRun characters gets a
+// clause mark at the end of a phrase, the latest before each PauseEvery characters: Open
+// JTalk reads a long stretch without a pause ever more slowly (60 characters at a third
+// of its pace), as one breath stretched to its length. Text with its own pauses, and a
+// stretch with no phrase end to pause at, stay as they are.
+QString WithPauses(const QString &sentence)
+{
+    QString paced;
+    const qsizetype n = sentence.size();
+    qsizetype run = 0;  // where the stretch without a pause begins
+    for (qsizetype end = 0; end <= n; ++end) {
+        if (end < n && !IsPause(sentence[end]))
+            continue;
+        // The stretch is [run, end).
+        if (end - run > TTextSplitter::LongestRun) {
+            qsizetype from = run;    // the piece of the stretch not yet copied
+            qsizetype latest = -1;   // the latest phrase end since `from`
+            for (qsizetype i = run + 1; i < end; ++i) {
+                if (IsPhraseEnd(sentence, i))
+                    latest = i;
+                if (i - from >= TTextSplitter::PauseEvery && latest > from && end - latest > 2) {
+                    paced += sentence.mid(from, latest - from) + u'、';
+                    from = latest;
+                    latest = -1;
+                }
+            }
+            paced += sentence.mid(from, end - from);
+        } else {
+            paced += sentence.mid(run, end - run);
+        }
+        if (end < n)
+            paced += sentence[end];
+        run = end + 1;
+    }
+    return paced;
+}
+
 // Cuts one sentence longer than maxLength into pieces of at most maxLength (the first of
 // them at most firstLength): after the last clause mark within the bound, else at the
 // last blank, else at the last script change in its later two thirds (so no piece is a
@@ -146,16 +200,18 @@ void CutLong(const QString &text, qsizetype from, qsizetype to, int maxLength, i
     out << text.mid(from, to - from);
 }
 
-// Cuts one sentence into pieces: Japanese (and Chinese characters alone) is held to
-// JapaneseMaxLength, about 8 s of speech, which Open JTalk renders with about 2 s of CPU,
-// and the text's first piece to JapaneseFirstLength, so that its first sound comes in
-// half that even when nothing was rendered ahead.
+// Cuts one sentence into pieces: Japanese (and Chinese characters alone) gets its pauses
+// (WithPauses) and is held to JapaneseMaxLength, about 8 s of speech, which Open JTalk
+// renders with under half a second of CPU, and the text's first piece to
+// JapaneseFirstLength, so that its first sound comes in half that even when nothing was
+// rendered ahead.
 void CutSentence(const QString &text, qsizetype from, qsizetype to, int maxLength, QStringList &out)
 {
     const TScriptVoices::TScript script = TScriptVoices::ScriptOf(text.mid(from, to - from));
     if (script == TScriptVoices::Japanese || script == QChar::Script_Han) {
         const int bound = std::min(maxLength, TTextSplitter::JapaneseMaxLength);
-        CutLong(text, from, to, bound, out.isEmpty() ? TTextSplitter::JapaneseFirstLength : bound, out);
+        const QString paced = WithPauses(text.mid(from, to - from));
+        CutLong(paced, 0, paced.size(), bound, out.isEmpty() ? TTextSplitter::JapaneseFirstLength : bound, out);
     } else {
         CutLong(text, from, to, maxLength, maxLength, out);
     }

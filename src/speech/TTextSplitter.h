@@ -17,7 +17,11 @@
 // surrogate pair. Japanese is held to a tighter bound (JapaneseMaxLength), so a sentence
 // without punctuation is read in pieces the synthesiser renders at its normal pace
 // rather than in one synthesis of several seconds; the first piece of a Japanese text is
-// held to half that. After the first,
+// held to half that. Japanese that runs on for more than LongestRun characters without a
+// clause mark, a sentence end or a blank is also given a clause mark at a phrase end
+// (kana before a kanji, katakana or Latin word) about every PauseEvery characters, where
+// a reader would breathe: Open JTalk reads a long stretch without a pause at a fraction
+// of its pace (60 such characters in 37 s instead of about 11 s). After the first,
 // which stays a single sentence so that speech starts quickly, short sentences of the
 // same script are joined up to the bound, so a synthesiser that starts a process per
 // piece is not started for every "Yes.".
@@ -32,8 +36,12 @@ public:
     // Pieces never exceed this many UTF-16 units: about 360 bytes of Japanese in UTF-8.
     static constexpr int MaxPieceLength = 120;
     // Japanese pieces never exceed this many: about 8 s of speech, which Open JTalk
-    // renders with about 2 s of CPU.
+    // renders with under half a second of CPU.
     static constexpr int JapaneseMaxLength = 60;
+    // Japanese that runs on without a pause for more than LongestRun characters gets one
+    // at a phrase end about every PauseEvery characters.
+    static constexpr int LongestRun = 30;
+    static constexpr int PauseEvery = 16;
     // The first piece of a Japanese text never exceeds this many, so it sounds soon.
     static constexpr int JapaneseFirstLength = 30;
 

@@ -124,48 +124,67 @@ private slots:
     }
 
     // Text without punctuation is cut where a reader would breathe, in pieces the
-    // synthesiser renders at its normal pace: Japanese at most JapaneseMaxLength.
+    // synthesiser renders at its normal pace: Japanese at most JapaneseMaxLength, and a
+    // stretch longer than LongestRun without a pause gets a clause mark at a phrase end
+    // (Open JTalk reads such a stretch at a third of its pace).
     void withoutPunctuation_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("pieces");  // empty: only the bounds are checked
+        QTest::addColumn<bool>("paced");          // no stretch of a piece outruns LongestRun
 
+        const QString phrase = u"受験者は試験監督者の指示に従って"_qs;  // 16 characters, no clause mark
         QString phrases;
         for (int i = 0; i < 6; ++i)
-            phrases += u"受験者は試験監督者の指示に従って"_qs;  // 16 characters, no clause mark
-        QTest::newRow("Japanese without clause marks, cut after kana")
+            phrases += phrase;
+        const QString paused = phrase + u"、"_qs;
+        QTest::newRow("Japanese without clause marks, paused and cut after kana")
             << phrases
-            // The first piece within JapaneseFirstLength, after 指示に; the next within
-            // JapaneseMaxLength, after 者は.
-            << QStringList{phrases.left(16 + 13), phrases.mid(29, 16 * 5 + 4 - 29), phrases.mid(16 * 5 + 4)};
+            // A pause after each 従って; the first piece within JapaneseFirstLength, the
+            // next within JapaneseMaxLength, each ending at a pause.
+            << QStringList{paused, paused + paused + paused, paused + phrase} << true;
         QString blanks;
         for (int i = 0; i < 5; ++i)
             blanks += u"答案用紙に名前を書いてください　"_qs;
-        QTest::newRow("Japanese with blanks, cut at a blank")
+        QTest::newRow("Japanese with blanks, cut at a blank, no pause added")
             << blanks.trimmed()
             << QStringList{
                    u"答案用紙に名前を書いてください"_qs,
                    u"答案用紙に名前を書いてください　答案用紙に名前を書いてください　答案用紙に名前を書いてください"_qs,
-                   u"答案用紙に名前を書いてください"_qs};
+                   u"答案用紙に名前を書いてください"_qs}
+            << true;
         QString mixed;
         for (int i = 0; i < 4; ++i)
             mixed += u"ログインしたらStartボタンを押して"_qs;
-        QTest::newRow("Japanese and Latin, cut at a script change")
-            << mixed << QStringList{mixed.left(19 + 7), mixed.mid(19 + 7)};  // before Start
+        QTest::newRow("Japanese and Latin, paused after kana")
+            << mixed
+            << QStringList{u"ログインしたらStartボタンを、押してログインしたら、"_qs,
+                           u"Startボタンを押して、ログインしたらStartボタンを、押してログインしたら、Startボタンを押して"_qs}
+            << true;
+        // Sentences of an exam's instructions run together without their marks.
+        const QString instructions =
+            u"右上に置いてください携帯電話やスマートウォッチなどの電子機器は電源を切ってかばんの中にしまってください"
+            u"解答用紙には氏名と受験番号をはっきりと記入してください試験時間は九十分です途中で退室することはできません"_qs;
+        QTest::newRow("instructions without marks") << instructions << QStringList{} << true;
         QString run;
         while (run.size() < 2000)
             run += u"注意事項をよく読んでから解答を始めてください"_qs;
-        QTest::newRow("2,000 characters of Japanese in one run") << run << QStringList{};
-        QTest::newRow("kanji alone, cut at the bound") << QString(130, QChar(u'漢')) << QStringList{};
-        // A kanji word and its kana ending stay together: no cut at 始|め.
+        QTest::newRow("2,000 characters of Japanese in one run") << run << QStringList{} << true;
+        // Nowhere to pause: cut at the bound, as it is.
+        QTest::newRow("kanji alone, cut at the bound") << QString(130, QChar(u'漢')) << QStringList{} << false;
+        // A kanji word and its kana ending stay together: no cut at 始|め, no pause.
         QTest::newRow("short Japanese stays whole")
-            << u"試験を始めてください"_qs << QStringList{u"試験を始めてください"_qs};
+            << u"試験を始めてください"_qs << QStringList{u"試験を始めてください"_qs} << true;
+        const QString clause = u"受験票と写真付きの身分証明書を机の右上に置いてください。"_qs;  // 28 without a mark
+        QTest::newRow("a clause of a punctuated text stays as written")
+            << clause + clause << QStringList{clause, clause} << true;
     }
 
     void withoutPunctuation()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, pieces);
+        QFETCH(bool, paced);
         const QStringList got = TTextSplitter::Split(text);
         if (!pieces.isEmpty())
             QCOMPARE(got, pieces);
@@ -173,8 +192,14 @@ private slots:
             QVERIFY2(got[i].size() <= TTextSplitter::JapaneseMaxLength, qPrintable(got[i]));
             if (i + 1 < got.size())  // no piece but the rest at the end is a mere word
                 QVERIFY2(got[i].size() > TTextSplitter::JapaneseFirstLength / 3, qPrintable(got[i]));
+            qsizetype stretch = 0;  // characters since the last pause
+            for (QChar c : got[i]) {
+                stretch = c == u'、' || c == u'。' || c.isSpace() ? 0 : stretch + 1;
+                QVERIFY2(!paced || stretch <= TTextSplitter::LongestRun, qPrintable(got[i]));
+            }
         }
-        QCOMPARE(Letters(got.join(QString())), Letters(text));
+        // Nothing lost, nothing but pauses added.
+        QCOMPARE(Letters(got.join(QString())).remove(u'、'), Letters(text).remove(u'、'));
     }
 
     void voices_data()
