@@ -77,9 +77,10 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     // The list the user left last time.
     window.OpenDefaultList();
 
-    // Once the window is painted: the banner's feed, on a thread of its own; the installed voices (reading them takes a while), for
-    // the voice box and the speech engine. Only then does the playback engine speak, so
-    // the texts due first are prepared ahead with the voice for each one's script.
+    // Once the window is painted: the banner's feed, on a thread of its own; the installed
+    // voices (reading them takes a while), for the voice box and the speech engine. Only
+    // then does the playback engine speak, so the texts due first are prepared ahead with
+    // the voice for each one's script.
     window.SetAfterFirstPaint([&window, installedVoices = std::move(services.installedVoices)] {
         window.FetchBannerFeed();
         window.UseVoices(installedVoices ? installedVoices() : QList<TVoiceToken>());

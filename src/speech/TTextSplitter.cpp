@@ -149,8 +149,8 @@ QString WithPauses(const QString &sentence)
             continue;
         // The stretch is [run, end).
         if (end - run > TTextSplitter::LongestRun) {
-            qsizetype from = run;    // the piece of the stretch not yet copied
-            qsizetype latest = -1;   // the latest phrase end since `from`
+            qsizetype from = run;   // the piece of the stretch not yet copied
+            qsizetype latest = -1;  // the latest phrase end since `from`
             for (qsizetype i = run + 1; i < end; ++i) {
                 if (IsPhraseEnd(sentence, i))
                     latest = i;

@@ -263,7 +263,7 @@ private:
     std::condition_variable wakePlayer;
     std::condition_variable wakeStarted;
     size_t familiesTried = 0;
-    bool firstTried = false;  // the first family has started or failed to
+    bool firstTried = false;                                        // the first family has started or failed to
     std::map<QString, std::unique_ptr<ISynthesizer>> synthesizers;  // filled once, before start is reported
     std::deque<TItem> queue;
     std::vector<std::shared_ptr<TText>> ahead;

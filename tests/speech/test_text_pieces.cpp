@@ -148,10 +148,9 @@ private slots:
             blanks += u"答案用紙に名前を書いてください　"_qs;
         QTest::newRow("Japanese with blanks, cut at a blank, no pause added")
             << blanks.trimmed()
-            << QStringList{
-                   u"答案用紙に名前を書いてください"_qs,
-                   u"答案用紙に名前を書いてください　答案用紙に名前を書いてください　答案用紙に名前を書いてください"_qs,
-                   u"答案用紙に名前を書いてください"_qs}
+            << QStringList{u"答案用紙に名前を書いてください"_qs,
+                           u"答案用紙に名前を書いてください　答案用紙に名前を書いてください　答案用紙に名前を書いてください"_qs,
+                           u"答案用紙に名前を書いてください"_qs}
             << true;
         QString mixed;
         for (int i = 0; i < 4; ++i)

@@ -1,6 +1,6 @@
 #include <QDesktopServices>
-#include <QThread>
 #include <QTextDocument>
+#include <QThread>
 #include <QtTest>
 
 #include "FormFixture.h"

@@ -244,9 +244,8 @@ private slots:
         f.Add("30", u"시험 시작"_qs);
         f->CheckBoxEnabled->setChecked(false);
         f.Add("40", u"🎉"_qs);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(u"^Voxtide: 2 texts of the list will pass in silence .*: "
-                                                u"0:20 \"⏰ 😀🎉\", 0:30 \"시험 시작\"$"_qs));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Voxtide: 2 texts of the list will pass in silence .*: "
+                                                              u"0:20 \"⏰ 😀🎉\", 0:30 \"시험 시작\"$"_qs));
         f->ButtonStart->click();
         QCOMPARE(f->Playback()->PlayState(), psPlaying);
     }

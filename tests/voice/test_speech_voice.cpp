@@ -7,8 +7,8 @@
 
 #include <condition_variable>
 #include <future>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include "PlayedSamples.h"
 #include "audio/TSilentAudioOutput.h"
