@@ -161,7 +161,7 @@ void TPlaybackEngine::HandOver(qint32 sec)
         const TEventItem &item = events.At(i);
         return item.Text.isEmpty() || (item.TimeSec > FElapsedSec && item.TimeSec < missedBefore);
     });
-    const qint64 inUs = (TickAtMs(sec) - runTime->NowMs()) * 1000;
+    const qint64 inUs = (std::max(TickAtMs(sec), cueEndMs) - runTime->NowMs()) * 1000;
     for (const int i : handed.Rows) {
         const TEventItem &item = events.At(i);
         speech->SpeakAt(item.Text, item.Volume, item.Rate, inUs);
@@ -205,6 +205,7 @@ void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, s
     // up again keeps its own zero.
     const bool cuePlaced = cues && cues->PlayCueAt(TCueBank::CueStart, CueLeadMs);
     const qint64 cueAt = runTime->NowMs() + (cuePlaced ? CueLeadMs : 0);
+    cueEndMs = cues ? cueAt + StartCueMs : 0;
     zeroMs = zeroAtMs ? *zeroAtMs : cueAt - qint64(fromSec) * 1000;
     clock.Start();
     AlignClock();
@@ -335,8 +336,13 @@ void TPlaybackEngine::PlaybackTick()
         // What was handed over ahead is being said, placed on its second.
         const bool handed =
             handedOver && std::find(handedOver->Rows.begin(), handedOver->Rows.end(), i) != handedOver->Rows.end();
-        if (!item.Text.isEmpty() && speech && !handed)
-            speech->Speak(item.Text, item.Volume, item.Rate);
+        if (!item.Text.isEmpty() && speech && !handed) {
+            const qint64 untilCueEndMs = cueEndMs - runTime->NowMs();
+            if (untilCueEndMs > 0)
+                speech->SpeakAt(item.Text, item.Volume, item.Rate, untilCueEndMs * 1000);
+            else
+                speech->Speak(item.Text, item.Volume, item.Rate);
+        }
         item.Fired = true;
     }
     if (handedOver && handedOver->Sec <= FElapsedSec)

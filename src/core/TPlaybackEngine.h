@@ -45,7 +45,9 @@ struct TAddTimePreview
 // spoken and says only what was not handed over. A change of the list or a pause between
 // the two takes the texts back (Withdraw); the tick then says them as the list has them.
 // The run's zero is the start cue's first sample: the cue is placed CueLeadMs after
-// Start, when the cue player can place it.
+// Start, when the cue player can place it. No text sounds over the start cue: a run
+// taken up again mid-second may have its first second, and the text it says again, due
+// while the cue plays; such a text begins as the cue ends.
 //
 // Every function is called on the window's thread and returns without waiting for speech.
 class TPlaybackEngine
@@ -59,6 +61,8 @@ public:
     // How long after Start the start cue sounds, placed: the time the cue's stream takes
     // to start, with room to spare.
     static constexpr int CueLeadMs = 150;
+    // How long the start cue sounds (the built-in one, 374 ms), with a gap after it.
+    static constexpr int StartCueMs = 420;
 
     TPlaybackEngine(TEventList &events, IPlaybackView &view, IPlaybackClock &clock,
                     std::shared_ptr<const IRunTime> runTime);
@@ -201,6 +205,7 @@ private:
     qint32 FFiringRow = 0;
     bool FEndPending = false;
     qint64 zeroMs = 0;                  // on runTime: where the run's clock read 0:00 (moved on by pauses)
+    qint64 cueEndMs = 0;                // on runTime: when the run's start cue has sounded
     std::optional<qint32> lastSaidSec;  // the time of the latest event handed to speech
     std::optional<TStoppedRun> stoppedRun;
     // The rows whose texts were handed to the voice ahead of their tick, and that tick.

@@ -1110,6 +1110,37 @@ private slots:
         rig.engine.ClockWoke();
         QCOMPARE(rig.engine.ElapsedSec(), 1);
     }
+
+    // No text sounds over the start cue: a run continued mid-second has its first second
+    // (here with the text it says again) due while the cue plays, and the text then
+    // begins as the cue ends, CueLeadMs + StartCueMs after Start.
+    void noTextOverTheStartCue_data()
+    {
+        QTest::addColumn<qint64>("passedMs");
+        QTest::addColumn<QString>("said");
+        const int cueEnd = TPlaybackEngine::CueLeadMs + TPlaybackEngine::StartCueMs;
+        QTest::newRow("first tick 250 ms on, inside the cue")
+            << qint64(40'750) << QString("SpeakAt(forty @%1ms)").arg(cueEnd - 250);
+        QTest::newRow("first tick 400 ms on, inside the cue")
+            << qint64(40'600) << QString("SpeakAt(forty @%1ms)").arg(cueEnd - 400);
+        QTest::newRow("first tick after the cue: handed over") << qint64(40'300) << Handed("forty");
+    }
+    void noTextOverTheStartCue()
+    {
+        QFETCH(qint64, passedMs);
+        QFETCH(QString, said);
+        Rig rig;
+        rig.cuePlayer.places = true;
+        rig.Add(40, "forty");
+        rig.Add(50, "fifty");
+        rig.engine.ContinueAtMs(passedMs, 40);
+        while (rig.engine.ElapsedSec() < 41) {
+            rig.runTime->AdvanceMs(rig.clock.alignedMs);
+            rig.engine.ClockWoke();
+        }
+        static const QRegularExpression speech("^(Speak|SpeakAt)\\(");
+        QCOMPARE(rig.log.filter(speech), QStringList{said});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlaybackEngine)
