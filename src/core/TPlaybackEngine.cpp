@@ -161,12 +161,20 @@ void TPlaybackEngine::HandOver(qint32 sec)
         const TEventItem &item = events.At(i);
         return item.Text.isEmpty() || (item.TimeSec > FElapsedSec && item.TimeSec < missedBefore);
     });
-    const qint64 inUs = (std::max(TickAtMs(sec), cueEndMs) - runTime->NowMs()) * 1000;
-    for (const int i : handed.Rows) {
-        const TEventItem &item = events.At(i);
-        speech->SpeakAt(item.Text, item.Volume, item.Rate, inUs);
-    }
+    for (const int i : handed.Rows)
+        SayAt(events.At(i), TickAtMs(sec));
     handedOver = std::move(handed);
+}
+
+// Hands the text to the voice to begin at atMs (on runTime), or at once when that has
+// come; never over the start cue, which it follows when due while the cue sounds.
+void TPlaybackEngine::SayAt(const TEventItem &item, qint64 atMs)
+{
+    const qint64 inMs = std::max(atMs, cueEndMs) - runTime->NowMs();
+    if (inMs > 0)
+        speech->SpeakAt(item.Text, item.Volume, item.Rate, inMs * 1000);
+    else
+        speech->Speak(item.Text, item.Volume, item.Rate);
 }
 
 bool TPlaybackEngine::WithdrawHandedOver()
@@ -336,13 +344,8 @@ void TPlaybackEngine::PlaybackTick()
         // What was handed over ahead is being said, placed on its second.
         const bool handed =
             handedOver && std::find(handedOver->Rows.begin(), handedOver->Rows.end(), i) != handedOver->Rows.end();
-        if (!item.Text.isEmpty() && speech && !handed) {
-            const qint64 untilCueEndMs = cueEndMs - runTime->NowMs();
-            if (untilCueEndMs > 0)
-                speech->SpeakAt(item.Text, item.Volume, item.Rate, untilCueEndMs * 1000);
-            else
-                speech->Speak(item.Text, item.Volume, item.Rate);
-        }
+        if (!item.Text.isEmpty() && speech && !handed)
+            SayAt(item, runTime->NowMs());
         item.Fired = true;
     }
     if (handedOver && handedOver->Sec <= FElapsedSec)

@@ -15,6 +15,7 @@ class IPlaybackClock;
 class IRunListener;
 class IRunTime;
 class TEventList;
+struct TEventItem;
 class TSpeechEngine;
 
 // What adding time to a run would do (PreviewAddTime), for the dialog that asks.
@@ -173,6 +174,8 @@ private:
     qint64 TickAtMs(qint32 sec) const { return zeroMs + qint64(sec) * 1000; }
     // Hands the texts due on `sec` to the voice, each to begin at that second.
     void HandOver(qint32 sec);
+    // Says the item's text from atMs on (runTime), never over the start cue.
+    void SayAt(const TEventItem &item, qint64 atMs);
     // Takes back what was handed over and not yet heard; true when anything was handed.
     bool WithdrawHandedOver();
     // Stops a run: the clock, the voice, the labels, the cue, the listeners.

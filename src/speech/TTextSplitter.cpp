@@ -107,10 +107,15 @@ TLetter LetterAt(const QString &text, qsizetype i)
 // A script change where a phrase can end: after kana that end a word (a particle or an
 // inflection: 試験を|始めます) before a kanji, katakana or Latin word, and on either side
 // of a Latin word. Not inside a kanji word with its kana ending (始|めます).
+// Where the character before position i begins (a surrogate pair takes two).
+qsizetype Previous(const QString &text, qsizetype i)
+{
+    return i >= 2 && text[i - 1].isLowSurrogate() ? i - 2 : i - 1;
+}
+
 bool IsScriptBreak(const QString &text, qsizetype i)
 {
-    const qsizetype last = i >= 2 && text[i - 1].isLowSurrogate() ? i - 2 : i - 1;
-    const TLetter before = LetterAt(text, last);
+    const TLetter before = LetterAt(text, Previous(text, i));
     const TLetter after = LetterAt(text, i);
     if (before == TLetter::None || after == TLetter::None || before == after)
         return false;
@@ -121,7 +126,7 @@ bool IsScriptBreak(const QString &text, qsizetype i)
 // inflection) before a kanji, katakana or Latin word (試験を|始めます, 電話や|スマート).
 bool IsPhraseEnd(const QString &text, qsizetype i)
 {
-    const qsizetype last = i >= 2 && text[i - 1].isLowSurrogate() ? i - 2 : i - 1;
+    const qsizetype last = Previous(text, i);
     if (last < 0 || i >= text.size() || LetterAt(text, last) != TLetter::Hiragana)
         return false;
     const TLetter after = LetterAt(text, i);

@@ -233,6 +233,11 @@ void TSpeechVoice::WaitAllStarted(std::unique_lock<std::mutex> &lock)
 ISynthesizer *TSpeechVoice::Synthesizer(const QString &name)
 {
     std::lock_guard lock(mutex);
+    return FindSynthesizer(name);
+}
+
+ISynthesizer *TSpeechVoice::FindSynthesizer(const QString &name) const
+{
     const auto found = synthesizers.find(name);
     return found == synthesizers.end() ? nullptr : found->second.get();
 }
@@ -753,8 +758,7 @@ bool TSpeechVoice::SetVoice(const TVoiceToken &token)
     {
         std::unique_lock lock(mutex);
         WaitAllStarted(lock);
-        const auto found = synthesizers.find(token.Family);
-        synthesizer = found == synthesizers.end() ? nullptr : found->second.get();
+        synthesizer = FindSynthesizer(token.Family);
     }
     if (token.Id.isEmpty() || !synthesizer || !synthesizer->CanSpeak(token.Id))
         return false;

@@ -228,6 +228,7 @@ private:
     void RunFamily(size_t index);
     ISynthesizer *StartSynthesizer(const TFamily &own, bool first);
     void WaitAllStarted(std::unique_lock<std::mutex> &lock);
+    ISynthesizer *FindSynthesizer(const QString &name) const;  // under mutex
     void RenderPiece(std::unique_lock<std::mutex> &lock, ISynthesizer &synthesizer, const TWork &work);
     bool GiveToFallback(TPiece &piece, bool hung);  // under mutex
     void EndSynthesizer(std::unique_lock<std::mutex> &lock, const QString &name);
