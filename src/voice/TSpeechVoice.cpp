@@ -374,7 +374,17 @@ void TSpeechVoice::AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &te
 {
     for (const auto &text : texts)
         if (text && !Wanted(*text))
-            text->Abandoned = true;
+            Abandon(*text);
+}
+
+// The text is not to be heard: its synthesis stops at its next check, and what it has
+// rendered is let go at once, not when the renderer that still holds the text returns
+// (on a busy machine, or from a slow synthesis, that may be a while).
+void TSpeechVoice::Abandon(TText &text)
+{
+    text.Abandoned = true;
+    for (TPiece &piece : text.Pieces)
+        piece.Audio.reset();
 }
 
 // Whether a piece may be rendered now: any piece within the memory bound; beyond it only
@@ -733,7 +743,7 @@ void TSpeechVoice::Purge()
         // A text that had begun playing is rendered again if it is due again.
         for (const auto &text : dropped) {
             if (std::find(ahead.begin(), ahead.end(), text) == ahead.end())
-                text->Abandoned = true;
+                Abandon(*text);
         }
     }
     wakeRenderers.notify_all();

@@ -247,6 +247,7 @@ private:
     TItem *NextItem(TClock::time_point now, TClock::time_point &recheck);
     bool Wanted(const TText &text) const;
     void AbandonUnwanted(const std::vector<std::shared_ptr<TText>> &texts);
+    void Abandon(TText &text);
     std::shared_ptr<TText> TextFor(const TKey &key);
     std::shared_ptr<TText> TakeAhead(const TKey &key);
     bool IsPurged(quint64 purgesWhenQueued) const;  // any thread
