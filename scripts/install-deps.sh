@@ -17,6 +17,8 @@ packages=(
   fonts-noto-cjk fonts-symbola
   xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 openbox x11-utils x11-apps xdotool
   openssl ca-certificates
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libmosquitto-dev qtkeychain-qt6-dev
+  chromium chromium-driver python3-selenium mosquitto mosquitto-clients
 )
 
 missing=()

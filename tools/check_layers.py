@@ -21,9 +21,11 @@ ALLOWED = {
     "synth/espeak": {"voice", "audio", "speech"},
     "synth/flite": {"voice", "audio", "speech"},
     "synth/openjtalk": {"voice", "audio", "speech"},
-    "ui": {"core", "speech", "files", "banner"},
+    "web": {"core", "speech"},
+    "broker": set(),
+    "ui": {"core", "speech", "files", "banner", "web", "broker"},
     "app": {"speech", "core", "files", "banner", "audio", "voice",
-            "synth/espeak", "synth/flite", "synth/openjtalk", "ui"},
+            "synth/espeak", "synth/flite", "synth/openjtalk", "web", "broker", "ui"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
