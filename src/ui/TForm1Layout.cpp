@@ -310,6 +310,7 @@ void TForm1Layout::BuildMenus()
     MainMenuViewRoomDisplay->setCheckable(true);
     MainMenuViewRoomDisplay->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     MainMenuViewRoomScreen = Named(MainMenuView->addMenu(QString()), "MainMenuViewRoomScreen");
+    MainMenuViewWebDisplay = Named(MainMenuView->addAction(QString()), "MainMenuViewWebDisplay");
 }
 
 void TForm1Layout::BuildKeys()

@@ -114,6 +114,8 @@ public:
     QMenu *MainMenuView = nullptr;
     QAction *MainMenuViewRoomDisplay = nullptr;
     QMenu *MainMenuViewRoomScreen = nullptr;
+    // The room display in browsers and through a broker (TWebDisplayMenu).
+    QAction *MainMenuViewWebDisplay = nullptr;
     // Alt+letter keys that press the editor's buttons or move the focus to its fields
     // and to the voice box. Each belongs to its control, so it is dead while the control
     // is disabled (the editor during a run).

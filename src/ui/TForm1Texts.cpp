@@ -109,6 +109,7 @@ void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
         form.GroupBoxEventList->setTitle(text("Keyboard.EventListKey").arg(listTitle));
     form.MainMenuViewRoomDisplay->setText(text("View.RoomDisplay"));
     form.MainMenuViewRoomScreen->setTitle(text("View.RoomScreen"));
+    form.MainMenuViewWebDisplay->setText(text("View.WebDisplay"));
     // The hints name the keys beside the captions, which stay as the language file has them.
     form.ButtonStart->setToolTip(text("Keyboard.StartTip").arg(ShownKeys(form.MainMenuPlaybackStart->shortcut())));
     form.ButtonStop->setToolTip(text("Keyboard.StopTip").arg(ShownKeys(form.MainMenuPlaybackStop->shortcut())));

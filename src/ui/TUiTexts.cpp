@@ -158,6 +158,31 @@ const TRow Rows[] = {
     {"Room.NextText", "Next announcement", "次の読み上げ"},
     {"Room.Speaking", "Being spoken", "読み上げ中"},
 
+    // The room display in browsers and through a broker (TWebDisplayMenu).
+    // %1 is a number of browsers; %1 a port and %2 why it cannot be used.
+    {"View.WebDisplay", "Room display in &browsers…", "ブラウザで会場表示(&B)…"},
+    {"Web.Title", "Room display in browsers", "ブラウザで会場表示"},
+    {"Web.ConnectionLost", "Connection lost", "接続が切れました"},
+    {"Web.Serve", "&Show the room display to browsers on the local network",
+     "ローカルネットワークのブラウザに会場表示を配信する(&S)"},
+    {"Web.Explain",
+     "Any browser that opens this address sees the run; without it nothing can be seen. Nothing can be changed from a "
+     "browser.",
+     "このアドレスを開いたブラウザに進行状況が表示されます。アドレスを知らなければ何も見えません。ブラウザから変更する"
+     "ことはできません。"},
+    {"Web.Room", "Room &name:", "部屋の名前(&N):"},
+    {"Web.Port", "&Port:", "ポート(&P):"},
+    {"Web.Host", "A&ddress:", "アドレス(&D):"},
+    {"Web.Copy", "&Copy address", "アドレスをコピー(&C)"},
+    {"Web.NewAddress", "New address (&W)", "新しいアドレス(&W)"},
+    {"Web.NewAddressTip", "Makes a new address: browsers with the old one see nothing more.",
+     "新しいアドレスを作ります。古いアドレスのブラウザには何も表示されなくなります。"},
+    {"Web.Viewers", "Browsers connected: %1", "接続中のブラウザ: %1"},
+    {"Web.Off", "Off", "オフ"},
+    {"Web.PortTaken", "Port %1 cannot be used: %2", "ポート %1 は使えません: %2"},
+    {"Web.QrCode", "QR code of the address", "アドレスのQRコード"},
+    {"Web.Close", "Close", "閉じる"},
+
     // Screen reader: accessible names and descriptions.
     {"Screen.EventGrid", "Event list", "イベントリスト"},
     {"Screen.MoveUp", "Move up", "上へ移動"},

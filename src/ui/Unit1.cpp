@@ -44,6 +44,7 @@
 #include "ui/TStringGrid.h"
 #include "ui/TUiTexts.h"
 #include "ui/TVoiceBox.h"
+#include "ui/TWebDisplayMenu.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -64,6 +65,7 @@ TForm1::~TForm1()
 {
     // The room display listens to the playback engine and reads the list.
     FRoomDisplayMenu.reset();
+    FWebDisplayMenu.reset();
     // The playback engine refers to the list, the speech engine and the cues.
     FPlayback.reset();
     if (GridModel)
@@ -171,6 +173,9 @@ void TForm1::UseList(TListParts parts)
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(
         MainMenuViewRoomDisplay, MainMenuViewRoomScreen, *FPlayback, *FEvents,
         [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); }, FLanguage.Code(), nullptr);
+    FWebDisplayMenu = std::make_unique<TWebDisplayMenu>(
+        MainMenuViewWebDisplay, *FPlayback, *FEvents, [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); },
+        FLanguage.Code(), this);
     FRoomDisplayMenu->ShareWindow(this, {MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop,
                                          MainMenuPlaybackAddTime, MainMenuPlaybackContinueStopped});
 
@@ -195,6 +200,7 @@ void TForm1::UseList(TListParts parts)
         FPlayback->ListEdited();
         UpdatePlaybackMenu();
         FRoomDisplayMenu->Refresh();
+        FWebDisplayMenu->Refresh();
         if (FRunOffer)
             FRunOffer->ListChanged(*FEvents);
     });
@@ -268,6 +274,9 @@ void TForm1::FormShow()
     // The room display comes back where it was when it was open as the program closed.
     if (FRoomDisplayMenu)
         FRoomDisplayMenu->ReopenIfLeftOpen();
+    // So is the display for browsers, when it was being served.
+    if (FWebDisplayMenu)
+        FWebDisplayMenu->ServeIfLeftOn();
     // A run of the list that was cut off is offered once the window is up, beside it.
     QTimer::singleShot(0, this, &TForm1::OfferToContinue);
 }
@@ -323,6 +332,8 @@ void TForm1::ApplyLanguage()
     FListEditing->SetLangCode(FLanguage.Code());
     if (FRoomDisplayMenu)
         FRoomDisplayMenu->SetLangCode(FLanguage.Code());
+    if (FWebDisplayMenu)
+        FWebDisplayMenu->SetLangCode(FLanguage.Code());
     if (FListFiles)
         FListFiles->SetLangCode(FLanguage.Code());
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
@@ -380,6 +391,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     // The room display closes with the window, keeping its place for the next start.
     if (FRoomDisplayMenu)
         FRoomDisplayMenu->Close();
+    if (FWebDisplayMenu)
+        FWebDisplayMenu->Close();
     FormClose();
     QMainWindow::closeEvent(event);
 }

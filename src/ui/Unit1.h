@@ -26,6 +26,7 @@ class TEventTableModel;
 class TPlaybackEngine;
 class TRoomDisplay;
 class TRoomDisplayMenu;
+class TWebDisplayMenu;
 class TRunKeeper;
 class TRunOffer;
 class TRunRecordWriter;
@@ -109,6 +110,7 @@ public:
     const TVoiceCatalog &VoiceCatalog() const;
     // The room display, once the View menu has opened it (closed, it stays for next time).
     TRoomDisplay *RoomDisplay() const;
+    TWebDisplayMenu *WebDisplayMenu() const { return FWebDisplayMenu.get(); }
     bool StartedUp() const { return startedUp; }
     bool StartUpDone() const;
 
@@ -167,6 +169,7 @@ private:
     std::unique_ptr<TRunRecordWriter> FRunWriter;
     std::unique_ptr<TRunKeeper> FRunKeeper;
     std::unique_ptr<TRoomDisplayMenu> FRoomDisplayMenu;  // follows FPlayback
+    std::unique_ptr<TWebDisplayMenu> FWebDisplayMenu;    // follows FPlayback
     QPointer<TRunOffer> FRunOffer;                       // the offer to continue a cut-off run, while it lasts
     TLanguage FLanguage;                                 // the code and its file
     TQtTranslation FQtTranslation;                       // Qt's own texts in the window's language

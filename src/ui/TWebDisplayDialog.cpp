@@ -1,0 +1,181 @@
+#include "TWebDisplayDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ui/TUiTexts.h"
+#include "web/TQrCode.h"
+
+namespace {
+constexpr int ModulePixels = 6;
+constexpr int QuietModules = 4;  // the light margin a reader needs around the code
+
+QPixmap QrPixmap(const QString &url)
+{
+    const TQrCode code = TQrCode::Encode(url.toUtf8());
+    if (code.IsEmpty())
+        return {};
+    const int side = (code.Width() + 2 * QuietModules) * ModulePixels;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < code.Width(); ++y) {
+        for (int x = 0; x < code.Width(); ++x) {
+            if (code.Dark(x, y))
+                painter.fillRect((x + QuietModules) * ModulePixels, (y + QuietModules) * ModulePixels, ModulePixels,
+                                 ModulePixels, Qt::black);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+template <typename T> T *Named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+}  // namespace
+
+TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("WebDisplayDialog"));
+    WebDisplayServe = Named(new QCheckBox(this), "WebDisplayServe");
+    explain = new QLabel(this);
+    explain->setWordWrap(true);
+    WebDisplayRoom = Named(new QLineEdit(this), "WebDisplayRoom");
+    WebDisplayRoom->setMaxLength(64);
+    WebDisplayPort = Named(new QSpinBox(this), "WebDisplayPort");
+    WebDisplayPort->setRange(1024, 65535);
+    WebDisplayHost = Named(new QComboBox(this), "WebDisplayHost");
+    WebDisplayAddress = Named(new QLineEdit(this), "WebDisplayAddress");
+    WebDisplayAddress->setReadOnly(true);
+    WebDisplayAddress->setMinimumWidth(fontMetrics().averageCharWidth() * 52);
+    WebDisplayQr = Named(new QLabel(this), "WebDisplayQr");
+    WebDisplayQr->setAlignment(Qt::AlignCenter);
+    WebDisplayQr->setMinimumSize(200, 200);
+    WebDisplayCopy = Named(new QPushButton(this), "WebDisplayCopy");
+    WebDisplayNewAddress = Named(new QPushButton(this), "WebDisplayNewAddress");
+    WebDisplayViewers = Named(new QLabel(this), "WebDisplayViewers");
+    WebDisplayProblem = Named(new QLabel(this), "WebDisplayProblem");
+    WebDisplayProblem->setWordWrap(true);
+    WebDisplayProblem->setStyleSheet(QStringLiteral("color: #b00020;"));
+    closeButton = Named(new QPushButton(this), "WebDisplayClose");
+
+    roomLabel = new QLabel(this);
+    portLabel = new QLabel(this);
+    hostLabel = new QLabel(this);
+    roomLabel->setBuddy(WebDisplayRoom);
+    portLabel->setBuddy(WebDisplayPort);
+    hostLabel->setBuddy(WebDisplayHost);
+
+    auto *form = new QFormLayout;
+    form->addRow(roomLabel, WebDisplayRoom);
+    form->addRow(portLabel, WebDisplayPort);
+    form->addRow(hostLabel, WebDisplayHost);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(WebDisplayCopy);
+    buttons->addWidget(WebDisplayNewAddress);
+    buttons->addStretch();
+    buttons->addWidget(closeButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(WebDisplayServe);
+    layout->addWidget(explain);
+    layout->addLayout(form);
+    layout->addWidget(WebDisplayAddress);
+    layout->addWidget(WebDisplayProblem);
+    layout->addWidget(WebDisplayQr);
+    layout->addWidget(WebDisplayViewers);
+    layout->addLayout(buttons);
+
+    connect(WebDisplayServe, &QCheckBox::toggled, this, &TWebDisplayDialog::ServeToggled);
+    connect(WebDisplayPort, &QSpinBox::editingFinished, this, [this] { emit PortChosen(WebDisplayPort->value()); });
+    connect(WebDisplayRoom, &QLineEdit::editingFinished, this,
+            [this] { emit RoomChosen(WebDisplayRoom->text().trimmed()); });
+    connect(WebDisplayHost, &QComboBox::currentIndexChanged, this, [this] { emit HostChosen(); });
+    connect(WebDisplayNewAddress, &QPushButton::clicked, this, &TWebDisplayDialog::NewAddressAsked);
+    connect(WebDisplayCopy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(WebDisplayAddress->text()); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    ApplyTexts();
+    ShowAddress(QString(), QString());
+}
+
+void TWebDisplayDialog::SetLangCode(const QString &code)
+{
+    langCode = code;
+    ApplyTexts();
+}
+
+void TWebDisplayDialog::ApplyTexts()
+{
+    const auto text = [this](const char *key) { return TUiTexts::Text(key, langCode); };
+    setWindowTitle(text("Web.Title"));
+    WebDisplayServe->setText(text("Web.Serve"));
+    explain->setText(text("Web.Explain"));
+    roomLabel->setText(text("Web.Room"));
+    portLabel->setText(text("Web.Port"));
+    hostLabel->setText(text("Web.Host"));
+    WebDisplayCopy->setText(text("Web.Copy"));
+    WebDisplayNewAddress->setText(text("Web.NewAddress"));
+    WebDisplayNewAddress->setToolTip(text("Web.NewAddressTip"));
+    WebDisplayQr->setAccessibleName(text("Web.QrCode"));
+    closeButton->setText(text("Web.Close"));
+    ShowViewers(viewers);
+}
+
+void TWebDisplayDialog::ShowServing(bool serving, int port, const QString &room)
+{
+    const QSignalBlocker quietServe(WebDisplayServe);
+    const QSignalBlocker quietPort(WebDisplayPort);
+    WebDisplayServe->setChecked(serving);
+    WebDisplayPort->setValue(port);
+    if (WebDisplayRoom->text() != room)
+        WebDisplayRoom->setText(room);
+}
+
+void TWebDisplayDialog::ShowAddress(const QString &url, const QString &problem)
+{
+    WebDisplayAddress->setText(url.isEmpty() ? TUiTexts::Text("Web.Off", langCode) : url);
+    WebDisplayAddress->setEnabled(!url.isEmpty());
+    WebDisplayCopy->setEnabled(!url.isEmpty());
+    WebDisplayNewAddress->setEnabled(!url.isEmpty());
+    WebDisplayProblem->setText(problem);
+    WebDisplayProblem->setVisible(!problem.isEmpty());
+    const QPixmap qr = url.isEmpty() ? QPixmap() : QrPixmap(url);
+    WebDisplayQr->setPixmap(qr);
+    WebDisplayQr->setVisible(!qr.isNull());
+}
+
+void TWebDisplayDialog::ShowHosts(const QStringList &hosts, const QString &chosen)
+{
+    const QSignalBlocker quiet(WebDisplayHost);
+    WebDisplayHost->clear();
+    WebDisplayHost->addItems(hosts);
+    const int at = hosts.indexOf(chosen);
+    WebDisplayHost->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+void TWebDisplayDialog::ShowViewers(int count)
+{
+    viewers = count;
+    WebDisplayViewers->setText(TUiTexts::Text("Web.Viewers", langCode).arg(count));
+}
+
+QString TWebDisplayDialog::ChosenHost() const
+{
+    return WebDisplayHost->currentText();
+}

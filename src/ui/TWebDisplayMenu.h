@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "core/TRoomBoard.h"
+#include "ui/TWebDisplayDialog.h"
+
+class QAction;
+class QTimer;
+class QWidget;
+class TEventList;
+class TPlaybackEngine;
+class TRoomFeed;
+class TWebDisplay;
+
+// The View menu's "Room display in browsers…": opens TWebDisplayDialog and does what it
+// asks. It owns the feed of the run's state (TRoomFeed), the web display that serves it
+// (TWebDisplay) and the once-a-second keep-alive that lets a browser tell a quiet run
+// from a program that is gone. Whether the display is served, at which port, under
+// which token and for which room is kept in the user's settings (QSettings
+// "Voxtide"/"Voxtide", group WebDisplay): it stays off until the user turns it on, and
+// once on it is served again at the next start. GUI thread only; starting the server
+// waits for its port (milliseconds), nothing else blocks.
+class TWebDisplayMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `playback` and `events` must outlive this object.
+    TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const TEventList &events,
+                    TRoomBoard::TSpeakingQuery speaking, const QString &langCode, QWidget *window);
+    ~TWebDisplayMenu() override;
+
+    void SetLangCode(const QString &code);
+    // The list changed: the state is read again.
+    void Refresh();
+    // Serves again when it was serving as the program last closed.
+    void ServeIfLeftOn();
+    // Stops serving as the program ends (the setting stays as it is).
+    void Close();
+
+    // Turns serving on or off, as the dialog's check does.
+    void SetServing(bool on);
+    bool Serving() const;
+    // The address a browser opens; empty while off.
+    QString Address() const;
+    TWebDisplayDialog *Dialog() const { return dialog; }
+    TRoomFeed &Feed() { return *feed; }
+
+    static constexpr const char *SettingsGroup = "WebDisplay";
+    static constexpr quint16 DefaultPort = 8765;
+
+private:
+    void OpenDialog();
+    void Start();
+    void SetPort(int port);
+    void SetRoom(const QString &room);
+    void NewToken();
+    void ShowState();
+    QByteArray PageTexts() const;
+    void Save() const;
+
+    QWidget *window;
+    QString langCode;
+    std::unique_ptr<TRoomFeed> feed;
+    std::unique_ptr<TWebDisplay> display;
+    QTimer *keepAlive;
+    QPointer<TWebDisplayDialog> dialog;
+    bool serving = false;
+    quint16 port = DefaultPort;
+    QByteArray token;
+    QString room;
+    QString host;
+    QString problem;
+};
