@@ -1,0 +1,192 @@
+// The room display in browsers as the user turns it on: View > "Room display in
+// browsers…" serves it at the port chosen, shows the address with its QR code, copies
+// it, makes a new one that shuts out the old, follows the window's language, says when
+// the port cannot be had, and serves again at the next start when left on.
+
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "TRawHttpClient.h"
+#include "ui/TWebDisplayDialog.h"
+#include "ui/TWebDisplayMenu.h"
+
+namespace {
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TWebDisplayDialog *OpenDialog(FormFixture &f)
+{
+    f->MainMenuViewWebDisplay->trigger();
+    TWebDisplayDialog *dialog = f->WebDisplayMenu()->Dialog();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+void Serve(TWebDisplayDialog &dialog, quint16 port)
+{
+    dialog.WebDisplayPort->setValue(port);
+    emit dialog.WebDisplayPort->editingFinished();
+    dialog.WebDisplayServe->setChecked(true);
+}
+
+// The path of an address shown, and its answer on loopback.
+struct TAnswer
+{
+    int status = 0;
+    QByteArray body;
+};
+TAnswer Fetch(quint16 port, const QByteArray &path)
+{
+    TRawHttpClient client(port);
+    if (!client.WaitConnected())
+        return {};
+    client.Get(path);
+    if (!client.WaitAnswer())
+        return {};
+    return {client.Status(), client.Body()};
+}
+QByteArray PathOf(const QString &address)
+{
+    return QUrl(address).path().toLatin1();
+}
+}  // namespace
+
+class TestWebDisplayMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The settings of a test of their own, never the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init()
+    {
+        QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(TWebDisplayMenu::SettingsGroup);
+    }
+    void cleanupTestCase() { init(); }
+
+    void servesWhatTheDialogShows()
+    {
+        FormFixture f;
+        f.Add("0:10", "ten seconds");
+        TWebDisplayDialog *dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->WebDisplayServe->isChecked());
+        QVERIFY(!dialog->WebDisplayCopy->isEnabled());
+        QVERIFY(!f->WebDisplayMenu()->Serving());
+
+        const quint16 port = FreePort();
+        dialog->WebDisplayRoom->setText(QStringLiteral("Hall A"));
+        emit dialog->WebDisplayRoom->editingFinished();
+        Serve(*dialog, port);
+        QVERIFY(f->WebDisplayMenu()->Serving());
+        const QString address = dialog->WebDisplayAddress->text();
+        QCOMPARE(address, f->WebDisplayMenu()->Address());
+        QVERIFY2(QRegularExpression(QStringLiteral("^http://[^/]+:%1/d/[A-Za-z0-9_-]{22}/$").arg(port))
+                     .match(address)
+                     .hasMatch(),
+                 qPrintable(address));
+        QVERIFY(!dialog->WebDisplayQr->pixmap().isNull());
+        dialog->WebDisplayCopy->click();
+        QCOMPARE(QApplication::clipboard()->text(), address);
+
+        // The state the page gets is the window's run.
+        const TAnswer state = Fetch(port, PathOf(address) + "state");
+        QCOMPARE(state.status, 200);
+        const QJsonObject json = QJsonDocument::fromJson(state.body).object();
+        QCOMPARE(json.value(QStringLiteral("room")).toString(), QStringLiteral("Hall A"));
+        QCOMPARE(json.value(QStringLiteral("next")).toString(), QStringLiteral("ten seconds"));
+        QCOMPARE(json.value(QStringLiteral("state")).toString(), QStringLiteral("stopped"));
+        f->ButtonStart->click();
+        f.Tick();
+        QVERIFY(QTest::qWaitFor([&] {
+            const QJsonObject now = QJsonDocument::fromJson(Fetch(port, PathOf(address) + "state").body).object();
+            return now.value(QStringLiteral("state")).toString() == QLatin1String("running")
+                   && now.value(QStringLiteral("nextIn")).toInt() == 9;
+        }));
+
+        // A new address: the old one is refused from then on.
+        dialog->WebDisplayNewAddress->click();
+        const QString renewed = dialog->WebDisplayAddress->text();
+        QVERIFY(renewed != address);
+        QCOMPARE(Fetch(port, PathOf(address) + "state").status, 403);
+        QCOMPARE(Fetch(port, PathOf(renewed) + "state").status, 200);
+
+        dialog->WebDisplayServe->setChecked(false);
+        QVERIFY(!f->WebDisplayMenu()->Serving());
+        QCOMPARE(dialog->WebDisplayAddress->text(), QStringLiteral("Off"));
+        QCOMPARE(Fetch(port, PathOf(renewed) + "state").status, 0);
+    }
+
+    // Left on, it is served again at the next start, at the same address.
+    void leftOnServesAtTheNextStart()
+    {
+        const quint16 port = FreePort();
+        QString address;
+        {
+            FormFixture f;
+            TWebDisplayDialog *dialog = OpenDialog(f);
+            QVERIFY(dialog);
+            Serve(*dialog, port);
+            address = f->WebDisplayMenu()->Address();
+            QVERIFY(!address.isEmpty());
+            f->close();
+        }
+        FormFixture again;
+        QVERIFY(again->WebDisplayMenu()->Serving());
+        QCOMPARE(again->WebDisplayMenu()->Address(), address);
+        QCOMPARE(Fetch(port, PathOf(address) + "state").status, 200);
+    }
+
+    // A port another program holds: the dialog says so and nothing is served.
+    void portTakenIsSaid()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::Any, 0));
+        FormFixture f;
+        TWebDisplayDialog *dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        Serve(*dialog, holder.serverPort());
+        QVERIFY(!f->WebDisplayMenu()->Serving());
+        QVERIFY(!dialog->WebDisplayServe->isChecked());
+        QVERIFY(dialog->WebDisplayProblem->isVisible());
+        QVERIFY(dialog->WebDisplayProblem->text().contains(QString::number(holder.serverPort())));
+    }
+
+    // The page and the state follow the Language menu; the page holds "Connection lost"
+    // in both languages, for when the program cannot be reached to ask.
+    void followsTheWindowsLanguage()
+    {
+        FormFixture f;
+        f->MainMenuLanguageEnglish->trigger();
+        TWebDisplayDialog *dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        const quint16 port = FreePort();
+        Serve(*dialog, port);
+        const QByteArray path = PathOf(f->WebDisplayMenu()->Address());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Room display in browsers"));
+
+        f->MainMenuLanguageJapanese->trigger();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("ブラウザで会場表示"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return QJsonDocument::fromJson(Fetch(port, path + "state").body).object().value("lang").toString()
+                   == QLatin1String("ja");
+        }));
+        const TAnswer page = Fetch(port, path);
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("<html lang=\"ja\">"));
+        QVERIFY(page.body.contains("接続が切れました"));
+        QVERIFY(page.body.contains("Connection lost"));
+        QVERIFY(page.body.contains("残り時間"));
+    }
+};
+
+QTEST_MAIN(TestWebDisplayMenu)
+#include "test_web_display_menu.moc"
