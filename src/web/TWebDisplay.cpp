@@ -6,7 +6,23 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/resource.h>
+
 #include "web/TWebDisplayServer.h"
+
+namespace {
+// Each browser holds a socket: the soft limit of open files (1024 on Debian) would leave
+// no room for the server's MaxConnections beside the program's own files, so it is
+// raised to the hard limit, which the system sets far higher.
+void AllowManyConnections()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+}  // namespace
 
 TWebDisplay::TWebDisplay() = default;
 
@@ -18,6 +34,7 @@ TWebDisplay::~TWebDisplay()
 bool TWebDisplay::Start(quint16 wantedPort, const QByteArray &token, QString *error)
 {
     Stop();
+    AllowManyConnections();
     thread = std::make_unique<QThread>();
     thread->setObjectName(QStringLiteral("web display"));
     thread->start();

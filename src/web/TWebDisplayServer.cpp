@@ -276,6 +276,9 @@ void TWebDisplayServer::OpenStream(QTcpSocket *socket)
         return;
     found->Stream = true;
     streams.append(socket);
+    // Each state goes out as it is written: Nagle's wait for the client's delayed
+    // acknowledgement would hold a state back by up to 40 ms.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->write(StreamHead);
     if (!latest.isEmpty())
         SendTo(socket, QByteArrayLiteral("data: ") + latest + QByteArrayLiteral("\n\n"));
