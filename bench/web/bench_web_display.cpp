@@ -7,7 +7,8 @@
 // (median, p99), and the tick's own lateness against Start + n s; for the whole run the
 // program's CPU time per tick and its resident memory.
 //
-// Usage: bench_web_display [ticks] [clients...]   (default 30 ticks; 0 50 500 clients)
+// Usage: bench_web_display [ticks] [clients...]   (default 30 ticks; 0 50 500 clients;
+//        VOXTIDE_BENCH_DELAYS=1 also prints each tick's delay)
 //        bench_web_display --clients N PORT TOKEN TICKS   (the child: N streams)
 #include <QCoreApplication>
 #include <QProcess>
@@ -243,6 +244,11 @@ int main(int argc, char **argv)
                    .arg(lateMedian, 0, 'f', 3)
                    .arg(lateMax, 0, 'f', 3)
                    .arg(lateMedian - baseLateness, 0, 'f', 3);
+        if (qEnvironmentVariableIsSet("VOXTIDE_BENCH_DELAYS")) {
+            for (const double d : r.delays)
+                out << d << ' ';
+            out << '\n';
+        }
         if (clients > 0)
             out << QString("tick to last stream median %1 ms, p99 %2 ms (%3 ticks); ")
                        .arg(Percentile(r.delays, 0.5), 0, 'f', 2)
