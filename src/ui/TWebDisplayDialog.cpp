@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -91,6 +92,49 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     buttons->addWidget(WebDisplayNewAddress);
     buttons->addStretch();
     buttons->addWidget(closeButton);
+    BrokerGroup = Named(new QGroupBox(this), "BrokerGroup");
+    BrokerPublish = Named(new QCheckBox(BrokerGroup), "BrokerPublish");
+    BrokerHost = Named(new QLineEdit(BrokerGroup), "BrokerHost");
+    BrokerPort = Named(new QSpinBox(BrokerGroup), "BrokerPort");
+    BrokerPort->setRange(1, 65535);
+    BrokerTls = Named(new QCheckBox(BrokerGroup), "BrokerTls");
+    BrokerUser = Named(new QLineEdit(BrokerGroup), "BrokerUser");
+    BrokerPassword = Named(new QLineEdit(BrokerGroup), "BrokerPassword");
+    BrokerPassword->setEchoMode(QLineEdit::Password);
+    BrokerWebSocket = Named(new QLineEdit(BrokerGroup), "BrokerWebSocket");
+    BrokerWebSocket->setPlaceholderText(QStringLiteral("ws://broker.example:9001"));
+    BrokerTopic = Named(new QLineEdit(BrokerGroup), "BrokerTopic");
+    BrokerTopic->setReadOnly(true);
+    BrokerPage = Named(new QLineEdit(BrokerGroup), "BrokerPage");
+    BrokerPage->setReadOnly(true);
+    BrokerApply = Named(new QPushButton(BrokerGroup), "BrokerApply");
+    BrokerStatus = Named(new QLabel(BrokerGroup), "BrokerStatus");
+    BrokerStatus->setWordWrap(true);
+    brokerHostLabel = new QLabel(BrokerGroup);
+    brokerPortLabel = new QLabel(BrokerGroup);
+    brokerUserLabel = new QLabel(BrokerGroup);
+    brokerPasswordLabel = new QLabel(BrokerGroup);
+    brokerWebSocketLabel = new QLabel(BrokerGroup);
+    brokerTopicLabel = new QLabel(BrokerGroup);
+    brokerPageLabel = new QLabel(BrokerGroup);
+    brokerHostLabel->setBuddy(BrokerHost);
+    brokerPortLabel->setBuddy(BrokerPort);
+    brokerUserLabel->setBuddy(BrokerUser);
+    brokerPasswordLabel->setBuddy(BrokerPassword);
+    brokerWebSocketLabel->setBuddy(BrokerWebSocket);
+    auto *brokerForm = new QFormLayout(BrokerGroup);
+    brokerForm->addRow(BrokerPublish);
+    brokerForm->addRow(brokerHostLabel, BrokerHost);
+    brokerForm->addRow(brokerPortLabel, BrokerPort);
+    brokerForm->addRow(BrokerTls);
+    brokerForm->addRow(brokerUserLabel, BrokerUser);
+    brokerForm->addRow(brokerPasswordLabel, BrokerPassword);
+    brokerForm->addRow(brokerTopicLabel, BrokerTopic);
+    brokerForm->addRow(brokerWebSocketLabel, BrokerWebSocket);
+    brokerForm->addRow(brokerPageLabel, BrokerPage);
+    brokerForm->addRow(BrokerApply);
+    brokerForm->addRow(BrokerStatus);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(WebDisplayServe);
     layout->addWidget(explain);
@@ -99,6 +143,7 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     layout->addWidget(WebDisplayProblem);
     layout->addWidget(WebDisplayQr);
     layout->addWidget(WebDisplayViewers);
+    layout->addWidget(BrokerGroup);
     layout->addLayout(buttons);
 
     connect(WebDisplayServe, &QCheckBox::toggled, this, &TWebDisplayDialog::ServeToggled);
@@ -110,6 +155,8 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     connect(WebDisplayCopy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(WebDisplayAddress->text()); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(BrokerPublish, &QCheckBox::toggled, this, &TWebDisplayDialog::BrokerChosen);
+    connect(BrokerApply, &QPushButton::clicked, this, &TWebDisplayDialog::BrokerChosen);
     ApplyTexts();
     ShowAddress(QString(), QString());
 }
@@ -134,6 +181,18 @@ void TWebDisplayDialog::ApplyTexts()
     WebDisplayNewAddress->setToolTip(text("Web.NewAddressTip"));
     WebDisplayQr->setAccessibleName(text("Web.QrCode"));
     closeButton->setText(text("Web.Close"));
+    BrokerGroup->setTitle(text("Broker.Group"));
+    BrokerPublish->setText(text("Broker.Publish"));
+    brokerHostLabel->setText(text("Broker.Host"));
+    brokerPortLabel->setText(text("Broker.Port"));
+    BrokerTls->setText(text("Broker.Tls"));
+    brokerUserLabel->setText(text("Broker.User"));
+    brokerPasswordLabel->setText(text("Broker.Password"));
+    BrokerPassword->setPlaceholderText(passwordKept ? text("Broker.PasswordKept") : QString());
+    brokerTopicLabel->setText(text("Broker.Topic"));
+    brokerWebSocketLabel->setText(text("Broker.WebSocket"));
+    brokerPageLabel->setText(text("Broker.Page"));
+    BrokerApply->setText(text("Broker.Apply"));
     ShowViewers(viewers);
 }
 
@@ -178,4 +237,47 @@ void TWebDisplayDialog::ShowViewers(int count)
 QString TWebDisplayDialog::ChosenHost() const
 {
     return WebDisplayHost->currentText();
+}
+
+void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, bool kept, const QString &topic)
+{
+    const QSignalBlocker quiet(BrokerPublish);
+    BrokerPublish->setChecked(fields.Publish);
+    BrokerHost->setText(fields.Host);
+    BrokerPort->setValue(fields.Port);
+    BrokerTls->setChecked(fields.Tls);
+    BrokerUser->setText(fields.User);
+    BrokerWebSocket->setText(fields.WebSocket);
+    BrokerTopic->setText(topic);
+    BrokerPassword->clear();
+    passwordKept = kept;
+    BrokerPassword->setPlaceholderText(kept ? TUiTexts::Text("Broker.PasswordKept", langCode) : QString());
+}
+
+TWebDisplayDialog::TBrokerFields TWebDisplayDialog::Broker() const
+{
+    TBrokerFields fields;
+    fields.Publish = BrokerPublish->isChecked();
+    fields.Host = BrokerHost->text().trimmed();
+    fields.Port = BrokerPort->value();
+    fields.Tls = BrokerTls->isChecked();
+    fields.User = BrokerUser->text().trimmed();
+    fields.WebSocket = BrokerWebSocket->text().trimmed();
+    return fields;
+}
+
+QString TWebDisplayDialog::TypedPassword() const
+{
+    return BrokerPassword->text();
+}
+
+void TWebDisplayDialog::ShowBrokerStatus(const QString &status)
+{
+    BrokerStatus->setText(status);
+}
+
+void TWebDisplayDialog::ShowBrokerPage(const QString &url)
+{
+    BrokerPage->setText(url);
+    BrokerPage->setEnabled(!url.isEmpty());
 }

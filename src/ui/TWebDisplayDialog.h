@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,8 +14,10 @@ class QSpinBox;
 // The "Room display in browsers" window: whether the display is served on the local
 // network and at which port, the room's name, the address a browser opens (one of the
 // machine's addresses), its QR code for a phone or tablet, and the buttons that copy it
-// and make a new one. It holds no rules: it shows what it is told (ShowServing,
-// ShowAddress) and says what the user asked for through its signals. Modeless, so it can
+// and make a new one; below, the campus broker the state is published to (host, port,
+// TLS, user, password, the WebSocket listener pages may follow instead of the program)
+// and how that connection stands. It holds no rules: it shows what it is told (the Show
+// functions) and says what the user asked for through its signals. Modeless, so it can
 // stay open beside the main window. GUI thread only.
 class TWebDisplayDialog : public QDialog
 {
@@ -34,6 +37,25 @@ public:
     void ShowViewers(int viewers);
     QString ChosenHost() const;
 
+    // The broker's fields as kept (never its password, which only the user types) and
+    // the topic the state goes to.
+    struct TBrokerFields
+    {
+        bool Publish = false;
+        QString Host;
+        int Port = 1883;
+        bool Tls = false;
+        QString User;
+        QString WebSocket;  // ws:// or wss:// address of the broker's listener for pages
+    };
+    void ShowBroker(const TBrokerFields &fields, bool passwordKept, const QString &topic);
+    TBrokerFields Broker() const;
+    // The password typed since the fields were shown; empty when none was.
+    QString TypedPassword() const;
+    void ShowBrokerStatus(const QString &status);
+    // The page's address when it follows the broker; empty for none.
+    void ShowBrokerPage(const QString &url);
+
     QCheckBox *WebDisplayServe = nullptr;
     QLineEdit *WebDisplayRoom = nullptr;
     QSpinBox *WebDisplayPort = nullptr;
@@ -45,12 +67,27 @@ public:
     QLabel *WebDisplayViewers = nullptr;
     QLabel *WebDisplayProblem = nullptr;
 
+    QGroupBox *BrokerGroup = nullptr;
+    QCheckBox *BrokerPublish = nullptr;
+    QLineEdit *BrokerHost = nullptr;
+    QSpinBox *BrokerPort = nullptr;
+    QCheckBox *BrokerTls = nullptr;
+    QLineEdit *BrokerUser = nullptr;
+    QLineEdit *BrokerPassword = nullptr;
+    QLineEdit *BrokerWebSocket = nullptr;
+    QLineEdit *BrokerTopic = nullptr;
+    QLineEdit *BrokerPage = nullptr;
+    QPushButton *BrokerApply = nullptr;
+    QLabel *BrokerStatus = nullptr;
+
 signals:
     void ServeToggled(bool on);
     void PortChosen(int port);
     void RoomChosen(const QString &room);
     void HostChosen();
     void NewAddressAsked();
+    // Publish toggled, or Apply pressed: the broker's fields are to be used as they stand.
+    void BrokerChosen();
 
 private:
     void ApplyTexts();
@@ -60,6 +97,14 @@ private:
     QLabel *roomLabel = nullptr;
     QLabel *portLabel = nullptr;
     QLabel *hostLabel = nullptr;
+    QLabel *brokerHostLabel = nullptr;
+    QLabel *brokerPortLabel = nullptr;
+    QLabel *brokerUserLabel = nullptr;
+    QLabel *brokerPasswordLabel = nullptr;
+    QLabel *brokerWebSocketLabel = nullptr;
+    QLabel *brokerTopicLabel = nullptr;
+    QLabel *brokerPageLabel = nullptr;
+    bool passwordKept = false;
     QPushButton *closeButton = nullptr;
     int viewers = 0;
 };

@@ -1,13 +1,17 @@
 #include "TWebDisplayMenu.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
+#include "broker/TSecretStore.h"
 #include "files/TSettingsFile.h"
 #include "ui/TUiTexts.h"
 #include "ui/TWebDisplayDialog.h"
@@ -18,6 +22,7 @@ namespace {
 const QString SettingsOrganization = QStringLiteral("Voxtide");
 const QString SettingsApplication = QStringLiteral("Voxtide");
 constexpr int WebReceiver = 1;
+constexpr int BrokerReceiver = 2;
 
 bool SettingsUsable()
 {
@@ -45,20 +50,32 @@ TWebDisplayMenu::TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const
     , feed(std::make_unique<TRoomFeed>(playback, events, std::move(speaking)))
     , display(std::make_unique<TWebDisplay>())
     , keepAlive(new QTimer(this))
+    , publisher(std::make_unique<TMqttPublisher>())
+    // Where no keyring answers, the password's file stands beside the settings file.
+    , secrets(
+          std::make_unique<TSecretStore>(QFileInfo(TSettingsFile::PathFor(SettingsOrganization, SettingsApplication))
+                                             .dir()
+                                             .filePath(QStringLiteral("broker-password"))))
 {
     if (SettingsUsable()) {
         QSettings settings(SettingsOrganization, SettingsApplication);
+        broker = LoadBrokerSettings(settings);
         settings.beginGroup(QString::fromLatin1(SettingsGroup));
         port = quint16(qBound(1024, settings.value(QStringLiteral("Port"), DefaultPort).toInt(), 65535));
         token = settings.value(QStringLiteral("Token")).toByteArray();
         room = settings.value(QStringLiteral("Room")).toString();
+        brokerWebSocket = settings.value(QStringLiteral("BrokerWebSocket")).toString();
+        passwordKept = settings.value(QStringLiteral("BrokerPasswordKept"), false).toBool();
     }
     if (!LooksLikeToken(token))
         token.clear();
     if (room.isEmpty())
         room = QSysInfo::machineHostName();
+    broker.Room = room;
+    brokerStatus = TUiTexts::Text("Broker.Off", langCode);
     feed->SetRoom(room);
     feed->SetLangCode(langCode);
+    connect(publisher.get(), &TMqttPublisher::StatusChanged, this, &TWebDisplayMenu::BrokerStatusChanged);
     display->SetPageTexts(PageTexts(), langCode);
 
     connect(open, &QAction::triggered, this, &TWebDisplayMenu::OpenDialog);
@@ -97,13 +114,30 @@ void TWebDisplayMenu::ServeIfLeftOn()
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     if (settings.value(QStringLiteral("Serving"), false).toBool())
         SetServing(true);
+    if (broker.Enabled)
+        StartBroker();
 }
 
 void TWebDisplayMenu::Close()
 {
-    keepAlive->stop();
+    StopServing();
+    StopBroker();
+}
+
+void TWebDisplayMenu::StopServing()
+{
     feed->RemoveReceiver(WebReceiver);
     display->Stop();
+    FollowTheRun();
+}
+
+void TWebDisplayMenu::FollowTheRun()
+{
+    // The keep-alive runs while anyone receives the state.
+    if (feed->HasReceivers())
+        keepAlive->start(1000);
+    else
+        keepAlive->stop();
 }
 
 void TWebDisplayMenu::SetServing(bool on)
@@ -114,7 +148,7 @@ void TWebDisplayMenu::SetServing(bool on)
             token = TWebDisplay::NewToken();
         Start();
     } else {
-        Close();
+        StopServing();
         problem.clear();
     }
     Save();
@@ -149,6 +183,7 @@ void TWebDisplayMenu::OpenDialog()
         connect(dialog, &TWebDisplayDialog::PortChosen, this, &TWebDisplayMenu::SetPort);
         connect(dialog, &TWebDisplayDialog::RoomChosen, this, &TWebDisplayMenu::SetRoom);
         connect(dialog, &TWebDisplayDialog::NewAddressAsked, this, &TWebDisplayMenu::NewToken);
+        connect(dialog, &TWebDisplayDialog::BrokerChosen, this, &TWebDisplayMenu::BrokerChosen);
         connect(dialog, &TWebDisplayDialog::HostChosen, this, [this] {
             host = dialog->ChosenHost();
             ShowState();
@@ -170,7 +205,7 @@ void TWebDisplayMenu::Start()
         return;
     }
     feed->AddReceiver(WebReceiver, [this](const QByteArray &state) { display->Publish(state); });
-    keepAlive->start(1000);
+    FollowTheRun();
 }
 
 void TWebDisplayMenu::SetPort(int wanted)
@@ -179,7 +214,7 @@ void TWebDisplayMenu::SetPort(int wanted)
         return;
     port = quint16(wanted);
     if (serving) {
-        Close();
+        StopServing();
         Start();
     }
     Save();
@@ -190,6 +225,12 @@ void TWebDisplayMenu::SetRoom(const QString &name)
 {
     room = name.isEmpty() ? QSysInfo::machineHostName() : name;
     feed->SetRoom(room);
+    // The room names the broker's topic.
+    if (broker.Room != room) {
+        broker.Room = room;
+        if (broker.Enabled)
+            StartBroker();
+    }
     Save();
     ShowState();
 }
@@ -214,6 +255,120 @@ void TWebDisplayMenu::ShowState()
     dialog->ShowHosts(hosts, host);
     dialog->ShowAddress(Address(), problem);
     dialog->ShowViewers(display->Viewers());
+    dialog->ShowBroker({broker.Enabled, broker.Host, broker.Port, broker.Tls, broker.User, brokerWebSocket},
+                       passwordKept, broker.Topic());
+    dialog->ShowBrokerStatus(brokerStatus);
+    dialog->ShowBrokerPage(BrokerPageUrl());
+}
+
+void TWebDisplayMenu::BrokerChosen()
+{
+    if (!dialog)
+        return;
+    const TWebDisplayDialog::TBrokerFields fields = dialog->Broker();
+    const QString password = dialog->TypedPassword();
+    broker.Enabled = fields.Publish && !fields.Host.isEmpty();
+    broker.Host = fields.Host;
+    broker.Port = fields.Port;
+    broker.Tls = fields.Tls;
+    broker.User = fields.User;
+    broker.Room = room;
+    brokerWebSocket = fields.WebSocket;
+    if (!broker.Enabled)
+        StopBroker();
+    if (!password.isEmpty() && !broker.User.isEmpty()) {
+        // The password goes to the keyring (or the user's own file) before it is used, and
+        // never into the settings.
+        const TBrokerSettings kept = broker;
+        secrets->Write(
+            TSecretStore::KeyFor(kept), password, [this, kept, password](const TSecretStore::TResult &result) {
+                passwordKept = result.Status == TSecretStore::TStatus::Done;
+                if (!passwordKept) {
+                    qWarning("Voxtide: the broker's password could not be kept: %s", qPrintable(result.Detail));
+                    brokerStatus = TUiTexts::Text("Broker.NoPassword", langCode).arg(result.Detail);
+                }
+                Save();
+                ShowState();
+                // This session uses the password typed, kept or not.
+                if (broker.Enabled && TSecretStore::KeyFor(broker) == TSecretStore::KeyFor(kept)) {
+                    feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
+                    FollowTheRun();
+                    publisher->Start(broker, password);
+                }
+            });
+    } else if (broker.Enabled) {
+        StartBroker();
+    }
+    Save();
+    ShowState();
+}
+
+void TWebDisplayMenu::StartBroker()
+{
+    if (!broker.Enabled) {
+        StopBroker();
+        return;
+    }
+    feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
+    FollowTheRun();
+    if (broker.User.isEmpty() || !passwordKept) {
+        publisher->Start(broker, QString());
+        return;
+    }
+    const TBrokerSettings wanted = broker;
+    secrets->Read(TSecretStore::KeyFor(wanted), [this, wanted](const TSecretStore::TResult &result) {
+        if (result.Status != TSecretStore::TStatus::Done)
+            qWarning("Voxtide: the broker's password could not be read: %s", qPrintable(result.Detail));
+        // The settings may have changed while the keyring answered.
+        if (broker.Enabled && TSecretStore::KeyFor(broker) == TSecretStore::KeyFor(wanted))
+            publisher->Start(broker, result.Status == TSecretStore::TStatus::Done ? result.Secret : QString());
+    });
+}
+
+void TWebDisplayMenu::StopBroker()
+{
+    feed->RemoveReceiver(BrokerReceiver);
+    publisher->Stop();
+    FollowTheRun();
+}
+
+void TWebDisplayMenu::BrokerStatusChanged(TMqttPublisher::TStatus status, const QString &detail)
+{
+    const char *key = "Broker.Off";
+    switch (status) {
+    case TMqttPublisher::TStatus::Off:
+        break;
+    case TMqttPublisher::TStatus::Connecting:
+        key = "Broker.Connecting";
+        break;
+    case TMqttPublisher::TStatus::Connected:
+        key = "Broker.Connected";
+        break;
+    case TMqttPublisher::TStatus::Unreachable:
+        key = "Broker.Unreachable";
+        break;
+    case TMqttPublisher::TStatus::Refused:
+        key = "Broker.Refused";
+        break;
+    }
+    const QString text = TUiTexts::Text(key, langCode);
+    brokerStatus = text.contains(QLatin1String("%1")) ? text.arg(detail) : text;
+    if (status == TMqttPublisher::TStatus::Unreachable || status == TMqttPublisher::TStatus::Refused)
+        qWarning("Voxtide: broker %s: %s", status == TMqttPublisher::TStatus::Refused ? "refused" : "unreachable",
+                 qPrintable(detail));
+    if (dialog)
+        dialog->ShowBrokerStatus(brokerStatus);
+}
+
+QString TWebDisplayMenu::BrokerPageUrl() const
+{
+    const QString page = Address();
+    const QUrl listener(brokerWebSocket);
+    if (page.isEmpty() || !listener.isValid()
+        || (listener.scheme() != QLatin1String("ws") && listener.scheme() != QLatin1String("wss")))
+        return {};
+    return page + QStringLiteral("#mqtt=") + QString::fromLatin1(QUrl::toPercentEncoding(brokerWebSocket))
+           + QStringLiteral("&topic=") + QString::fromLatin1(QUrl::toPercentEncoding(broker.Topic()));
 }
 
 QByteArray TWebDisplayMenu::PageTexts() const
@@ -243,4 +398,8 @@ void TWebDisplayMenu::Save() const
     settings.setValue(QStringLiteral("Port"), port);
     settings.setValue(QStringLiteral("Token"), token);
     settings.setValue(QStringLiteral("Room"), room);
+    settings.setValue(QStringLiteral("BrokerWebSocket"), brokerWebSocket);
+    settings.setValue(QStringLiteral("BrokerPasswordKept"), passwordKept);
+    settings.endGroup();
+    SaveBrokerSettings(settings, broker);
 }

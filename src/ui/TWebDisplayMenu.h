@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "broker/TBrokerSettings.h"
+#include "broker/TMqttPublisher.h"
 #include "core/TRoomBoard.h"
 #include "ui/TWebDisplayDialog.h"
 
@@ -15,16 +17,19 @@ class QWidget;
 class TEventList;
 class TPlaybackEngine;
 class TRoomFeed;
+class TSecretStore;
 class TWebDisplay;
 
 // The View menu's "Room display in browsers…": opens TWebDisplayDialog and does what it
-// asks. It owns the feed of the run's state (TRoomFeed), the web display that serves it
-// (TWebDisplay) and the once-a-second keep-alive that lets a browser tell a quiet run
-// from a program that is gone. Whether the display is served, at which port, under
-// which token and for which room is kept in the user's settings (QSettings
-// "Voxtide"/"Voxtide", group WebDisplay): it stays off until the user turns it on, and
-// once on it is served again at the next start. GUI thread only; starting the server
-// waits for its port (milliseconds), nothing else blocks.
+// asks. It owns the feed of the run's state (TRoomFeed) and its two receivers: the web
+// display that serves it to browsers (TWebDisplay) and the publisher to a campus broker
+// (TMqttPublisher, its password in TSecretStore), and the once-a-second keep-alive that
+// lets a screen tell a quiet run from a program that is gone. Whether the display is
+// served, at which port, under which token and for which room is kept in the user's
+// settings (QSettings "Voxtide"/"Voxtide", group WebDisplay), the broker in group
+// Broker: both stay off until the user turns them on, and once on they are on again at
+// the next start. GUI thread only; starting the server waits for its port
+// (milliseconds), nothing else blocks.
 class TWebDisplayMenu : public QObject
 {
     Q_OBJECT
@@ -40,7 +45,7 @@ public:
     void Refresh();
     // Serves again when it was serving as the program last closed.
     void ServeIfLeftOn();
-    // Stops serving as the program ends (the setting stays as it is).
+    // Stops serving and publishing as the program ends (the settings stay as they are).
     void Close();
 
     // Turns serving on or off, as the dialog's check does.
@@ -50,6 +55,7 @@ public:
     QString Address() const;
     TWebDisplayDialog *Dialog() const { return dialog; }
     TRoomFeed &Feed() { return *feed; }
+    TMqttPublisher::TStatus BrokerStatus() const { return publisher->Status(); }
 
     static constexpr const char *SettingsGroup = "WebDisplay";
     static constexpr quint16 DefaultPort = 8765;
@@ -61,6 +67,15 @@ private:
     void SetRoom(const QString &room);
     void NewToken();
     void ShowState();
+    void StopServing();
+    void FollowTheRun();
+    // The broker: the dialog's fields taken (and the password typed kept), a start with
+    // the password kept, a stop.
+    void BrokerChosen();
+    void StartBroker();
+    void StopBroker();
+    void BrokerStatusChanged(TMqttPublisher::TStatus status, const QString &detail);
+    QString BrokerPageUrl() const;
     QByteArray PageTexts() const;
     void Save() const;
 
@@ -76,4 +91,11 @@ private:
     QString room;
     QString host;
     QString problem;
+
+    std::unique_ptr<TMqttPublisher> publisher;
+    std::unique_ptr<TSecretStore> secrets;
+    TBrokerSettings broker;
+    QString brokerWebSocket;
+    bool passwordKept = false;
+    QString brokerStatus;
 };
