@@ -151,7 +151,8 @@ private slots:
             letters << letter;
         }
         QCOMPARE(f->MainMenuView->actions(),
-                 (QList<QAction *>{f->MainMenuViewRoomDisplay, f->MainMenuViewRoomScreen->menuAction()}));
+                 (QList<QAction *>{f->MainMenuViewRoomDisplay, f->MainMenuViewRoomScreen->menuAction(),
+                                   f->MainMenuViewWebDisplay}));
         QCOMPARE(f->MainMenuFile->actions(), (QList<QAction *>{f->MainMenuCsvImport, f->MainMenuCsvExport}));
         QCOMPARE(f->MainMenuLanguage->actions(),
                  (QList<QAction *>{f->MainMenuLanguageJapanese, f->MainMenuLanguageEnglish}));
