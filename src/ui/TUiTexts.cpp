@@ -174,7 +174,7 @@ const TRow Rows[] = {
     {"Web.Port", "&Port:", "ポート(&P):"},
     {"Web.Host", "A&ddress:", "アドレス(&D):"},
     {"Web.Copy", "&Copy address", "アドレスをコピー(&C)"},
-    {"Web.NewAddress", "New address (&W)", "新しいアドレス(&W)"},
+    {"Web.NewAddress", "New add&ress", "新しいアドレス(&R)"},
     {"Web.NewAddressTip", "Makes a new address: browsers with the old one see nothing more.",
      "新しいアドレスを作ります。古いアドレスのブラウザには何も表示されなくなります。"},
     {"Web.Viewers", "Browsers connected: %1", "接続中のブラウザ: %1"},

@@ -125,6 +125,37 @@ private slots:
         QCOMPARE(Fetch(port, PathOf(renewed) + "state").status, 0);
     }
 
+    // Every control of the window has a key of its own (Alt+letter), in both languages.
+    void eachControlHasItsOwnKey_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Japanese") << true;
+    }
+    void eachControlHasItsOwnKey()
+    {
+        QFETCH(bool, japanese);
+        FormFixture f;
+        (japanese ? f->MainMenuLanguageJapanese : f->MainMenuLanguageEnglish)->trigger();
+        TWebDisplayDialog *dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        QStringList texts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            texts << button->text();
+        QMap<QChar, QString> keys;
+        for (const QString &text : std::as_const(texts)) {
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size())
+                continue;
+            const QChar key = text[amp + 1].toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(text + QStringLiteral(" and ") + keys.value(key)));
+            keys.insert(key, text);
+        }
+        QVERIFY(keys.size() >= 12);
+    }
+
     // Left on, it is served again at the next start, at the same address.
     void leftOnServesAtTheNextStart()
     {
