@@ -53,7 +53,9 @@ void TRoomFeed::Refresh()
 
 void TRoomFeed::KeepAlive()
 {
-    Send();
+    if (!sentSinceKeepAlive)
+        Send();
+    sentSinceKeepAlive = false;
 }
 
 QByteArray TRoomFeed::State() const
@@ -84,4 +86,5 @@ void TRoomFeed::Send()
     const QByteArray state = State();
     for (const auto &[key, receiver] : receivers)
         receiver(state);
+    sentSinceKeepAlive = true;
 }

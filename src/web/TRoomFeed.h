@@ -14,9 +14,11 @@ class TPlaybackEngine;
 // The run's state for screens other than the window's own: follows the playback engine
 // through a TRoomBoard of its own while anyone receives it (a web display, a broker), and
 // hands each change to every receiver as one line of JSON (TRoomState). Receivers also
-// get the state again by KeepAlive, once a second in the program, so that a screen can
-// tell a quiet run from a program that is gone: one that hears nothing for a few seconds
-// says the connection is lost. A board followed by no one costs the run nothing.
+// get the state again by KeepAlive, called once a second in the program, when nothing was
+// sent since its last call: so a screen hears from a quiet program at least every two
+// seconds and can tell it from a program that is gone (one that hears nothing for a few
+// seconds says the connection is lost), while a run still sends one state per tick. A
+// board followed by no one costs the run nothing.
 // Window's thread only; nothing blocks, and the receivers must not either.
 class TRoomFeed
 {
@@ -37,7 +39,8 @@ public:
     void SetLangCode(const QString &code);
     // The list changed: the board reads the run again.
     void Refresh();
-    // Hands the current state to every receiver again.
+    // Hands the current state to every receiver again, unless a state went out since the
+    // last call.
     void KeepAlive();
 
     QByteArray State() const;
@@ -53,4 +56,5 @@ private:
     QString room;
     QString langCode = QStringLiteral("en");
     bool following = false;
+    bool sentSinceKeepAlive = false;
 };

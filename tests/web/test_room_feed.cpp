@@ -176,8 +176,9 @@ private slots:
         QCOMPARE(rig.Latest().value(QStringLiteral("next")).toString(), text);
     }
 
-    // A receiver hears the state at once, then once per tick and per change; a feed
-    // with no receiver does not follow the run, and one added mid-run gets its state.
+    // A receiver hears the state at once, then once per tick and per change, and from
+    // the keep-alive when nothing else went out; a feed with no receiver does not follow
+    // the run, and one added mid-run gets its state.
     void sendsOncePerTickAndChange()
     {
         Rig rig;
@@ -198,12 +199,21 @@ private slots:
         rig.feed.SetLangCode(QStringLiteral("ja"));
         QCOMPARE(rig.received.size(), 4);
         QCOMPARE(rig.Latest().value(QStringLiteral("lang")).toString(), QStringLiteral("ja"));
+        // The keep-alive sends only when nothing went out since its last call: a run
+        // still sends one state a tick.
+        rig.feed.KeepAlive();
+        QCOMPARE(rig.received.size(), 4);
         rig.feed.KeepAlive();
         QCOMPARE(rig.received.size(), 5);
+        rig.feed.KeepAlive();
+        QCOMPARE(rig.received.size(), 6);
+        rig.Tick();
+        rig.feed.KeepAlive();
+        QCOMPARE(rig.received.size(), 7);
 
         rig.feed.RemoveReceiver(1);
         rig.Tick();
-        QCOMPARE(rig.received.size(), 5);
+        QCOMPARE(rig.received.size(), 7);
     }
 };
 
