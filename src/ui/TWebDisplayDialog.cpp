@@ -239,7 +239,12 @@ QString TWebDisplayDialog::ChosenHost() const
     return WebDisplayHost->currentText();
 }
 
-void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, bool kept, const QString &topic)
+void TWebDisplayDialog::ShowBrokerTopic(const QString &topic)
+{
+    BrokerTopic->setText(topic);
+}
+
+void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, bool kept)
 {
     const QSignalBlocker quiet(BrokerPublish);
     BrokerPublish->setChecked(fields.Publish);
@@ -248,7 +253,6 @@ void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, bool kept, const
     BrokerTls->setChecked(fields.Tls);
     BrokerUser->setText(fields.User);
     BrokerWebSocket->setText(fields.WebSocket);
-    BrokerTopic->setText(topic);
     BrokerPassword->clear();
     passwordKept = kept;
     BrokerPassword->setPlaceholderText(kept ? TUiTexts::Text("Broker.PasswordKept", langCode) : QString());

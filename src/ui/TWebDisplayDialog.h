@@ -48,7 +48,8 @@ public:
         QString User;
         QString WebSocket;  // ws:// or wss:// address of the broker's listener for pages
     };
-    void ShowBroker(const TBrokerFields &fields, bool passwordKept, const QString &topic);
+    void ShowBroker(const TBrokerFields &fields, bool passwordKept);
+    void ShowBrokerTopic(const QString &topic);
     TBrokerFields Broker() const;
     // The password typed since the fields were shown; empty when none was.
     QString TypedPassword() const;

@@ -190,6 +190,7 @@ void TWebDisplayMenu::OpenDialog()
         });
     }
     ShowState();
+    ShowBrokerFields();
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -255,10 +256,16 @@ void TWebDisplayMenu::ShowState()
     dialog->ShowHosts(hosts, host);
     dialog->ShowAddress(Address(), problem);
     dialog->ShowViewers(display->Viewers());
-    dialog->ShowBroker({broker.Enabled, broker.Host, broker.Port, broker.Tls, broker.User, brokerWebSocket},
-                       passwordKept, broker.Topic());
+    dialog->ShowBrokerTopic(broker.Topic());
     dialog->ShowBrokerStatus(brokerStatus);
     dialog->ShowBrokerPage(BrokerPageUrl());
+}
+
+void TWebDisplayMenu::ShowBrokerFields()
+{
+    if (dialog)
+        dialog->ShowBroker({broker.Enabled, broker.Host, broker.Port, broker.Tls, broker.User, brokerWebSocket},
+                           passwordKept);
 }
 
 void TWebDisplayMenu::BrokerChosen()
@@ -289,6 +296,7 @@ void TWebDisplayMenu::BrokerChosen()
                 }
                 Save();
                 ShowState();
+                ShowBrokerFields();
                 // This session uses the password typed, kept or not.
                 if (broker.Enabled && TSecretStore::KeyFor(broker) == TSecretStore::KeyFor(kept)) {
                     feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
@@ -301,6 +309,7 @@ void TWebDisplayMenu::BrokerChosen()
     }
     Save();
     ShowState();
+    ShowBrokerFields();
 }
 
 void TWebDisplayMenu::StartBroker()

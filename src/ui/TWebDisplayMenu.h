@@ -72,6 +72,9 @@ private:
     // The broker: the dialog's fields taken (and the password typed kept), a start with
     // the password kept, a stop.
     void BrokerChosen();
+    // Fills the dialog's broker fields from what is kept: when it opens and once they
+    // were taken, never while the user may be typing in them.
+    void ShowBrokerFields();
     void StartBroker();
     void StopBroker();
     void BrokerStatusChanged(TMqttPublisher::TStatus status, const QString &detail);

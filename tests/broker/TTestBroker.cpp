@@ -49,6 +49,10 @@ QString TTestBroker::Program()
     return found;
 }
 
+TTestBroker::TTestBroker()
+    : TTestBroker(TOptions())
+{}
+
 TTestBroker::TTestBroker(TOptions options)
     : options(std::move(options))
     , port(FreePort())
@@ -77,6 +81,8 @@ bool TTestBroker::WriteConfig()
         config += "certfile " + QFile::encodeName(options.CertFile) + "\n";
         config += "keyfile " + QFile::encodeName(options.KeyFile) + "\n";
     }
+    if (options.WebSocketPort != 0)
+        config += "listener " + QByteArray::number(options.WebSocketPort) + " 127.0.0.1\nprotocol websockets\n";
     if (options.User.isEmpty()) {
         config += "allow_anonymous true\n";
     } else {

@@ -24,13 +24,17 @@ public:
         // Both set: the listener speaks TLS with this certificate and key.
         QString CertFile;
         QString KeyFile;
+        // Not 0: a second listener on 127.0.0.1 at this port speaks MQTT over WebSockets,
+        // as a broker serves web pages.
+        quint16 WebSocketPort = 0;
     };
 
     // The mosquitto program (also found in /usr/sbin, which a user's PATH may leave out),
     // or empty when it is not installed.
     static QString Program();
 
-    explicit TTestBroker(TOptions options = TOptions());
+    TTestBroker();
+    explicit TTestBroker(TOptions options);
     ~TTestBroker();
     TTestBroker(const TTestBroker &) = delete;
     TTestBroker &operator=(const TTestBroker &) = delete;

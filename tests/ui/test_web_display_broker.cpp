@@ -1,12 +1,15 @@
 // The campus broker as the user sets it up in "Room display in browsers…", against a
 // real mosquitto with a user and a password: the room's state arrives on its topic, the
 // password is kept where only the user reads it and never in the settings, a wrong one
-// is said, and the next start publishes again with the password kept.
+// is said, and the next start publishes again with the password kept. A page in a real
+// headless Chromium follows the broker's WebSocket listener instead of the program.
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "FormFixture.h"
@@ -42,10 +45,54 @@ void FillBroker(TWebDisplayDialog &dialog, quint16 port, const QString &password
     emit dialog.WebDisplayRoom->editingFinished();
     dialog.BrokerHost->setText(QStringLiteral("127.0.0.1"));
     dialog.BrokerPort->setValue(port);
-    dialog.BrokerUser->setText(User);
+    dialog.BrokerUser->setText(password.isEmpty() ? QString() : User);
     dialog.BrokerPassword->setText(password);
     dialog.BrokerPublish->setChecked(true);
 }
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+// The page in a headless Chromium (read_web_page.py): what it shows, read on demand.
+class TPageReader
+{
+public:
+    explicit TPageReader(const QString &url) { process.start(Python, {QStringLiteral(VOXTIDE_PAGE_READER), url}); }
+    ~TPageReader()
+    {
+        process.write("quit\n");
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+    // The next line that begins with `kind`, without it; empty on timeout.
+    QByteArray Next(const QByteArray &kind, int timeoutMs = 30000)
+    {
+        QDeadlineTimer limit(timeoutMs);
+        while (!limit.hasExpired()) {
+            while (process.canReadLine()) {
+                const QByteArray line = process.readLine().trimmed();
+                if (line.startsWith(kind))
+                    return line.mid(kind.size()).trimmed() + ' ';
+            }
+            QTest::qWait(20);
+        }
+        return {};
+    }
+    QJsonObject Read()
+    {
+        process.write("read\n");
+        return QJsonDocument::fromJson(Next("page").trimmed()).object();
+    }
+
+private:
+    QProcess process;
+};
 
 bool WaitStatus(FormFixture &f, TMqttPublisher::TStatus status)
 {
@@ -119,6 +166,61 @@ private slots:
         // The next start publishes again, with the password it kept.
         FormFixture again;
         QVERIFY(WaitStatus(again, TMqttPublisher::TStatus::Connected));
+    }
+
+    // The page address that follows the broker: the page, once loaded, takes its states
+    // from the broker's WebSocket listener, so it stays live when the program stops
+    // serving browsers, and says the connection is lost when the states stop coming.
+    void pageFollowsTheBroker()
+    {
+        VOXTIDE_REQUIRE_TOOL(
+            QFileInfo::exists(QStringLiteral("/usr/bin/chromedriver")) ? QString() : QStringLiteral("chromium-driver"));
+        TTestBroker::TOptions options{};
+        options.WebSocketPort = FreePort();
+        TTestBroker broker(options);
+        QVERIFY2(broker.Start(), qPrintable(broker.Error()));
+        FormFixture f;
+        f.Add("5:00", "five minutes");
+        TWebDisplayDialog *dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        dialog->WebDisplayPort->setValue(FreePort());
+        emit dialog->WebDisplayPort->editingFinished();
+        dialog->WebDisplayServe->setChecked(true);
+        dialog->BrokerWebSocket->setText(QStringLiteral("ws://127.0.0.1:%1").arg(options.WebSocketPort));
+        FillBroker(*dialog, broker.Port(), QString());
+        QVERIFY(WaitStatus(f, TMqttPublisher::TStatus::Connected));
+        const QString url = dialog->BrokerPage->text();
+        QVERIFY2(url.contains(QStringLiteral("#mqtt=ws")), qPrintable(url));
+
+        // Opened on this machine: a page from another address would be kept from the
+        // loopback broker by Chromium's guard of local addresses.
+        QUrl local(url);
+        local.setHost(QStringLiteral("127.0.0.1"));
+        TPageReader page(local.toString());
+        QVERIFY(!page.Next("ready").isEmpty());
+        QJsonObject shown;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         shown = page.Read();
+                         return shown.value("remain").toString() == QStringLiteral("5:00");
+                     },
+                     10000),
+                 QJsonDocument(shown).toJson().constData());
+        QCOMPARE(page.Read().value("nextText").toString(), QStringLiteral("five minutes"));
+
+        // No browser can reach the program now; the page goes on with the broker's states.
+        dialog->WebDisplayServe->setChecked(false);
+        f->ButtonStart->click();
+        f.Tick();
+        QVERIFY(
+            QTest::qWaitFor([&] { return page.Read().value("remain").toString() == QStringLiteral("4:59"); }, 10000));
+        QTest::qWait(3500);
+        QCOMPARE(page.Read().value("lost").toBool(), false);
+
+        // The states stop: the page says so within 3 s.
+        dialog->BrokerPublish->setChecked(false);
+        QVERIFY(WaitStatus(f, TMqttPublisher::TStatus::Off));
+        QVERIFY(QTest::qWaitFor([&] { return page.Read().value("lost").toBool(); }, 3500));
     }
 
     void wrongPasswordIsSaid()
