@@ -223,6 +223,54 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return page.Read().value("lost").toBool(); }, 3500));
     }
 
+    // One state a tick reaches the subscriber; a broker killed mid-run holds up no tick,
+    // and once it is back the state it keeps is the run's current one, and the ticks go
+    // on arriving.
+    void brokerGoingAwayLosesNoTick()
+    {
+        TTestBroker broker;
+        QVERIFY2(broker.Start(), qPrintable(broker.Error()));
+        FormFixture f;
+        f.Add("1:00", "one minute");
+        TWebDisplayDialog *dialog = OpenDialog(f);
+        QVERIFY(dialog);
+        FillBroker(*dialog, broker.Port(), QString());
+        QVERIFY(WaitStatus(f, TMqttPublisher::TStatus::Connected));
+        const QString topic = QStringLiteral("voxtide/Hall A-2/state");
+        const auto elapsedSeen = [&](TTestSubscriber &subscriber) {
+            QList<int> seen;
+            for (const QByteArray &state : subscriber.Payloads(topic)) {
+                const QJsonObject json = QJsonDocument::fromJson(state).object();
+                if (json.value("state").toString() == QLatin1String("running"))
+                    seen << json.value("elapsed").toInt();
+            }
+            return seen;
+        };
+
+        TTestSubscriber before(broker.Port(), QStringLiteral("voxtide/#"));
+        QVERIFY(before.Start());
+        f->ButtonStart->click();
+        for (int second = 1; second <= 3; ++second) {
+            f.Tick();
+            QVERIFY2(QTest::qWaitFor([&] { return elapsedSeen(before).contains(second); }, 5000),
+                     qPrintable(before.Output()));
+        }
+        // One state a tick: the keep-alive adds none while the ticks come.
+        QCOMPARE(elapsedSeen(before), (QList<int>{0, 1, 2, 3}));
+
+        broker.Kill();
+        for (int second = 4; second <= 8; ++second)
+            f.Tick();
+        QCOMPARE(f->LabelTime->text(), QStringLiteral("0:08"));
+        QVERIFY2(broker.Start(), qPrintable(broker.Error()));
+        QVERIFY(WaitStatus(f, TMqttPublisher::TStatus::Connected));
+        TTestSubscriber after(broker.Port(), QStringLiteral("voxtide/#"));
+        QVERIFY(after.Start());
+        QVERIFY2(QTest::qWaitFor([&] { return elapsedSeen(after).contains(8); }, 5000), qPrintable(after.Output()));
+        f.Tick();
+        QVERIFY2(QTest::qWaitFor([&] { return elapsedSeen(after).contains(9); }, 5000), qPrintable(after.Output()));
+    }
+
     void wrongPasswordIsSaid()
     {
         TTestBroker broker({User, Password, {}, {}});
