@@ -5,6 +5,7 @@
 
 #include "core/TRoomBoard.h"
 #include "core/TimeText.h"
+#include "speech/TextCut.h"
 
 namespace {
 const QString NoneAhead = QStringLiteral("--:--");
@@ -37,8 +38,8 @@ QByteArray TRoomState::Json(const TRoomBoard &board, const QString &room, const 
         {QStringLiteral("lang"), langCode},
         {QStringLiteral("state"), StateName(board.State())},
         {QStringLiteral("elapsed"), board.ElapsedSec()},
-        {QStringLiteral("next"), board.NextText()},
-        {QStringLiteral("speaking"), board.SpeakingText()},
+        {QStringLiteral("next"), TextCut::Shortened(board.NextText(), MaxTextLength)},
+        {QStringLiteral("speaking"), TextCut::Shortened(board.SpeakingText(), MaxTextLength)},
     };
     PutSeconds(object, "remaining", "remainingText", board.SecondsToEnd());
     PutSeconds(object, "nextIn", "nextInText", board.SecondsToNext());

@@ -15,8 +15,13 @@ class TRoomBoard;
 // "state" is "stopped", "running" or "paused". "remaining" and "nextIn" are whole
 // seconds, null when no event is enabled or none is ahead; their texts are as the window
 // writes them (m:ss, "--:--" for none), so a screen that shows the texts shows what the
-// window shows. "speaking" holds the texts being spoken, one a line. A reader ignores
-// fields it does not know; "v" grows when a field changes its meaning.
+// window shows. "speaking" holds the texts being spoken, one a line. "next" and
+// "speaking" are cut to MaxTextLength characters and "…" (a screen shows two lines of
+// them; a list may hold texts of 100,000 characters), so a state stays a few kilobytes at
+// most. A reader ignores fields it does not know; "v" grows when a field changes its
+// meaning.
 namespace TRoomState {
+inline constexpr qsizetype MaxTextLength = 500;
+
 QByteArray Json(const TRoomBoard &board, const QString &room, const QString &langCode);
-}
+}  // namespace TRoomState

@@ -175,7 +175,8 @@ void TWebDisplayServer::Broadcast(const QByteArray &stateJson)
 
 void TWebDisplayServer::SendTo(QTcpSocket *socket, const QByteArray &message)
 {
-    if (socket->bytesToWrite() + message.size() > limits.StreamBacklog) {
+    // A client is cut off when states wait unread for it, never for one state alone.
+    if (socket->bytesToWrite() > 0 && socket->bytesToWrite() + message.size() > limits.StreamBacklog) {
         streams.removeAll(socket);
         socket->abort();
         return;
@@ -191,8 +192,13 @@ void TWebDisplayServer::Sweep()
         if (!it->Stream && now - it->LastRequestMs >= limits.IdleMs)
             idle.append(it.key());
     }
-    for (QTcpSocket *socket : idle)
+    // Let go here, not on their signals: Qt HttpServer disconnects every signal of a
+    // socket whose request it cannot parse, ours too.
+    for (QTcpSocket *socket : idle) {
+        connections.remove(socket);
         socket->abort();
+        socket->deleteLater();
+    }
     streams.removeAll(nullptr);
 }
 
@@ -240,6 +246,12 @@ bool TWebDisplayServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
     // /d/<token>/<name>
     const QByteArray path = request.url().path(QUrl::FullyEncoded).toLatin1();
     const QList<QByteArray> parts = path.split('/');
+    // The page's address typed without its last slash.
+    if (parts.size() == 3 && parts[0].isEmpty() && parts[1] == "d" && SameToken(parts[2], token)) {
+        Answer(responder, TStatus::MovedPermanently, PlainText, QByteArrayLiteral("Moved.\n"),
+               {{QByteArrayLiteral("Location"), PagePath(token)}});
+        return true;
+    }
     if (parts.size() != 4 || !parts[0].isEmpty() || parts[1] != "d" || !SameToken(parts[2], token)) {
         Answer(responder, TStatus::Forbidden, PlainText, QByteArrayLiteral("Forbidden.\n"));
         return true;

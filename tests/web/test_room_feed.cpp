@@ -176,6 +176,19 @@ private slots:
         QCOMPARE(rig.Latest().value(QStringLiteral("next")).toString(), text);
     }
 
+    // A list may hold a text of 100,000 characters; the state carries its start, so it
+    // stays small enough for every screen.
+    void longTextsAreCut()
+    {
+        Rig rig;
+        rig.Add(3, QString(100000, u'長'));
+        rig.Receive();
+        const QString next = rig.Latest().value(QStringLiteral("next")).toString();
+        QCOMPARE(next.size(), 500);
+        QVERIFY(next.endsWith(u'…'));
+        QVERIFY(rig.received.last().size() < 4000);
+    }
+
     // A receiver hears the state at once, then once per tick and per change, and from
     // the keep-alive when nothing else went out; a feed with no receiver does not follow
     // the run, and one added mid-run gets its state.

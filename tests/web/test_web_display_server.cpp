@@ -51,6 +51,8 @@ private slots:
         const QByteArray page = "/d/" + Token + '/';
         QTest::newRow("the page") << QByteArray("GET") << page << 200;
         QTest::newRow("its script") << QByteArray("GET") << page + "display.js" << 200;
+        QTest::newRow("the page without its last slash") << QByteArray("GET") << page.chopped(1) << 301;
+        QTest::newRow("a wrong token without the slash") << QByteArray("GET") << QByteArray("/d/wrong") << 403;
         QTest::newRow("its style") << QByteArray("GET") << page + "display.css" << 200;
         QTest::newRow("the state") << QByteArray("GET") << page + "state" << 200;
         QTest::newRow("no token") << QByteArray("GET") << QByteArray("/") << 403;
@@ -83,6 +85,8 @@ private slots:
         QCOMPARE(client->Status(), status);
         if (status != 200)
             QVERIFY(!client->Received().contains(Secret));
+        if (status == 301)
+            QCOMPARE(client->Header("Location"), "/d/" + Token + '/');
         QCOMPARE(client->Header("Cache-Control"), QByteArray("no-store"));
         QCOMPARE(client->Header("Referrer-Policy"), QByteArray("no-referrer"));
     }
@@ -156,6 +160,23 @@ private slots:
         QVERIFY(reader->WaitFor(R"({"v":1,"after":true})"));
     }
 
+    // One state larger than the backlog allowed goes out whole to a client that reads:
+    // only states left waiting unread cut a client off.
+    void oneLargeStateIsSent()
+    {
+        TWebDisplayServer::TLimits limits;
+        limits.StreamBacklog = 16 * 1024;
+        Rig rig(limits);
+        auto reader = rig.Client();
+        QVERIFY(reader);
+        reader->Get("/d/" + Token + "/events");
+        QVERIFY(reader->WaitFor("data: " + State));
+        const QByteArray large = "{\"v\":1,\"next\":\"" + QByteArray(100 * 1024, 'y') + "\"}";
+        rig.server.Broadcast(large);
+        QVERIFY(reader->WaitFor("data: " + large + "\n\n"));
+        QCOMPARE(rig.server.StreamCount(), 1);
+    }
+
     // What a browser never sends is dropped or refused, and the server still answers a
     // good request afterwards.
     void badRequestsAreDropped_data()
@@ -183,6 +204,8 @@ private slots:
         rig.server.Sweep();
         QVERIFY(bad->WaitClosed());
         QVERIFY(!bad->Received().contains(Secret));
+        // Let go of, too: a flood of broken requests leaves no connection counted.
+        QVERIFY(QTest::qWaitFor([&] { return rig.server.ConnectionCount() == 0; }));
 
         auto good = rig.Client();
         QVERIFY(good);
