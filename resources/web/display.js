@@ -1,8 +1,11 @@
 // The room display in a browser. It follows the program's event stream (or, when its
 // address says #mqtt=<ws or wss URL>&topic=<topic>, the broker's WebSocket listener) and
-// shows each state as it comes. A state arrives at least once a second; when none has
-// come for LostAfterMs the clock is greyed and "Connection lost" shown, until states come
-// again. It reconnects by itself, also to a program started again.
+// shows each state as it comes. A state arrives at least every two seconds; when none
+// has come for LostAfterMs the clock is greyed and "Connection lost" shown, until states
+// come again. It reconnects by itself, also to a program started again. Through the
+// broker, only a state the program is publishing now counts as live: the state the broker
+// kept (retained) is shown greyed until the next one comes, and the program's "online"
+// topic saying "false" (the broker says so when the program is gone) greys it at once.
 'use strict';
 
 (function () {
@@ -33,9 +36,12 @@
     document.body.classList.toggle('lost', lost);
   }
 
-  function show(state) {
-    lastMessageAt = Date.now();
-    setLost(false);
+  // `live`: a state just sent by the program, not one kept for late comers.
+  function show(state, live = true) {
+    if (live) {
+      lastMessageAt = Date.now();
+      setLost(false);
+    }
     if (typeof state !== 'object' || state === null || state.v !== 1)
       return;
     const langChanged = (state.lang === 'ja' ? 'ja' : 'en') !== lang;
@@ -75,6 +81,7 @@
   // one topic at QoS 0: just enough of the protocol to receive the retained state and
   // each one published after it.
   function followBroker(url, topic) {
+    const onlineTopic = topic.replace(/\/state$/, '/online');
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
     const utf8 = s => {
@@ -107,7 +114,7 @@
     socket.onopen = () => {
       const client = 'voxtide-page-' + Math.random().toString(36).slice(2, 10);
       socket.send(packet(0x10, [...utf8('MQTT'), 4, 0x02, 0, 30, ...utf8(client)]));
-      socket.send(packet(0x82, [0, 1, ...utf8(topic), 0]));
+      socket.send(packet(0x82, [0, 1, ...utf8(topic), 0, ...(onlineTopic !== topic ? [...utf8(onlineTopic), 0] : [])]));
       pinger = setInterval(() => socket.send(new Uint8Array([0xc0, 0])), 20000);
     };
     socket.onmessage = event => {
@@ -132,9 +139,19 @@
         const end = start + length;
         if ((pending[0] >> 4) === 3) {
           const qos = (pending[0] >> 1) & 3;
+          const retained = (pending[0] & 1) === 1;
           const topicLength = (pending[start] << 8) | pending[start + 1];
+          const name = decoder.decode(pending.slice(start + 2, start + 2 + topicLength));
           const payloadAt = start + 2 + topicLength + (qos > 0 ? 2 : 0);
-          show(parse(decoder.decode(pending.slice(payloadAt, end))));
+          const payload = decoder.decode(pending.slice(payloadAt, end));
+          if (name === onlineTopic) {
+            if (payload !== 'true') {
+              lastMessageAt = 0;
+              setLost(true);
+            }
+          } else {
+            show(parse(payload), !retained);
+          }
         }
         pending = pending.slice(end);
       }
