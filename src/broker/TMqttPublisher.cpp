@@ -147,6 +147,7 @@ private:
     bool connected = false;
     bool justConnected = false;
     bool refused = false;
+    bool notAllowed = false;  // refused for the user, the password or the rights
     bool attemptOver = false;
     QString lastError;
     // The last status sent to the owner, so that a repeated one is not sent again.
@@ -163,7 +164,7 @@ void TMqttPublisher::TSession::Run()
             std::lock_guard lock(mutex);
             if (ending)
                 break;
-            connected = justConnected = refused = attemptOver = false;
+            connected = justConnected = refused = notAllowed = attemptOver = false;
             lastError.clear();
         }
         bool accepted = false;
@@ -190,7 +191,12 @@ void TMqttPublisher::TSession::Run()
         }
         if (accepted)
             waitMs = retry.FirstMs;
-        if (Wait(waitMs))
+        bool notAllowedNow = false;
+        {
+            std::lock_guard lock(mutex);
+            notAllowedNow = notAllowed;
+        }
+        if (Wait(notAllowedNow ? retry.RefusedMs : waitMs))
             break;
         waitMs = std::min(waitMs * 2, retry.LongestMs);
     }
@@ -346,6 +352,7 @@ void TMqttPublisher::TSession::OnConnect(mosquitto *, void *self, int code)
         session->Report(TStatus::Connected, session->address);
     } else {
         session->refused = true;
+        session->notAllowed = code != 3;
         const QString why = QString::fromUtf8(mosquitto_connack_string(code));
         // "Server unavailable" is the broker's way of saying it cannot serve now.
         session->Report(code == 3 ? TStatus::Unreachable : TStatus::Refused,

@@ -59,6 +59,9 @@ public:
     {
         int FirstMs = 1000;
         int LongestMs = 10000;
+        // After the broker refused the user or the password: a campus broker may lock out
+        // a machine that keeps trying, so the next try waits this long.
+        int RefusedMs = 60000;
     };
 
     static constexpr int StopWaitMs = 250;

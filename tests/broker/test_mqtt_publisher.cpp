@@ -254,6 +254,32 @@ private slots:
                      qPrintable(detail));
     }
 
+    // A broker that refuses the user is not asked again at once: the next try waits
+    // RefusedMs, however short the waits after a broker that cannot be reached. A server
+    // of the test's own answers every CONNECT with "not authorised" and counts them.
+    void refusedWaitsLong()
+    {
+        QTcpServer refuser;
+        QVERIFY(refuser.listen(QHostAddress::LocalHost, 0));
+        int attempts = 0;
+        QObject::connect(&refuser, &QTcpServer::newConnection, &refuser, [&] {
+            while (QTcpSocket *socket = refuser.nextPendingConnection()) {
+                ++attempts;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write(QByteArray::fromHex("20020005"));  // CONNACK: not authorised
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        TMqttPublisher publisher(TMqttPublisher::TRetry{50, 100, 60000});
+        publisher.Start(Settings(refuser.serverPort(), QStringLiteral("Hall C")), QStringLiteral("pw"));
+        QTRY_COMPARE_WITH_TIMEOUT(publisher.Status(), TStatus::Refused, ConnectMs);
+        QTest::qWait(1500);
+        QCOMPARE(attempts, 1);
+        publisher.Stop();
+    }
+
     void tls_data()
     {
         QTest::addColumn<QString>("altNames");
