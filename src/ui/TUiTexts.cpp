@@ -175,6 +175,10 @@ const TRow Rows[] = {
     {"Web.Host", "A&ddress:", "アドレス(&D):"},
     {"Web.Copy", "&Copy address", "アドレスをコピー(&C)"},
     {"Web.NewAddress", "New add&ress", "新しいアドレス(&R)"},
+    {"Web.NewAddressAsk",
+     "Make a new address? Every screen showing the current address stops showing the run until it opens the new one.",
+     "新しいアドレスを作りますか？今のアドレスで表示している画面は、新しいアドレスを開くまで進行状況を表示しなくなりま"
+     "す。"},
     {"Web.NewAddressTip", "Makes a new address: browsers with the old one see nothing more.",
      "新しいアドレスを作ります。古いアドレスのブラウザには何も表示されなくなります。"},
     {"Web.Viewers", "Browsers connected: %1", "接続中のブラウザ: %1"},
@@ -191,8 +195,15 @@ const TRow Rows[] = {
     {"Broker.User", "&User:", "ユーザー(&U):"},
     {"Broker.Password", "Pass&word:", "パスワード(&W):"},
     {"Broker.PasswordKept", "kept in the keyring", "キーリングに保存済み"},
+    {"Broker.PasswordInFile", "kept in a file only you can read", "自分だけが読めるファイルに保存済み"},
     {"Broker.Topic", "Topic:", "トピック:"},
     {"Broker.WebSocket", "WebSocket listener for pa&ges:", "ページ用の WebSocket(&G):"},
+    {"Broker.WebSocketTip",
+     "The broker's WebSocket listener as the screens' browsers reach it (ws:// or wss://). Pages read the room's topic "
+     "without logging in: let anyone read voxtide/# there, and no more.",
+     "画面のブラウザから届くブローカーの WebSocket のアドレス (ws:// または "
+     "wss://)。ページはログインせずに部屋のトピックを"
+     "読みます。そこでは voxtide/# の読み取りだけを誰にでも許可してください。"},
     {"Broker.Page", "Page through the broker:", "ブローカー経由のページ:"},
     {"Broker.Apply", "&Apply", "適用(&A)"},
     {"Broker.Off", "Not publishing.", "配信していません。"},

@@ -87,11 +87,10 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     form->addRow(roomLabel, WebDisplayRoom);
     form->addRow(portLabel, WebDisplayPort);
     form->addRow(hostLabel, WebDisplayHost);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(WebDisplayCopy);
-    buttons->addWidget(WebDisplayNewAddress);
-    buttons->addStretch();
-    buttons->addWidget(closeButton);
+    auto *addressButtons = new QHBoxLayout;
+    addressButtons->addWidget(WebDisplayCopy);
+    addressButtons->addWidget(WebDisplayNewAddress);
+    addressButtons->addStretch();
     BrokerGroup = Named(new QGroupBox(this), "BrokerGroup");
     BrokerPublish = Named(new QCheckBox(BrokerGroup), "BrokerPublish");
     BrokerHost = Named(new QLineEdit(BrokerGroup), "BrokerHost");
@@ -103,6 +102,7 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     BrokerPassword->setEchoMode(QLineEdit::Password);
     BrokerWebSocket = Named(new QLineEdit(BrokerGroup), "BrokerWebSocket");
     BrokerWebSocket->setPlaceholderText(QStringLiteral("ws://broker.example:9001"));
+    BrokerWebSocket->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     BrokerTopic = Named(new QLineEdit(BrokerGroup), "BrokerTopic");
     BrokerTopic->setReadOnly(true);
     BrokerPage = Named(new QLineEdit(BrokerGroup), "BrokerPage");
@@ -122,7 +122,7 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     brokerUserLabel->setBuddy(BrokerUser);
     brokerPasswordLabel->setBuddy(BrokerPassword);
     brokerWebSocketLabel->setBuddy(BrokerWebSocket);
-    auto *brokerForm = new QFormLayout(BrokerGroup);
+    auto *brokerForm = new QFormLayout;
     brokerForm->addRow(BrokerPublish);
     brokerForm->addRow(brokerHostLabel, BrokerHost);
     brokerForm->addRow(brokerPortLabel, BrokerPort);
@@ -132,19 +132,41 @@ TWebDisplayDialog::TWebDisplayDialog(QWidget *parent)
     brokerForm->addRow(brokerTopicLabel, BrokerTopic);
     brokerForm->addRow(brokerWebSocketLabel, BrokerWebSocket);
     brokerForm->addRow(brokerPageLabel, BrokerPage);
-    brokerForm->addRow(BrokerApply);
-    brokerForm->addRow(BrokerStatus);
+    auto *applyRow = new QHBoxLayout;
+    applyRow->addStretch();
+    applyRow->addWidget(BrokerApply);
+    // The status below the form, in a layout of its own: a wrapped line then takes the
+    // height it needs.
+    auto *brokerColumn = new QVBoxLayout(BrokerGroup);
+    brokerColumn->addLayout(brokerForm);
+    brokerColumn->addLayout(applyRow);
+    brokerColumn->addWidget(BrokerStatus);
+    brokerColumn->addStretch();
+
+    // The browsers' part on the left, with the buttons beside the address they act on;
+    // the broker's on the right.
+    auto *webColumn = new QVBoxLayout;
+    webColumn->addLayout(form);
+    webColumn->addWidget(WebDisplayAddress);
+    webColumn->addLayout(addressButtons);
+    webColumn->addWidget(WebDisplayProblem);
+    webColumn->addWidget(WebDisplayQr);
+    webColumn->addWidget(WebDisplayViewers);
+    webColumn->addStretch();
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(webColumn, 1);
+    columns->addWidget(BrokerGroup, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
+    // The window grows with what it shows (a long status), never cuts it.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(WebDisplayServe);
     layout->addWidget(explain);
-    layout->addLayout(form);
-    layout->addWidget(WebDisplayAddress);
-    layout->addWidget(WebDisplayProblem);
-    layout->addWidget(WebDisplayQr);
-    layout->addWidget(WebDisplayViewers);
-    layout->addWidget(BrokerGroup);
-    layout->addLayout(buttons);
+    layout->addLayout(columns);
+    layout->addLayout(bottom);
 
     connect(WebDisplayServe, &QCheckBox::toggled, this, &TWebDisplayDialog::ServeToggled);
     connect(WebDisplayPort, &QSpinBox::editingFinished, this, [this] { emit PortChosen(WebDisplayPort->value()); });
@@ -188,9 +210,10 @@ void TWebDisplayDialog::ApplyTexts()
     BrokerTls->setText(text("Broker.Tls"));
     brokerUserLabel->setText(text("Broker.User"));
     brokerPasswordLabel->setText(text("Broker.Password"));
-    BrokerPassword->setPlaceholderText(passwordKept ? text("Broker.PasswordKept") : QString());
+    BrokerPassword->setPlaceholderText(PasswordPlaceholder());
     brokerTopicLabel->setText(text("Broker.Topic"));
     brokerWebSocketLabel->setText(text("Broker.WebSocket"));
+    BrokerWebSocket->setToolTip(text("Broker.WebSocketTip"));
     brokerPageLabel->setText(text("Broker.Page"));
     BrokerApply->setText(text("Broker.Apply"));
     ShowViewers(viewers);
@@ -244,7 +267,20 @@ void TWebDisplayDialog::ShowBrokerTopic(const QString &topic)
     BrokerTopic->setText(topic);
 }
 
-void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, bool kept)
+QString TWebDisplayDialog::PasswordPlaceholder() const
+{
+    switch (passwordKept) {
+    case TPasswordKept::InKeyring:
+        return TUiTexts::Text("Broker.PasswordKept", langCode);
+    case TPasswordKept::InFile:
+        return TUiTexts::Text("Broker.PasswordInFile", langCode);
+    case TPasswordKept::No:
+        break;
+    }
+    return {};
+}
+
+void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, TPasswordKept kept)
 {
     const QSignalBlocker quiet(BrokerPublish);
     BrokerPublish->setChecked(fields.Publish);
@@ -255,7 +291,7 @@ void TWebDisplayDialog::ShowBroker(const TBrokerFields &fields, bool kept)
     BrokerWebSocket->setText(fields.WebSocket);
     BrokerPassword->clear();
     passwordKept = kept;
-    BrokerPassword->setPlaceholderText(kept ? TUiTexts::Text("Broker.PasswordKept", langCode) : QString());
+    BrokerPassword->setPlaceholderText(PasswordPlaceholder());
 }
 
 TWebDisplayDialog::TBrokerFields TWebDisplayDialog::Broker() const

@@ -48,7 +48,14 @@ public:
         QString User;
         QString WebSocket;  // ws:// or wss:// address of the broker's listener for pages
     };
-    void ShowBroker(const TBrokerFields &fields, bool passwordKept);
+    // Where the broker's password is kept, for the hint in its empty field.
+    enum class TPasswordKept
+    {
+        No,
+        InKeyring,
+        InFile,
+    };
+    void ShowBroker(const TBrokerFields &fields, TPasswordKept kept);
     void ShowBrokerTopic(const QString &topic);
     TBrokerFields Broker() const;
     // The password typed since the fields were shown; empty when none was.
@@ -92,6 +99,7 @@ signals:
 
 private:
     void ApplyTexts();
+    QString PasswordPlaceholder() const;
 
     QString langCode = QStringLiteral("en");
     QLabel *explain = nullptr;
@@ -105,7 +113,7 @@ private:
     QLabel *brokerWebSocketLabel = nullptr;
     QLabel *brokerTopicLabel = nullptr;
     QLabel *brokerPageLabel = nullptr;
-    bool passwordKept = false;
+    TPasswordKept passwordKept = TPasswordKept::No;
     QPushButton *closeButton = nullptr;
     int viewers = 0;
 };

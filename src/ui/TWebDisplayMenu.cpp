@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
@@ -65,14 +66,16 @@ TWebDisplayMenu::TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const
         token = settings.value(QStringLiteral("Token")).toByteArray();
         room = settings.value(QStringLiteral("Room")).toString();
         brokerWebSocket = settings.value(QStringLiteral("BrokerWebSocket")).toString();
-        passwordKept = settings.value(QStringLiteral("BrokerPasswordKept"), false).toBool();
+        const QString kept = settings.value(QStringLiteral("BrokerPasswordKept")).toString();
+        passwordKept = kept == QLatin1String("file")      ? TPasswordKept::InFile
+                       : kept == QLatin1String("keyring") ? TPasswordKept::InKeyring
+                                                          : TPasswordKept::No;
     }
     if (!LooksLikeToken(token))
         token.clear();
     if (room.isEmpty())
         room = QSysInfo::machineHostName();
     broker.Room = room;
-    brokerStatus = TUiTexts::Text("Broker.Off", langCode);
     feed->SetRoom(room);
     feed->SetLangCode(langCode);
     connect(publisher.get(), &TMqttPublisher::StatusChanged, this, &TWebDisplayMenu::BrokerStatusChanged);
@@ -112,8 +115,11 @@ void TWebDisplayMenu::ServeIfLeftOn()
         return;
     QSettings settings(SettingsOrganization, SettingsApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
-    if (settings.value(QStringLiteral("Serving"), false).toBool())
+    if (settings.value(QStringLiteral("Serving"), false).toBool()) {
         SetServing(true);
+        if (!display->Running())
+            qWarning("Voxtide: the room display for browsers is not served: %s", qPrintable(problem));
+    }
     if (broker.Enabled)
         StartBroker();
 }
@@ -201,7 +207,6 @@ void TWebDisplayMenu::Start()
     QString why;
     problem.clear();
     if (!display->Start(port, token, &why)) {
-        serving = false;
         problem = TUiTexts::Text("Web.PortTaken", langCode).arg(port).arg(why);
         return;
     }
@@ -238,6 +243,13 @@ void TWebDisplayMenu::SetRoom(const QString &name)
 
 void TWebDisplayMenu::NewToken()
 {
+    // Every screen showing the address loses it: asked first, No by default.
+    if (dialog
+        && QMessageBox::question(dialog, TUiTexts::Text("Web.Title", langCode),
+                                 TUiTexts::Text("Web.NewAddressAsk", langCode), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     token = TWebDisplay::NewToken();
     display->SetToken(token);
     Save();
@@ -248,7 +260,8 @@ void TWebDisplayMenu::ShowState()
 {
     if (!dialog)
         return;
-    dialog->ShowServing(serving, port, room);
+    // The check shows whether it is served; the wish stays for the next start.
+    dialog->ShowServing(display->Running(), port, room);
     QStringList hosts;
     const QList<QHostAddress> addresses = TWebDisplay::LocalAddresses();
     for (const QHostAddress &address : addresses)
@@ -257,7 +270,7 @@ void TWebDisplayMenu::ShowState()
     dialog->ShowAddress(Address(), problem);
     dialog->ShowViewers(display->Viewers());
     dialog->ShowBrokerTopic(broker.Topic());
-    dialog->ShowBrokerStatus(brokerStatus);
+    dialog->ShowBrokerStatus(BrokerStatusText());
     dialog->ShowBrokerPage(BrokerPageUrl());
 }
 
@@ -289,11 +302,13 @@ void TWebDisplayMenu::BrokerChosen()
         const TBrokerSettings kept = broker;
         secrets->Write(
             TSecretStore::KeyFor(kept), password, [this, kept, password](const TSecretStore::TResult &result) {
-                passwordKept = result.Status == TSecretStore::TStatus::Done;
-                if (!passwordKept) {
+                const bool done = result.Status == TSecretStore::TStatus::Done;
+                passwordKept = !done           ? TPasswordKept::No
+                               : result.InFile ? TPasswordKept::InFile
+                                               : TPasswordKept::InKeyring;
+                passwordProblem = done ? QString() : result.Detail;
+                if (!done)
                     qWarning("Voxtide: the broker's password could not be kept: %s", qPrintable(result.Detail));
-                    brokerStatus = TUiTexts::Text("Broker.NoPassword", langCode).arg(result.Detail);
-                }
                 Save();
                 ShowState();
                 ShowBrokerFields();
@@ -320,7 +335,7 @@ void TWebDisplayMenu::StartBroker()
     }
     feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
     FollowTheRun();
-    if (broker.User.isEmpty() || !passwordKept) {
+    if (broker.User.isEmpty() || passwordKept == TPasswordKept::No) {
         publisher->Start(broker, QString());
         return;
     }
@@ -343,8 +358,19 @@ void TWebDisplayMenu::StopBroker()
 
 void TWebDisplayMenu::BrokerStatusChanged(TMqttPublisher::TStatus status, const QString &detail)
 {
+    brokerStatusCode = status;
+    brokerStatusDetail = detail;
+    if (status == TMqttPublisher::TStatus::Unreachable || status == TMqttPublisher::TStatus::Refused)
+        qWarning("Voxtide: broker %s: %s", status == TMqttPublisher::TStatus::Refused ? "refused" : "unreachable",
+                 qPrintable(detail));
+    if (dialog)
+        dialog->ShowBrokerStatus(BrokerStatusText());
+}
+
+QString TWebDisplayMenu::BrokerStatusText() const
+{
     const char *key = "Broker.Off";
-    switch (status) {
+    switch (brokerStatusCode) {
     case TMqttPublisher::TStatus::Off:
         break;
     case TMqttPublisher::TStatus::Connecting:
@@ -361,12 +387,10 @@ void TWebDisplayMenu::BrokerStatusChanged(TMqttPublisher::TStatus status, const 
         break;
     }
     const QString text = TUiTexts::Text(key, langCode);
-    brokerStatus = text.contains(QLatin1String("%1")) ? text.arg(detail) : text;
-    if (status == TMqttPublisher::TStatus::Unreachable || status == TMqttPublisher::TStatus::Refused)
-        qWarning("Voxtide: broker %s: %s", status == TMqttPublisher::TStatus::Refused ? "refused" : "unreachable",
-                 qPrintable(detail));
-    if (dialog)
-        dialog->ShowBrokerStatus(brokerStatus);
+    QString status = text.contains(QLatin1String("%1")) ? text.arg(brokerStatusDetail) : text;
+    if (!passwordProblem.isEmpty())
+        status += u'\n' + TUiTexts::Text("Broker.NoPassword", langCode).arg(passwordProblem);
+    return status;
 }
 
 QString TWebDisplayMenu::BrokerPageUrl() const
@@ -408,7 +432,9 @@ void TWebDisplayMenu::Save() const
     settings.setValue(QStringLiteral("Token"), token);
     settings.setValue(QStringLiteral("Room"), room);
     settings.setValue(QStringLiteral("BrokerWebSocket"), brokerWebSocket);
-    settings.setValue(QStringLiteral("BrokerPasswordKept"), passwordKept);
+    settings.setValue(QStringLiteral("BrokerPasswordKept"), passwordKept == TPasswordKept::InFile      ? "file"
+                                                            : passwordKept == TPasswordKept::InKeyring ? "keyring"
+                                                                                                       : "");
     settings.endGroup();
     SaveBrokerSettings(settings, broker);
 }

@@ -78,6 +78,9 @@ private:
     void StartBroker();
     void StopBroker();
     void BrokerStatusChanged(TMqttPublisher::TStatus status, const QString &detail);
+    // The connection's status in the window's language, and a password that could not
+    // be kept.
+    QString BrokerStatusText() const;
     QString BrokerPageUrl() const;
     QByteArray PageTexts() const;
     void Save() const;
@@ -88,7 +91,7 @@ private:
     std::unique_ptr<TWebDisplay> display;
     QTimer *keepAlive;
     QPointer<TWebDisplayDialog> dialog;
-    bool serving = false;
+    bool serving = false;  // as the user wants it: kept when the port cannot be had
     quint16 port = DefaultPort;
     QByteArray token;
     QString room;
@@ -99,6 +102,9 @@ private:
     std::unique_ptr<TSecretStore> secrets;
     TBrokerSettings broker;
     QString brokerWebSocket;
-    bool passwordKept = false;
-    QString brokerStatus;
+    using TPasswordKept = TWebDisplayDialog::TPasswordKept;
+    TPasswordKept passwordKept = TPasswordKept::No;
+    QString passwordProblem;
+    TMqttPublisher::TStatus brokerStatusCode = TMqttPublisher::TStatus::Off;
+    QString brokerStatusDetail;
 };

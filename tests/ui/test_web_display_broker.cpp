@@ -104,9 +104,15 @@ class TestWebDisplayBroker : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir home;
+
 private slots:
     void initTestCase()
     {
+        // A home of this test's own: the tests of the display and of the broker keep the
+        // same settings, and ctest runs them side by side.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
         // No keyring answers here: the password goes to the user's own file.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/voxtide-test-bus");
@@ -137,6 +143,15 @@ private slots:
             QVERIFY2(WaitStatus(f, TMqttPublisher::TStatus::Connected), qPrintable(dialog->BrokerStatus->text()));
             QVERIFY(dialog->BrokerStatus->text().contains(QStringLiteral("127.0.0.1")));
             QCOMPARE(dialog->BrokerTopic->text(), topic);
+            // No keyring answers here: the hint says where it is kept.
+            QVERIFY(QTest::qWaitFor([&] {
+                return dialog->BrokerPassword->placeholderText() == QStringLiteral("kept in a file only you can read");
+            }));
+            // The status follows the Language menu.
+            f->MainMenuLanguageJapanese->trigger();
+            QCOMPARE(dialog->BrokerStatus->text(),
+                     QStringLiteral("127.0.0.1:%1 に配信しています。").arg(broker.Port()));
+            f->MainMenuLanguageEnglish->trigger();
 
             f->ButtonStart->click();
             f.Tick();

@@ -63,9 +63,17 @@ class TestWebDisplayMenu : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir home;
+
 private slots:
-    // The settings of a test of their own, never the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The settings of a home of this test's own, never the user's: the tests of the
+    // display and of the broker keep the same settings, and ctest runs them side by side.
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init()
     {
         QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(TWebDisplayMenu::SettingsGroup);
@@ -113,6 +121,15 @@ private slots:
         }));
 
         // A new address: the old one is refused from then on.
+        // A new address is asked for first, No by default: No keeps the address.
+        QString question;
+        QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+        AnswerNextQuestion(QMessageBox::No, &question, &byDefault);
+        dialog->WebDisplayNewAddress->click();
+        QVERIFY(question.startsWith(QStringLiteral("Make a new address?")));
+        QCOMPARE(byDefault, QMessageBox::No);
+        QCOMPARE(dialog->WebDisplayAddress->text(), address);
+        AnswerNextQuestion(QMessageBox::Yes);
         dialog->WebDisplayNewAddress->click();
         const QString renewed = dialog->WebDisplayAddress->text();
         QVERIFY(renewed != address);
@@ -189,6 +206,14 @@ private slots:
         QVERIFY(!dialog->WebDisplayServe->isChecked());
         QVERIFY(dialog->WebDisplayProblem->isVisible());
         QVERIFY(dialog->WebDisplayProblem->text().contains(QString::number(holder.serverPort())));
+        f->close();
+
+        // The wish stays: once the port is free, the next start serves there.
+        const quint16 port = holder.serverPort();
+        holder.close();
+        FormFixture again;
+        QVERIFY(again->WebDisplayMenu()->Serving());
+        QVERIFY(again->WebDisplayMenu()->Address().contains(QStringLiteral(":%1/").arg(port)));
     }
 
     // The page and the state follow the Language menu; the page holds "Connection lost"
