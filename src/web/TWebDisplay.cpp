@@ -1,5 +1,8 @@
 #include "TWebDisplay.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QThread>
@@ -7,6 +10,11 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "web/TWebDisplayServer.h"
 
@@ -24,7 +32,121 @@ void AllowManyConnections()
 }
 }  // namespace
 
-TWebDisplay::TWebDisplay() = default;
+// What the window's thread hands to the server's, and the server's answers, under one
+// mutex: the window never waits on Qt's event queue for it, and every hand-over is one
+// that a thread checker sees.
+struct TWebDisplay::TShared
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Start's answer.
+    bool answered = false;
+    quint16 port = 0;
+    QString error;
+    // The mailbox; a field is taken when its flag is set.
+    QByteArray state;
+    bool stateNew = false;
+    QByteArray token;
+    bool tokenNew = false;
+    QByteArray texts = QByteArrayLiteral("{}");
+    QString langCode = QStringLiteral("en");
+    bool textsNew = true;
+    bool ending = false;
+    QObject *pump = nullptr;  // on the server's thread, between its start and its end
+    std::atomic<int> viewers{0};
+};
+
+namespace {
+const QEvent::Type WakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Lives on the server's thread: takes the mailbox's content on each wake-up event, and
+// ends the thread's event loop once the display is stopping.
+class TPump final : public QObject
+{
+public:
+    TPump(TWebDisplay::TShared &shared, TWebDisplayServer &server, QEventLoop &loop)
+        : shared(shared)
+        , server(server)
+        , loop(loop)
+    {}
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != WakeEvent)
+            return QObject::event(event);
+        Take();
+        return true;
+    }
+
+    void Take()
+    {
+        std::optional<QByteArray> state;
+        std::optional<QByteArray> token;
+        std::optional<std::pair<QByteArray, QString>> texts;
+        bool ending = false;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (std::exchange(shared.stateNew, false))
+                state = shared.state;
+            if (std::exchange(shared.tokenNew, false))
+                token = shared.token;
+            if (std::exchange(shared.textsNew, false))
+                texts = std::make_pair(shared.texts, shared.langCode);
+            ending = shared.ending;
+        }
+        if (ending) {
+            loop.quit();
+            return;
+        }
+        if (texts)
+            server.SetPageTexts(texts->first, texts->second);
+        if (token)
+            server.SetToken(*token);
+        if (state)
+            server.Broadcast(*state);
+    }
+
+private:
+    TWebDisplay::TShared &shared;
+    TWebDisplayServer &server;
+    QEventLoop &loop;
+};
+
+// The server's thread: makes and binds the server, answers Start, serves until Stop.
+void Serve(const std::shared_ptr<TWebDisplay::TShared> &shared, quint16 wantedPort, QByteArray token)
+{
+    TWebDisplayServer server(token, {}, {});
+    QEventLoop loop;
+    TPump pump(*shared, server, loop);
+    pump.Take();
+    QString why;
+    const quint16 bound = server.Listen(QHostAddress::Any, wantedPort, &why);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->answered = true;
+        shared->port = bound;
+        shared->error = why;
+        if (bound)
+            shared->pump = &pump;
+    }
+    shared->changed.notify_all();
+    if (!bound)
+        return;
+    // The viewers' count, for the window to show, taken once a second.
+    QTimer count;
+    QObject::connect(&count, &QTimer::timeout, &server, [&] { shared->viewers.store(server.StreamCount()); });
+    count.start(1000);
+    // Anything handed over between the answer and now.
+    pump.Take();
+    loop.exec();
+    std::lock_guard lock(shared->mutex);
+    shared->pump = nullptr;
+}
+}  // namespace
+
+TWebDisplay::TWebDisplay()
+    : shared(std::make_shared<TShared>())
+{}
 
 TWebDisplay::~TWebDisplay()
 {
@@ -35,46 +157,29 @@ bool TWebDisplay::Start(quint16 wantedPort, const QByteArray &token, QString *er
 {
     Stop();
     AllowManyConnections();
-    thread = std::make_unique<QThread>();
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->answered = false;
+        shared->ending = false;
+        shared->stateNew = !shared->state.isEmpty();
+        shared->textsNew = true;
+        shared->tokenNew = false;
+    }
+    thread.reset(QThread::create(Serve, shared, wantedPort, token));
     thread->setObjectName(QStringLiteral("web display"));
     thread->start();
 
-    TWebDisplayServer *made = nullptr;
-    quint16 bound = 0;
-    QString why;
-    auto counter = viewers;
-    // The server is made, bound and given its first state on its own thread, and let go
-    // there; the anchor receives those two calls.
-    anchor = std::make_unique<QObject>();
-    anchor->moveToThread(thread.get());
-    QMetaObject::invokeMethod(
-        anchor.get(),
-        [&] {
-            made = new TWebDisplayServer(token, {}, {});
-            made->SetPageTexts(textsJson, langCode);
-            if (!latest.isEmpty())
-                made->Broadcast(latest);
-            bound = made->Listen(QHostAddress::Any, wantedPort, &why);
-            if (!bound) {
-                delete made;
-                made = nullptr;
-                return;
-            }
-            // The viewers' count, for the window to show, taken once a second.
-            auto *count = new QTimer(made);
-            QObject::connect(count, &QTimer::timeout, made, [made, counter] { counter->store(made->StreamCount()); });
-            count->start(1000);
-        },
-        Qt::BlockingQueuedConnection);
-
-    if (!made) {
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait(lock, [this] { return shared->answered; });
+    if (shared->port == 0) {
         if (error)
-            *error = why;
-        Stop();
+            *error = shared->error;
+        lock.unlock();
+        thread->wait();
+        thread.reset();
         return false;
     }
-    server = made;
-    port = bound;
+    port = shared->port;
     return true;
 }
 
@@ -82,42 +187,59 @@ void TWebDisplay::Stop()
 {
     if (!thread)
         return;
-    if (server) {
-        QMetaObject::invokeMethod(
-            anchor.get(), [s = server] { delete s; }, Qt::BlockingQueuedConnection);
-        server = nullptr;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->ending = true;
     }
-    thread->quit();
+    Wake();
     thread->wait();
-    // Its thread has ended: nothing can be delivered to it any more.
-    anchor.reset();
     thread.reset();
     port = 0;
-    viewers->store(0);
+    shared->viewers.store(0);
+}
+
+void TWebDisplay::Wake()
+{
+    std::lock_guard lock(shared->mutex);
+    // Posting under the mutex: the pump cannot go between the check and the post.
+    if (shared->pump)
+        QCoreApplication::postEvent(shared->pump, new QEvent(WakeEvent));
 }
 
 void TWebDisplay::Publish(const QByteArray &stateJson)
 {
-    latest = stateJson;
-    if (server)
-        QMetaObject::invokeMethod(
-            server, [s = server, stateJson] { s->Broadcast(stateJson); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->state = stateJson;
+        shared->stateNew = true;
+    }
+    Wake();
 }
 
 void TWebDisplay::SetToken(const QByteArray &token)
 {
-    if (server)
-        QMetaObject::invokeMethod(
-            server, [s = server, token] { s->SetToken(token); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->token = token;
+        shared->tokenNew = true;
+    }
+    Wake();
 }
 
 void TWebDisplay::SetPageTexts(const QByteArray &texts, const QString &code)
 {
-    textsJson = texts;
-    langCode = code;
-    if (server)
-        QMetaObject::invokeMethod(
-            server, [s = server, texts, code] { s->SetPageTexts(texts, code); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->texts = texts;
+        shared->langCode = code;
+        shared->textsNew = true;
+    }
+    Wake();
+}
+
+int TWebDisplay::Viewers() const
+{
+    return shared->viewers.load();
 }
 
 QByteArray TWebDisplay::NewToken()

@@ -3,10 +3,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
-#include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 class QThread;
@@ -16,7 +14,8 @@ class TWebDisplayServer;
 // thread of its own, so that serving any number of browsers never touches the window's
 // thread, and hands it each state. Every function is called on the window's thread.
 // Start and Stop wait for the server's thread to bind or let go of the port (a few
-// milliseconds); Publish and the setters only post to it and never wait.
+// milliseconds); Publish and the setters leave what they hand over in a mailbox under a
+// mutex and post an event that has the server's thread take it, and never wait for it.
 class TWebDisplay
 {
 public:
@@ -27,14 +26,14 @@ public:
     // port cannot be had; `error` says why.
     bool Start(quint16 port, const QByteArray &token, QString *error = nullptr);
     void Stop();
-    bool Running() const { return server != nullptr; }
+    bool Running() const { return thread != nullptr; }
     quint16 Port() const { return port; }
 
     void Publish(const QByteArray &stateJson);
     void SetToken(const QByteArray &token);
     void SetPageTexts(const QByteArray &textsJson, const QString &langCode);
     // Open event streams, as the server last counted them.
-    int Viewers() const { return viewers->load(); }
+    int Viewers() const;
 
     // A new token: 128 random bits from the system's generator, URL-safe.
     static QByteArray NewToken();
@@ -44,13 +43,13 @@ public:
     // The address a browser opens: http://<host>:<port>/d/<token>/
     static QString PageUrl(const QHostAddress &host, quint16 port, const QByteArray &token);
 
+    struct TShared;
+
 private:
+    // Has the server's thread take what the mailbox holds.
+    void Wake();
+
+    std::shared_ptr<TShared> shared;
     std::unique_ptr<QThread> thread;
-    std::unique_ptr<QObject> anchor;      // lives on `thread`
-    TWebDisplayServer *server = nullptr;  // lives on `thread`
     quint16 port = 0;
-    QByteArray textsJson = QByteArrayLiteral("{}");
-    QString langCode = QStringLiteral("en");
-    QByteArray latest;
-    std::shared_ptr<std::atomic<int>> viewers = std::make_shared<std::atomic<int>>(0);
 };
