@@ -62,7 +62,8 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
         runTime = std::make_shared<TBootClock>();
     list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain, std::move(runTime));
     list.Playback->SetCues(cueBank);
-    list.DefaultList = std::make_unique<TDefaultList>(programFolder);
+    list.DefaultList =
+        std::make_unique<TDefaultList>(TDefaultList::FolderFor(programFolder, TDefaultList::UserDataFolder()));
     list.RunWriter = std::make_unique<TRunRecordWriter>(list.DefaultList->RunRecordPath());
     list.RunKeeper = std::make_unique<TRunKeeper>(
         *list.Events, *list.RunWriter, [] { return QDateTime::currentDateTimeUtc(); },

@@ -1,13 +1,32 @@
 #include "TDefaultList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "files/TRunRecord.h"
 
 TDefaultList::TDefaultList(const QString &folder)
     : folder(folder.endsWith(u'/') ? folder : folder + u'/')
 {}
+
+QString TDefaultList::FolderFor(const QString &programFolder, const QString &userDataFolder)
+{
+    const QString program = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+    const bool system = program == QLatin1String("/usr") || program.startsWith(QLatin1String("/usr/"));
+    if (!system && QFileInfo(program).isWritable())
+        return programFolder;
+    if (!QFileInfo::exists(userDataFolder) && QDir().mkpath(userDataFolder))
+        QFile::setPermissions(userDataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return userDataFolder;
+}
+
+QString TDefaultList::UserDataFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Voxtide"));
+}
 
 QString TDefaultList::Path() const
 {

@@ -7,9 +7,11 @@
 
 class TEventList;
 
-// The list the user left last time: the event file "Voxtide_default.csv" in the program's
-// folder, read at start-up and written at every close, with the record of a run beside
-// it. A file that cannot be read or decoded would be replaced by the next save, so it is
+// The list the user left last time: the event file "Voxtide_default.csv", read at
+// start-up and written at every close, with the record of a run beside it. It lives in
+// the program's folder when the program runs from a folder of the user's (a build tree,
+// `make install` under the home), and in the user's data folder when the program is
+// installed in the system's folders (FolderFor). A file that cannot be read or decoded would be replaced by the next save, so it is
 // moved aside first ("<file>.unreadable-<yyyyMMdd-HHmmss>") and its bytes are never lost;
 // one that cannot be moved aside is never overwritten for the rest of the session.
 // Called on the window's thread; Open and Save do disk I/O and block for as long as the
@@ -37,6 +39,15 @@ public:
 
     // `folder`: where the file lives (a trailing "/" is optional).
     explicit TDefaultList(const QString &folder);
+
+    // Where the list of a program in `programFolder` lives: that folder when the user
+    // may write there and it is not one of the system's (under /usr, as a package
+    // installs it: even root keeps its list out of the package's files, so that removing
+    // the package removes only what it installed); else `userDataFolder`, which is made
+    // when missing (mode 0700). Blocks for a folder check and at most one mkdir.
+    static QString FolderFor(const QString &programFolder, const QString &userDataFolder);
+    // The user's data folder for the list: ~/.local/share/Voxtide ($XDG_DATA_HOME).
+    static QString UserDataFolder();
 
     QString Folder() const { return folder; }  // ends with "/"
     QString Path() const;

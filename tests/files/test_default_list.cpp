@@ -29,6 +29,36 @@ class TestDefaultList : public QObject
     Q_OBJECT
 
 private slots:
+    // A program in a folder of the user's keeps its list beside itself; one installed in
+    // the system's folders (even run by root, who may write there) or in a folder the
+    // user cannot write keeps it in the user's data folder, made on first use.
+    void whereTheListLives_data()
+    {
+        QTest::addColumn<QString>("program");  // "<temp>": a folder of the test's own
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("a build tree") << "<temp>" << true;
+        QTest::newRow("installed under /usr") << "/usr/lib/voxtide" << false;
+        QTest::newRow("/usr itself") << "/usr" << false;
+        QTest::newRow("a folder that is gone") << "<temp>/gone" << false;
+        QTest::newRow("a name that only starts like /usr") << "<temp>/usr-local-copy" << true;
+    }
+    void whereTheListLives()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, beside);
+        QTemporaryDir temp;
+        program.replace(QStringLiteral("<temp>"), temp.path());
+        if (program.endsWith(QStringLiteral("-copy")))
+            QVERIFY(QDir().mkpath(program));
+        const QString data = temp.filePath(QStringLiteral("home/.local/share/Voxtide"));
+        const QString folder = TDefaultList::FolderFor(program, data);
+        QCOMPARE(folder, beside ? program : data);
+        QCOMPARE(QFileInfo::exists(data), !beside);
+        if (!beside)
+            QCOMPARE(QFileInfo(data).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                     QFileDevice::Permissions());
+    }
+
     void opens_data()
     {
         QTest::addColumn<QByteArray>("bytes");  // empty: no file
