@@ -6,9 +6,10 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 TSAN_BUILD ?= build-tsan
+DEB_BUILD  ?= build-deb
 PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps build run test bench install uninstall clean
+.PHONY: all deps build run test bench deb install uninstall clean
 
 all: build
 
@@ -22,7 +23,7 @@ build: deps
 run: build
 	./$(BUILD)/voxtide
 
-test: deps
+test: deps deb
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOXTIDE_SANITIZE=ON -DVOXTIDE_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -35,6 +36,16 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/run_all.sh $(BENCH_BUILD)
 
+# The Debian package, voxtide_<version>_amd64.deb in $(DEB_BUILD)/, built with debhelper
+# from a copy of the tree (dpkg-buildpackage writes beside the tree it builds), then
+# checked by lintian.
+deb: deps
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/voxtide
+	tar --exclude='./build*' --exclude=./.git --exclude=./.ci -cf - . | tar -xf - -C $(DEB_BUILD)/voxtide
+	cd $(DEB_BUILD)/voxtide && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error $(DEB_BUILD)/voxtide_*.deb
+
 # Installs for the current user: the program under $(PREFIX)/lib/voxtide, the launcher
 # $(PREFIX)/bin/voxtide, a desktop entry and the icon.
 install: build
@@ -46,9 +57,10 @@ install: build
 uninstall:
 	rm -f $(PREFIX)/bin/voxtide $(PREFIX)/share/applications/voxtide.desktop \
 	      $(PREFIX)/share/icons/hicolor/scalable/apps/voxtide.svg \
+	      $(PREFIX)/share/metainfo/example.voxtide.Voxtide.metainfo.xml $(PREFIX)/share/man/man1/voxtide.1 \
 	      $(PREFIX)/lib/voxtide/voxtide $(PREFIX)/lib/voxtide/voxtide-flite.so
 	rm -rf $(PREFIX)/lib/voxtide/lang
 	rmdir $(PREFIX)/lib/voxtide 2>/dev/null || true
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(TSAN_BUILD) $(DEB_BUILD)

@@ -141,7 +141,7 @@ void TForm1Layout::BuildControls()
 {
     QMainWindow *const form = mainWindow;
     form->setObjectName(QStringLiteral("Form1"));
-    form->setWindowTitle(QStringLiteral("Voxtide ver 1.1.0"));
+    form->setWindowTitle(QStringLiteral("Voxtide ver " VOXTIDE_VERSION));
     form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     form->setFont(DesignFont(15));

@@ -87,7 +87,8 @@ private slots:
         QVERIFY2(uninstall.exitCode() == 0, uninstall.readAll().constData());
         for (const char *name :
              {"bin/voxtide", "lib/voxtide/voxtide", "lib/voxtide/voxtide-flite.so", "lib/voxtide/lang",
-              "share/applications/voxtide.desktop", "share/icons/hicolor/scalable/apps/voxtide.svg"})
+              "share/applications/voxtide.desktop", "share/icons/hicolor/scalable/apps/voxtide.svg",
+              "share/metainfo/example.voxtide.Voxtide.metainfo.xml", "share/man/man1/voxtide.1"})
             QVERIFY2(!QFileInfo::exists(Path(QString::fromLatin1(name)))
                          && !QFileInfo(Path(QString::fromLatin1(name))).isSymLink(),
                      name);
