@@ -24,3 +24,9 @@ bool TSettingsFile::SetAsideIfOdd(const QString &path)
              moved ? qPrintable(QStringLiteral("moved aside to ") + aside) : "it could not be moved aside");
     return moved;
 }
+
+bool TSettingsFile::ProgramSettingsUsable()
+{
+    static const bool usable = SetAsideIfOdd(PathFor(ProgramOrganization, ProgramApplication));
+    return usable;
+}

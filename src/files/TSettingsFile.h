@@ -15,6 +15,14 @@ inline constexpr qint64 MaxBytes = 1024 * 1024;
 // The path of the settings file of `organization`/`application`, as QSettings has it.
 QString PathFor(const QString &organization, const QString &application);
 
+// The program's own settings: QSettings(ProgramOrganization, ProgramApplication).
+inline const QString ProgramOrganization = QStringLiteral("Voxtide");
+inline const QString ProgramApplication = QStringLiteral("Voxtide");
+// Whether the program's settings may be read: SetAsideIfOdd on their file, run once per
+// process before the first read, so that a pipe or a device in its place never holds
+// the window.
+bool ProgramSettingsUsable();
+
 // Moves aside what is at `path` when it is not a regular file of at most MaxBytes;
 // returns whether the settings may be read there (nothing there, a good file, or the odd
 // one moved aside).

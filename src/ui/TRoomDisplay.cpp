@@ -82,18 +82,6 @@ void FitFont(QLabel *label, bool wrap, const QString &widest = QString())
     }
 }
 
-const QString SettingsOrganization = QStringLiteral("Voxtide");
-const QString SettingsApplication = QStringLiteral("Voxtide");
-
-// Whether the settings file may be read: checked once, before the first read, so that a
-// pipe or a device in its place never holds the window.
-bool SettingsUsable()
-{
-    static const bool usable =
-        TSettingsFile::SetAsideIfOdd(TSettingsFile::PathFor(SettingsOrganization, SettingsApplication));
-    return usable;
-}
-
 QScreen *ScreenNamed(const QString &name)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -288,8 +276,8 @@ void TRoomDisplay::Open()
     QScreen *where = nullptr;
     QRect geometry;
     bool fullScreen = false;
-    if (SettingsUsable()) {
-        QSettings settings(SettingsOrganization, SettingsApplication);
+    if (TSettingsFile::ProgramSettingsUsable()) {
+        QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
         settings.beginGroup(QString::fromLatin1(SettingsGroup));
         where = ScreenNamed(settings.value(QStringLiteral("Screen")).toString());
         geometry = settings.value(QStringLiteral("Geometry")).toRect();
@@ -333,9 +321,9 @@ void TRoomDisplay::ShowOn(QScreen *screen)
 
 void TRoomDisplay::SavePlacement() const
 {
-    if (!SettingsUsable())
+    if (!TSettingsFile::ProgramSettingsUsable())
         return;
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     if (const QScreen *where = screen())
         settings.setValue(QStringLiteral("Screen"), where->name());
@@ -346,9 +334,9 @@ void TRoomDisplay::SavePlacement() const
 
 bool TRoomDisplay::LeftOpen()
 {
-    if (!SettingsUsable())
+    if (!TSettingsFile::ProgramSettingsUsable())
         return false;
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     return settings.value(QStringLiteral("Open"), false).toBool();
 }

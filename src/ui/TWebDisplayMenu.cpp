@@ -20,17 +20,8 @@
 #include "web/TWebDisplay.h"
 
 namespace {
-const QString SettingsOrganization = QStringLiteral("Voxtide");
-const QString SettingsApplication = QStringLiteral("Voxtide");
 constexpr int WebReceiver = 1;
 constexpr int BrokerReceiver = 2;
-
-bool SettingsUsable()
-{
-    static const bool usable =
-        TSettingsFile::SetAsideIfOdd(TSettingsFile::PathFor(SettingsOrganization, SettingsApplication));
-    return usable;
-}
 
 bool LooksLikeToken(const QByteArray &token)
 {
@@ -53,13 +44,13 @@ TWebDisplayMenu::TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const
     , keepAlive(new QTimer(this))
     , publisher(std::make_unique<TMqttPublisher>())
     // Where no keyring answers, the password's file stands beside the settings file.
-    , secrets(
-          std::make_unique<TSecretStore>(QFileInfo(TSettingsFile::PathFor(SettingsOrganization, SettingsApplication))
-                                             .dir()
-                                             .filePath(QStringLiteral("broker-password"))))
+    , secrets(std::make_unique<TSecretStore>(
+          QFileInfo(TSettingsFile::PathFor(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication))
+              .dir()
+              .filePath(QStringLiteral("broker-password"))))
 {
-    if (SettingsUsable()) {
-        QSettings settings(SettingsOrganization, SettingsApplication);
+    if (TSettingsFile::ProgramSettingsUsable()) {
+        QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
         broker = LoadBrokerSettings(settings);
         settings.beginGroup(QString::fromLatin1(SettingsGroup));
         port = quint16(qBound(1024, settings.value(QStringLiteral("Port"), DefaultPort).toInt(), 65535));
@@ -111,9 +102,9 @@ void TWebDisplayMenu::Refresh()
 
 void TWebDisplayMenu::ServeIfLeftOn()
 {
-    if (!SettingsUsable())
+    if (!TSettingsFile::ProgramSettingsUsable())
         return;
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     if (settings.value(QStringLiteral("Serving"), false).toBool()) {
         SetServing(true);
@@ -314,8 +305,7 @@ void TWebDisplayMenu::BrokerChosen()
                 ShowBrokerFields();
                 // This session uses the password typed, kept or not.
                 if (broker.Enabled && TSecretStore::KeyFor(broker) == TSecretStore::KeyFor(kept)) {
-                    feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
-                    FollowTheRun();
+                    FeedBroker();
                     publisher->Start(broker, password);
                 }
             });
@@ -333,8 +323,7 @@ void TWebDisplayMenu::StartBroker()
         StopBroker();
         return;
     }
-    feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
-    FollowTheRun();
+    FeedBroker();
     if (broker.User.isEmpty() || passwordKept == TPasswordKept::No) {
         publisher->Start(broker, QString());
         return;
@@ -347,6 +336,12 @@ void TWebDisplayMenu::StartBroker()
         if (broker.Enabled && TSecretStore::KeyFor(broker) == TSecretStore::KeyFor(wanted))
             publisher->Start(broker, result.Status == TSecretStore::TStatus::Done ? result.Secret : QString());
     });
+}
+
+void TWebDisplayMenu::FeedBroker()
+{
+    feed->AddReceiver(BrokerReceiver, [this](const QByteArray &state) { publisher->Publish(state); });
+    FollowTheRun();
 }
 
 void TWebDisplayMenu::StopBroker()
@@ -423,9 +418,9 @@ QByteArray TWebDisplayMenu::PageTexts() const
 
 void TWebDisplayMenu::Save() const
 {
-    if (!SettingsUsable())
+    if (!TSettingsFile::ProgramSettingsUsable())
         return;
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
     settings.beginGroup(QString::fromLatin1(SettingsGroup));
     settings.setValue(QStringLiteral("Serving"), serving);
     settings.setValue(QStringLiteral("Port"), port);

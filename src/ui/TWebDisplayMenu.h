@@ -76,6 +76,8 @@ private:
     // were taken, never while the user may be typing in them.
     void ShowBrokerFields();
     void StartBroker();
+    // The feed's states to the publisher, which keeps the latest until it is connected.
+    void FeedBroker();
     void StopBroker();
     void BrokerStatusChanged(TMqttPublisher::TStatus status, const QString &detail);
     // The connection's status in the window's language, and a password that could not
