@@ -7,43 +7,22 @@
 #include <optional>
 
 #include "TFakeSpeechVoice.h"
+#include "TStillPlayback.h"
 #include "TTestClock.h"
-#include "core/IPlaybackClock.h"
-#include "core/IPlaybackView.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "core/TRoomBoard.h"
 #include "speech/TSpeechEngine.h"
 
 namespace {
-class SilentView : public IPlaybackView
-{
-public:
-    void ShowPlayState(TPlayState) override {}
-    void ShowClock(qint32) override {}
-    void ShowNextIn(std::optional<qint32>) override {}
-    void SetEditingEnabled(bool) override {}
-    void RefreshGrid() override {}
-    void RepaintGrid() override {}
-};
-
-class StillClock : public IPlaybackClock
-{
-public:
-    void Start() override {}
-    void Stop() override {}
-    bool IsActive() const override { return false; }
-    void SetTickHandler(std::function<void()>) override {}
-};
-
 // An engine over a recording voice whose "speaking" the test sets, and a board that
 // follows it, counting its change notices.
 struct Rig
 {
     TFakeSpeechVoice::TRecord voice;
     TEventList events;
-    SilentView view;
-    StillClock clock;
+    TSilentPlaybackView view;
+    TStillPlaybackClock clock;
     TSpeechEngine speech{[this] { return std::make_unique<TFakeSpeechVoice>(voice); }};
     std::shared_ptr<TTestClock> runTime = TTestClock::Make();
     TPlaybackEngine engine{events, view, clock, runTime};

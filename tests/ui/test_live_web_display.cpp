@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+#include "FreePort.h"
 #include "RequireTool.h"
 #include "TAccessibilityBus.h"
 #include "TDesktopSession.h"
@@ -102,13 +103,6 @@ QString MissingPython()
             return package;
     }
     return QString();
-}
-
-// A port no one listens on now, for the program to serve at.
-quint16 FreePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
 }
 
 QByteArray NewToken()

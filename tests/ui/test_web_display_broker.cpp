@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "FreePort.h"
 #include "RequireTool.h"
 #include "TTestBroker.h"
 #include "TTestSubscriber.h"
@@ -48,12 +49,6 @@ void FillBroker(TWebDisplayDialog &dialog, quint16 port, const QString &password
     dialog.BrokerUser->setText(password.isEmpty() ? QString() : User);
     dialog.BrokerPassword->setText(password);
     dialog.BrokerPublish->setChecked(true);
-}
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 const QString Python = QStringLiteral("/usr/bin/python3");

@@ -11,18 +11,12 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "FreePort.h"
 #include "TRawHttpClient.h"
 #include "ui/TWebDisplayDialog.h"
 #include "ui/TWebDisplayMenu.h"
 
 namespace {
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TWebDisplayDialog *OpenDialog(FormFixture &f)
 {
     f->MainMenuViewWebDisplay->trigger();

@@ -6,42 +6,21 @@
 #include <QtTest>
 
 #include "TFakeSpeechVoice.h"
+#include "TStillPlayback.h"
 #include "TTestClock.h"
-#include "core/IPlaybackClock.h"
-#include "core/IPlaybackView.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/TSpeechEngine.h"
 #include "web/TRoomFeed.h"
 
 namespace {
-class SilentView : public IPlaybackView
-{
-public:
-    void ShowPlayState(TPlayState) override {}
-    void ShowClock(qint32) override {}
-    void ShowNextIn(std::optional<qint32>) override {}
-    void SetEditingEnabled(bool) override {}
-    void RefreshGrid() override {}
-    void RepaintGrid() override {}
-};
-
-class StillClock : public IPlaybackClock
-{
-public:
-    void Start() override {}
-    void Stop() override {}
-    bool IsActive() const override { return false; }
-    void SetTickHandler(std::function<void()>) override {}
-};
-
 // An engine over a recording voice, a feed over it, and what its one receiver got.
 struct Rig
 {
     TFakeSpeechVoice::TRecord voice;
     TEventList events;
-    SilentView view;
-    StillClock clock;
+    TSilentPlaybackView view;
+    TStillPlaybackClock clock;
     TSpeechEngine speech{[this] { return std::make_unique<TFakeSpeechVoice>(voice); }};
     std::shared_ptr<TTestClock> runTime = TTestClock::Make();
     TPlaybackEngine engine{events, view, clock, runTime};
