@@ -20,7 +20,8 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libmosquitto-dev qtkeychain-qt6-dev
   chromium chromium-driver python3-selenium mosquitto mosquitto-clients
   debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
-  qt6-wayland
+  qt6-wayland sway grim wtype
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

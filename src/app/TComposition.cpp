@@ -37,7 +37,9 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
         return;
     }
 
-    // Sound cues, then the speech engine.
+    // Where the sound goes, as chosen last time, before anything sounds; then the sound
+    // cues and the speech engine.
+    window.UseSoundOutputs(std::move(services.soundOutputs));
     auto cues = std::make_unique<TCueBank>(services.cuePlayer.get());
     cues->LoadCues();
     auto speech = std::make_unique<TSpeechEngine>(services.voiceFactory);

@@ -8,6 +8,7 @@
 
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
+#include "core/ISoundOutputs.h"
 #include "core/IRunTime.h"
 #include "speech/TSpeechEngine.h"
 #include "speech/TVoiceToken.h"
@@ -33,6 +34,7 @@ public:
         TSpeechEngine::VoiceFactory voiceFactory;             // the synthesiser for the speech engine
         std::function<QList<TVoiceToken>()> installedVoices;  // the voices for the voice box
         std::unique_ptr<ICuePlayer> cuePlayer;                // may be null: cues are then silent
+        std::shared_ptr<ISoundOutputs> soundOutputs;          // may be null: the default output alone
         QString programFolder;  // where the default event file and lang/ live; empty: the executable's folder
         std::unique_ptr<IFeedDownloader> feedDownloader;  // may be null: the built-in banner entry is shown
         std::function<bool()> systemSupported;            // the version test; empty: TSystemCheck

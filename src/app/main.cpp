@@ -12,6 +12,7 @@
 #include "app/TInstalledVoices.h"
 #include "audio/TCuePlayer.h"
 #include "audio/TPulseAudioOutput.h"
+#include "audio/TSoundOutputs.h"
 #include "banner/TFeedDownloader.h"
 #include "synth/espeak/TMecabReading.h"
 #include "synth/flite/TFliteModule.h"
@@ -60,13 +61,18 @@ int main(int argc, char *argv[])
             {TVoiceToken::OpenJTalkFamily, [] { return std::make_unique<TOpenJTalkSynthesizer>(); }},
             {TVoiceToken::FliteFamily, [] { return TFliteModule::Create(); }},
         };
+        // Both outputs play on the output chosen in the Sound output menu.
+        auto outputs = std::make_shared<TSoundOutputs>();
+        services.soundOutputs = outputs;
         auto mecab = std::make_shared<TMecabReading>();
         services.voiceFactory = TEspeakVoice::CreateInBackground(
-            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs), QString(),
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs,
+                                                TSteadyClock::Shared(), outputs),
+            QString(),
             std::move(natural), [mecab](const QString &text) { return mecab->Reading(text); });
         services.installedVoices = [] { return TInstalledVoices::List(); };
         services.cuePlayer = std::make_unique<TCuePlayer>(
-            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs));
+            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs, TSteadyClock::Shared(), outputs));
         services.feedDownloader = std::make_unique<TFeedDownloader>();
 
         window = TComposition::CreateMainWindow(std::move(services));

@@ -1,6 +1,7 @@
 #include "TPulseAudioOutput.h"
 
 #include <pulse/context.h>
+#include <pulse/introspect.h>
 #include <pulse/error.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
@@ -61,10 +62,12 @@ void Forget(pa_operation *operation)
 
 }  // namespace
 
-TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs, std::shared_ptr<IAudioClock> clock)
+TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs, std::shared_ptr<IAudioClock> clock,
+                                     std::shared_ptr<const ISinkTarget> target)
     : streamName(streamName)
     , bufferMs(std::max(bufferMs, 10))
     , clock(std::move(clock))
+    , target(std::move(target))
 {
     loop = pa_threaded_mainloop_new();
     if (loop && pa_threaded_mainloop_start(loop) < 0) {
@@ -271,6 +274,7 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
     if (broken)
         ReplaceFailedConnection(now);
     DropStreamOfOtherFormat();
+    FollowTarget(now);
     if (StreamReady())
         return PrepareReadyStream(now) ? TStreamStatus::Ready : TStreamStatus::Absent;
     if (!context && !BeginConnecting(now))
@@ -309,6 +313,39 @@ void TPulseAudioOutput::DropStreamOfOtherFormat()
     const pa_sample_spec *format = pa_stream_get_sample_spec(stream);
     if (int(format->rate) != sampleRate || int(format->channels) != channels)
         DropStream();
+}
+
+// Takes up a change of the sink to play on: a stream that plays is moved by the server,
+// sound and all; an idle one is dropped and made anew on the new sink by EnsureStream.
+void TPulseAudioOutput::FollowTarget(std::uint64_t now)
+{
+    if (!target)
+        return;
+    std::uint64_t generation = 0;
+    QByteArray next = target->Target(generation);
+    const bool playing = playClock.QueuedNs(Ns(now)) > 0;
+    if (generation == sinkGeneration) {
+        if (remakeWhenIdle && !playing) {
+            remakeWhenIdle = false;
+            DropStream();
+        }
+        return;
+    }
+    // The server may have moved the stream meanwhile (its sink went away while no call
+    // came), so the stream is sent to the target even when the name is the one before.
+    sinkGeneration = generation;
+    sink = std::move(next);
+    remakeWhenIdle = false;
+    if (!stream)
+        return;
+    if (StreamReady() && playing) {
+        Forget(pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream),
+                                                  sink.isEmpty() ? "@DEFAULT_SINK@" : sink.constData(), nullptr,
+                                                  nullptr));
+        remakeWhenIdle = sink.isEmpty();
+        return;
+    }
+    DropStream();
 }
 
 // The first time a stream is found ready: its idle timer is made, and the connection
@@ -380,7 +417,9 @@ bool TPulseAudioOutput::StartStream(std::uint64_t now)
     auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (bufferMs <= LowLatencyBufferMs)
         flags = pa_stream_flags_t(flags | PA_STREAM_ADJUST_LATENCY);
-    return pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+    return pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attr, flags, nullptr,
+                                      nullptr)
+           >= 0;
 }
 
 void TPulseAudioOutput::DropStream()

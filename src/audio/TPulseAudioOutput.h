@@ -8,6 +8,7 @@
 
 #include "audio/IAudioClock.h"
 #include "audio/IAudioOutput.h"
+#include "audio/ISinkTarget.h"
 #include "audio/TPlayClock.h"
 #include "audio/TSteadyClock.h"
 
@@ -48,6 +49,14 @@ struct pa_mainloop_api;
 // IsPlaying behave the same and nobody waits for sound that cannot play; a new connection
 // is tried a moment later, so speech is heard again once the server is back.
 //
+// Where the sound goes: to the server's default, or to the sink `target` names (the
+// user's chosen output while the server has it). When the answer changes, a stream that
+// is playing is moved by the server with the sound it holds, and an idle one is made
+// anew on the new sink before the next sound; a stream moved to the default is also made
+// anew once idle, so that it follows the default from then on as a new one does. A
+// sink that goes away while it plays is left to the server, which moves its streams to
+// the default.
+//
 // Every wait above (the hold-back, the time allowed to answer, the pause between
 // attempts) and the play clock read the clock given at construction; only the timer
 // that corks an idle stream runs on libpulse's own clock, by the same span.
@@ -76,9 +85,11 @@ public:
     static constexpr std::uint64_t FreshTimingUs = 20'000;
 
     // streamName is what the sound server's mixer shows for this output; clock is what it
-    // keeps time by (a test passes one that it moves on itself).
+    // keeps time by (a test passes one that it moves on itself); target says which sink
+    // to play on (null: the server's default).
     explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs,
-                               std::shared_ptr<IAudioClock> clock = TSteadyClock::Shared());
+                               std::shared_ptr<IAudioClock> clock = TSteadyClock::Shared(),
+                               std::shared_ptr<const ISinkTarget> target = nullptr);
     ~TPulseAudioOutput() override;
 
     TPulseAudioOutput(const TPulseAudioOutput &) = delete;
@@ -107,6 +118,7 @@ private:
     TStreamStatus EnsureStream(std::uint64_t now);
     void ReplaceFailedConnection(std::uint64_t now);
     void DropStreamOfOtherFormat();
+    void FollowTarget(std::uint64_t now);
     bool PrepareReadyStream(std::uint64_t now);
     bool BeginConnecting(std::uint64_t now);
     bool StreamReady() const;
@@ -132,6 +144,7 @@ private:
     const QByteArray streamName;
     const int bufferMs;
     const std::shared_ptr<IAudioClock> clock;  // read on any thread, the loop's included
+    const std::shared_ptr<const ISinkTarget> target;
     pa_threaded_mainloop *loop = nullptr;
 
     // Guarded by the loop's lock.
@@ -147,6 +160,9 @@ private:
     bool timingRequested = false;  // an update of the timing is on its way
     std::uint64_t timingAtUs = 0;  // when the latest timing arrived
     std::vector<qint16> silence;   // what WriteSilence writes, kept between calls
+    QByteArray sink;                      // the sink streams are made on; empty for the default
+    std::uint64_t sinkGeneration = 0;     // the target's generation that `sink` follows
+    bool remakeWhenIdle = false;          // the stream was moved to the default while it played
     int sampleRate = 0;
     int channels = 1;
     std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never

@@ -208,6 +208,12 @@ void TForm1Layout::BuildControls()
     GroupBoxPlayback = Place(new QGroupBox(Client), "GroupBoxPlayback", 9, 549, 392, 90);
     ButtonStart = MakeButton(GroupBoxPlayback, "ButtonStart", QStringLiteral("再生開始 ▶"), 9, 30, 176, 41);
     ButtonStop = MakeButton(GroupBoxPlayback, "ButtonStop", QStringLiteral("停止 ⏹"), 200, 30, 176, 41);
+    // Under the buttons, in the playback group, which stays in sight on a small screen too.
+    LabelSoundOutput = MakeLabel(GroupBoxPlayback, "LabelSoundOutput", QString(), 9, 72, 367, 17);
+    LabelSoundOutput->setFont(DesignFont(13));
+    SetColours(LabelSoundOutput, QColor(192, 0, 0), GroupBoxPlayback->palette().color(QPalette::Window));
+    LabelSoundOutput->setAutoFillBackground(false);
+    LabelSoundOutput->hide();
 
     // Voice.
     GroupBoxVoice = Place(new QGroupBox(Client), "GroupBoxVoice", 409, 549, 319, 90);
@@ -303,6 +309,8 @@ void TForm1Layout::BuildMenus()
     MainMenuPlaybackAddTime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     MainMenuPlaybackPreview = Named(MainMenuPlayback->addAction(QString()), "MainMenuPlaybackPreview");
     MainMenuPlaybackPreview->setShortcut(QKeySequence(Qt::Key_F9));
+    MainMenuPlayback->addSeparator();
+    MainMenuPlaybackSoundOutput = Named(MainMenuPlayback->addMenu(QString()), "MainMenuPlaybackSoundOutput");
     // Ctrl+Shift+R opens and closes the room display: R for room, and Alt+R is the rate
     // field's key while Ctrl+R reloads in many programs. Its texts are set by ApplyKeyTexts.
     MainMenuView = Named(MainMenu1->addMenu(QString()), "MainMenuView");

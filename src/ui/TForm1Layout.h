@@ -66,6 +66,7 @@ public:
     QLabel *LabelTimeSec = nullptr;
     QLabel *LabelTimeMinSec = nullptr;
     QLabel *LabelEditMessage = nullptr;  // why Add or Apply refused the fields; empty when nothing is wrong
+    QLabel *LabelSoundOutput = nullptr;  // where the sound goes when not where chosen; hidden otherwise
     QCheckBox *CheckBoxEnabled = nullptr;
     QLineEdit *EditTime = nullptr;
     QLineEdit *EditText = nullptr;
@@ -110,6 +111,7 @@ public:
     QAction *MainMenuPlaybackContinueStopped = nullptr;
     QAction *MainMenuPlaybackAddTime = nullptr;
     QAction *MainMenuPlaybackPreview = nullptr;
+    QMenu *MainMenuPlaybackSoundOutput = nullptr;  // filled by TSoundOutputMenu
     // The room display (TRoomDisplay): on and off, and the screen it fills.
     QMenu *MainMenuView = nullptr;
     QAction *MainMenuViewRoomDisplay = nullptr;

@@ -99,6 +99,7 @@ void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
     form.MainMenuPlaybackContinueStopped->setText(text("Keyboard.ContinueStopped"));
     form.MainMenuPlaybackAddTime->setText(text("Keyboard.AddTime"));
     form.MainMenuPlaybackPreview->setText(text("Keyboard.Preview"));
+    form.MainMenuPlaybackSoundOutput->setTitle(text("Sound.Menu"));
     form.MainMenuEdit->setTitle(text("Edit.Menu"));
     form.MainMenuView->setTitle(text("View.Menu"));
     // The event list's caption takes its access key, Alt+E, which moves the focus to the

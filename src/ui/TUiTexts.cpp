@@ -139,6 +139,13 @@ const TRow Rows[] = {
     {"Keyboard.VoiceTip", "Voice (%1)", "ボイス (%1)"},
     {"Keyboard.MoveUpTip", "Move the selected event up (%1)", "選択したイベントを上へ移動 (%1)"},
     {"Keyboard.MoveDownTip", "Move the selected event down (%1)", "選択したイベントを下へ移動 (%1)"},
+    // Playback → Sound output. %1 is an output's description, as the sound server gives it.
+    {"Sound.Menu", "Sound &output", "音声出力先(&O)"},
+    {"Sound.Default", "System default", "システムの既定"},
+    {"Sound.NotConnected", "%1 (not connected)", "%1(未接続)"},
+    {"Sound.Missing", "“%1” is not connected: the sound goes to the system default.",
+     "「%1」が接続されていません。システムの既定の出力で再生します。"},
+    {"Sound.Back", "The sound goes to “%1” again.", "「%1」での再生に戻りました。"},
     // %1 is the event list's caption from the language file; Alt+E reaches the list.
     {"Keyboard.EventListKey", "&%1", "%1(&E)"},
 

@@ -44,6 +44,7 @@
 #include "ui/TStringGrid.h"
 #include "ui/TUiTexts.h"
 #include "ui/TVoiceBox.h"
+#include "ui/TSoundOutputMenu.h"
 #include "ui/TWebDisplayMenu.h"
 
 TForm1 *Form1 = nullptr;
@@ -135,6 +136,13 @@ TForm1::TLangLoad TForm1::UseLanguage(const QString &code)
     if (load == TLangLoad::Loaded)
         ApplyLanguage();
     return load;
+}
+
+void TForm1::UseSoundOutputs(std::shared_ptr<ISoundOutputs> outputs)
+{
+    delete FSoundOutputMenu;
+    FSoundOutputMenu =
+        new TSoundOutputMenu(MainMenuPlaybackSoundOutput, LabelSoundOutput, std::move(outputs), FLanguage.Code(), this);
 }
 
 void TForm1::UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
@@ -336,6 +344,8 @@ void TForm1::ApplyLanguage()
         FWebDisplayMenu->SetLangCode(FLanguage.Code());
     if (FListFiles)
         FListFiles->SetLangCode(FLanguage.Code());
+    if (FSoundOutputMenu)
+        FSoundOutputMenu->SetLangCode(FLanguage.Code());
     // Qt's own texts (file dialogs, message box buttons) follow the window's language.
     FQtTranslation.Use(FLanguage.Code());
     // The voices are named and ordered in the window's language; the chosen one stays.

@@ -14,6 +14,7 @@
 #include "ui/TQtTranslation.h"
 
 class ICuePlayer;
+class ISoundOutputs;
 class IFeedDownloader;
 class TBannerPanel;
 class TCueBank;
@@ -30,6 +31,7 @@ class TWebDisplayMenu;
 class TRunKeeper;
 class TRunOffer;
 class TRunRecordWriter;
+class TSoundOutputMenu;
 class TSpeechEngine;
 class TVoiceBox;
 struct TEventItem;
@@ -66,6 +68,9 @@ public:
     // Start-up, in the order the composition root calls the steps; a fatal end stops it.
     void FatalEnd(const QString &text, const QString &caption);
     TLangLoad UseLanguage(const QString &code);
+    // The sound server's outputs for Playback → Sound output (null: the default alone);
+    // the remembered choice is handed to them at once.
+    void UseSoundOutputs(std::shared_ptr<ISoundOutputs> outputs);
     void UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
                    std::unique_ptr<TSpeechEngine> speechEngine);
     void UseList(TListParts parts);
@@ -180,6 +185,7 @@ private:
     TVoiceBox *FVoiceBox = nullptr;        // and the voice catalogue
     TBannerPanel *FBannerPanel = nullptr;  // and the feed
     TListFiles *FListFiles = nullptr;      // and the default list; from UseList on
+    TSoundOutputMenu *FSoundOutputMenu = nullptr;  // from UseSoundOutputs on
 
     bool startedUp = false;
     bool startUpDone = false;

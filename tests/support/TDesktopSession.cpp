@@ -209,10 +209,12 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
         // No default script, no modules but the socket and the null sink, never idle out.
         StartLogged(
             audioServer, QStringLiteral("pulseaudio"),
-            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--disallow-module-loading",
-             "--use-pid-file=no", "--log-target=stderr",
-             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
-             QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2").arg(QLatin1String(SinkName))},
+            QStringList{"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                        "--log-target=stderr",
+                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                        QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
+                            .arg(QLatin1String(SinkName))}
+                + (moduleLoading ? QStringList() : QStringList{"--disallow-module-loading"}),
             env, LogPath("pulseaudio"));
     } else {
         // PipeWire as a desktop runs it: the graph, its session manager and the PulseAudio

@@ -31,6 +31,9 @@ public:
     bool Start(QString *error);
     // The screen's size in pixels, set before Start; 1280 x 1024 unless told otherwise.
     void SetScreenSize(QSize size) { screenSize = size; }
+    // Lets `pactl load-module` and `unload-module` change the PulseAudio server's outputs
+    // (set before StartAudio; PipeWire's front always lets them).
+    void SetModuleLoading(bool allowed) { moduleLoading = allowed; }
     enum class SoundServer
     {
         PulseAudio,
@@ -112,5 +115,6 @@ private:
     QProcess recorder;
     QString display;
     QSize screenSize{1280, 1024};
+    bool moduleLoading = false;
     QString pulseSocket;
 };

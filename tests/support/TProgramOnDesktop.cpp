@@ -24,6 +24,7 @@ bool TProgramOnDesktop::StartDesktop(const TOptions &options, QString *error)
     desktop = std::make_unique<TDesktopSession>();
     if (options.screen.isValid())
         desktop->SetScreenSize(options.screen);
+    desktop->SetModuleLoading(options.soundModules);
     if (!desktop->Start(error))
         return false;
     if (options.sound && !desktop->StartAudio(error, *options.sound))

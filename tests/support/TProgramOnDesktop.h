@@ -33,6 +33,8 @@ public:
         std::optional<TDesktopSession::SoundServer> sound = TDesktopSession::SoundServer::PulseAudio;
         // The session and accessibility buses, and the program started on them.
         bool accessibilityBuses = false;
+        // The sound server's outputs may be loaded and unloaded (SetModuleLoading).
+        bool soundModules = false;
         // The screen's size; empty for the desktop's own.
         QSize screen{};
     };

@@ -59,7 +59,8 @@ struct FormFixture
     std::unique_ptr<TForm1> form;
 
     explicit FormFixture(QList<TVoiceToken> voices = {}, bool show = true,
-                         std::shared_ptr<ProgramFolder> programFolder = std::make_shared<ProgramFolder>())
+                         std::shared_ptr<ProgramFolder> programFolder = std::make_shared<ProgramFolder>(),
+                         std::shared_ptr<ISoundOutputs> soundOutputs = nullptr)
         : folder(std::move(programFolder))
     {
         TComposition::Services services;
@@ -68,6 +69,7 @@ struct FormFixture
         services.installedVoices = [voices] { return voices; };
         services.cuePlayer = std::make_unique<TRecordingCuePlayer>(cues);
         services.runTime = runTime;
+        services.soundOutputs = std::move(soundOutputs);
         form = TComposition::CreateMainWindow(std::move(services));
         if (show)
             ShowStartedUp(*form);

@@ -1,0 +1,227 @@
+#include "TSoundOutputs.h"
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+namespace {
+
+// The retry timer exists for the follower's whole life; between retries it is parked
+// this far ahead.
+constexpr pa_usec_t ParkedUs = 3600ULL * 1'000'000;
+
+class TLoopLock
+{
+public:
+    explicit TLoopLock(pa_threaded_mainloop *loop)
+        : loop(loop)
+    {
+        pa_threaded_mainloop_lock(loop);
+    }
+    ~TLoopLock() { pa_threaded_mainloop_unlock(loop); }
+    TLoopLock(const TLoopLock &) = delete;
+    TLoopLock &operator=(const TLoopLock &) = delete;
+
+private:
+    pa_threaded_mainloop *loop;
+};
+
+timeval In(pa_usec_t us)
+{
+    timeval when;
+    pa_gettimeofday(&when);
+    return *pa_timeval_add(&when, us);
+}
+
+}  // namespace
+
+TSoundOutputs::TSoundOutputs(const QByteArray &server)
+    : server(server)
+{
+    loop = pa_threaded_mainloop_new();
+    if (loop && pa_threaded_mainloop_start(loop) < 0) {
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+    if (!loop)
+        qFatal("TSoundOutputs: cannot start libpulse's main loop");
+    TLoopLock lock(loop);
+    const timeval parked = In(ParkedUs);
+    retryEvent = pa_threaded_mainloop_get_api(loop)->time_new(pa_threaded_mainloop_get_api(loop), &parked, OnRetry, this);
+    Connect();
+}
+
+TSoundOutputs::~TSoundOutputs()
+{
+    SetChangeHandler(nullptr);
+    {
+        TLoopLock lock(loop);
+        Drop();
+        if (retryEvent)
+            pa_threaded_mainloop_get_api(loop)->time_free(retryEvent);
+        retryEvent = nullptr;
+    }
+    pa_threaded_mainloop_stop(loop);
+    pa_threaded_mainloop_free(loop);
+}
+
+QList<ISoundOutputs::TOutput> TSoundOutputs::Outputs() const
+{
+    std::lock_guard guard(state);
+    return choice.Outputs();
+}
+
+bool TSoundOutputs::Listed() const
+{
+    std::lock_guard guard(state);
+    return listed;
+}
+
+QString TSoundOutputs::Chosen() const
+{
+    std::lock_guard guard(state);
+    return choice.Chosen();
+}
+
+void TSoundOutputs::Choose(const QString &name)
+{
+    Change([&name](TSoundOutputChoice &next) { next.SetChosen(name); });
+}
+
+void TSoundOutputs::SetChangeHandler(std::function<void()> next)
+{
+    std::lock_guard guard(handlerLock);
+    handler = std::move(next);
+}
+
+QByteArray TSoundOutputs::Target(std::uint64_t &atGeneration) const
+{
+    std::lock_guard guard(state);
+    atGeneration = generation;
+    return choice.Target().toUtf8();
+}
+
+void TSoundOutputs::Change(const std::function<void(TSoundOutputChoice &)> &change, bool nowListed)
+{
+    {
+        std::lock_guard guard(state);
+        TSoundOutputChoice next = choice;
+        change(next);
+        nowListed = nowListed || listed;
+        const bool same = next.Chosen() == choice.Chosen() && next.Outputs() == choice.Outputs() && nowListed == listed;
+        if (same)
+            return;
+        if (next.Target() != choice.Target())
+            ++generation;
+        choice = next;
+        listed = nowListed;
+    }
+    std::lock_guard guard(handlerLock);
+    if (handler)
+        handler();
+}
+
+// Begins a connection; the context's state callback carries it on.
+void TSoundOutputs::Connect()
+{
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Voxtide outputs");
+    if (!context) {
+        Retry();
+        return;
+    }
+    pa_context_set_state_callback(context, OnContextState, this);
+    // A sink came, went or changed (its description): the list is read again.
+    pa_context_set_subscribe_callback(
+        context,
+        [](pa_context *, pa_subscription_event_type_t type, std::uint32_t, void *self) {
+            if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK)
+                static_cast<TSoundOutputs *>(self)->ListSinks();
+        },
+        this);
+    if (pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr)
+        < 0)
+        Retry();
+}
+
+void TSoundOutputs::Drop()
+{
+    if (!context)
+        return;
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    context = nullptr;
+    listing = false;
+    listAgain = false;
+}
+
+// No server, or it went: nothing is listed, and a new connection is tried a moment later
+// from the timer (the context is not dropped inside its own callback).
+void TSoundOutputs::Retry()
+{
+    Change([](TSoundOutputChoice &next) { next.SetOutputs({}); }, true);
+    const timeval at = In(RetryUs);
+    pa_threaded_mainloop_get_api(loop)->time_restart(retryEvent, &at);
+}
+
+void TSoundOutputs::ListSinks()
+{
+    if (listing) {
+        listAgain = true;
+        return;
+    }
+    pa_operation *operation = pa_context_get_sink_info_list(context, OnSink, this);
+    if (!operation)
+        return;
+    pa_operation_unref(operation);
+    listing = true;
+    gathering.clear();
+}
+
+void TSoundOutputs::OnContextState(pa_context *context, void *self)
+{
+    auto *outputs = static_cast<TSoundOutputs *>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        if (pa_operation *operation = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
+            pa_operation_unref(operation);
+        outputs->ListSinks();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        outputs->Retry();
+        break;
+    default:
+        break;
+    }
+}
+
+void TSoundOutputs::OnSink(pa_context *context, const pa_sink_info *info, int eol, void *self)
+{
+    auto *outputs = static_cast<TSoundOutputs *>(self);
+    if (!eol && info) {
+        TOutput output{QString::fromUtf8(info->name), QString::fromUtf8(info->description)};
+        if (output.Description.isEmpty())
+            output.Description = output.Name;
+        outputs->gathering.append(output);
+        return;
+    }
+    outputs->listing = false;
+    if (eol > 0) {
+        outputs->Change([outputs](TSoundOutputChoice &next) { next.SetOutputs(outputs->gathering); }, true);
+    }
+    if (std::exchange(outputs->listAgain, false) && pa_context_get_state(context) == PA_CONTEXT_READY)
+        outputs->ListSinks();
+}
+
+void TSoundOutputs::OnRetry(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *self)
+{
+    auto *outputs = static_cast<TSoundOutputs *>(self);
+    const timeval parked = In(ParkedUs);
+    api->time_restart(event, &parked);
+    outputs->Drop();
+    outputs->Connect();
+}

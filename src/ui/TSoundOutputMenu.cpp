@@ -1,0 +1,181 @@
+#include "TSoundOutputMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+
+#include "files/TSettingsFile.h"
+#include "ui/TUiTexts.h"
+
+namespace {
+
+const QEvent::Type OutputsChanged = QEvent::Type(QEvent::registerEventType());
+const char SettingsGroup[] = "SoundOutput";
+
+QString MenuText(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+}  // namespace
+
+TSoundOutputMenu::TSoundOutputMenu(QMenu *menu, QLabel *status, std::shared_ptr<ISoundOutputs> outputs,
+                                   const QString &langCode, QObject *parent)
+    : QObject(parent)
+    , menu(menu)
+    , status(status)
+    , outputs(std::move(outputs))
+    , langCode(langCode)
+    , backTimer(new QTimer(this))
+{
+    backTimer->setSingleShot(true);
+    backTimer->setInterval(BackNoticeMs);
+    connect(backTimer, &QTimer::timeout, this, [this] {
+        backNotice = false;
+        ShowStatus();
+    });
+    connect(menu, &QMenu::triggered, this, &TSoundOutputMenu::Picked);
+    connect(menu, &QMenu::aboutToShow, this, &TSoundOutputMenu::FillMenu);
+    if (this->outputs) {
+        if (TSettingsFile::ProgramSettingsUsable()) {
+            QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
+            settings.beginGroup(QString::fromLatin1(SettingsGroup));
+            chosenDescription = settings.value(QStringLiteral("Description")).toString();
+            this->outputs->Choose(settings.value(QStringLiteral("Output")).toString());
+        }
+        // Called on the outputs' own thread: only the news is posted, the window reads the rest.
+        this->outputs->SetChangeHandler([this] { QCoreApplication::postEvent(this, new QEvent(OutputsChanged)); });
+    }
+    Refresh();
+}
+
+TSoundOutputMenu::~TSoundOutputMenu()
+{
+    if (outputs)
+        outputs->SetChangeHandler(nullptr);
+}
+
+bool TSoundOutputMenu::event(QEvent *event)
+{
+    if (event->type() == OutputsChanged) {
+        Refresh();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void TSoundOutputMenu::SetLangCode(const QString &code)
+{
+    langCode = code;
+    Refresh();
+}
+
+void TSoundOutputMenu::Refresh()
+{
+    FillMenu();
+    ShowStatus();
+}
+
+void TSoundOutputMenu::FillMenu()
+{
+    const QString chosen = outputs ? outputs->Chosen() : QString();
+    const QList<ISoundOutputs::TOutput> listed = outputs ? outputs->Outputs() : QList<ISoundOutputs::TOutput>();
+    menu->clear();
+    auto *group = new QActionGroup(menu);
+    const auto add = [this, group](const QString &text, const QString &name, const QString &objectName) {
+        QAction *item = menu->addAction(text);
+        item->setObjectName(objectName);
+        item->setData(name);
+        item->setCheckable(true);
+        group->addAction(item);
+        return item;
+    };
+    add(TUiTexts::Text("Sound.Default", langCode), QString(), QStringLiteral("MainMenuPlaybackSoundOutputDefault"))
+        ->setChecked(chosen.isEmpty());
+    if (!listed.isEmpty() || !chosen.isEmpty())
+        menu->addSeparator();
+    bool chosenListed = false;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        QAction *item = add(MenuText(listed[i].Description), listed[i].Name,
+                            QStringLiteral("MainMenuPlaybackSoundOutput%1").arg(i + 1));
+        item->setToolTip(listed[i].Name);
+        item->setChecked(listed[i].Name == chosen);
+        chosenListed = chosenListed || listed[i].Name == chosen;
+    }
+    // The choice stays while its output is unplugged, shown as such.
+    if (!chosen.isEmpty() && !chosenListed) {
+        QAction *item =
+            add(TUiTexts::Text("Sound.NotConnected", langCode).arg(MenuText(ChosenDescription())), chosen,
+                QStringLiteral("MainMenuPlaybackSoundOutputMissing"));
+        item->setChecked(true);
+    }
+    menu->setEnabled(true);
+}
+
+void TSoundOutputMenu::Picked(QAction *item)
+{
+    if (!outputs)
+        return;
+    const QString name = item->data().toString();
+    chosenDescription.clear();
+    for (const ISoundOutputs::TOutput &output : outputs->Outputs()) {
+        if (output.Name == name)
+            chosenDescription = output.Description;
+    }
+    if (name == outputs->Chosen() && chosenDescription.isEmpty())
+        return;  // the output not connected, picked again
+    outputs->Choose(name);
+    if (TSettingsFile::ProgramSettingsUsable()) {
+        QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
+        settings.beginGroup(QString::fromLatin1(SettingsGroup));
+        settings.setValue(QStringLiteral("Output"), name);
+        settings.setValue(QStringLiteral("Description"), chosenDescription);
+    }
+    // A choice made by the user is not news to report.
+    backNotice = false;
+    backTimer->stop();
+    shownWhere = name.isEmpty() ? TSoundOutputChoice::TWhere::Default : TSoundOutputChoice::TWhere::Chosen;
+    Refresh();
+}
+
+QString TSoundOutputMenu::ChosenDescription() const
+{
+    return chosenDescription.isEmpty() && outputs ? outputs->Chosen() : chosenDescription;
+}
+
+void TSoundOutputMenu::ShowStatus()
+{
+    TSoundOutputChoice choice;
+    if (outputs) {
+        choice.SetChosen(outputs->Chosen());
+        choice.SetOutputs(outputs->Outputs());
+        if (const ISoundOutputs::TOutput *output = choice.ChosenOutput())
+            chosenDescription = output->Description;
+    }
+    // Before the server has answered, nothing is known to be missing.
+    const bool known = outputs && outputs->Listed();
+    const TSoundOutputChoice::TWhere where = known ? choice.Where() : shownWhere;
+    if (where == TSoundOutputChoice::TWhere::Chosen && shownWhere == TSoundOutputChoice::TWhere::DefaultInstead) {
+        backNotice = true;
+        backTimer->start();
+    } else if (where != TSoundOutputChoice::TWhere::Chosen) {
+        backNotice = false;
+        backTimer->stop();
+    }
+    shownWhere = where;
+
+    QString text;
+    if (where == TSoundOutputChoice::TWhere::DefaultInstead)
+        text = TUiTexts::Text("Sound.Missing", langCode).arg(ChosenDescription());
+    else if (backNotice)
+        text = TUiTexts::Text("Sound.Back", langCode).arg(ChosenDescription());
+    status->setToolTip(text);
+    status->setAccessibleDescription(text);
+    status->setText(status->fontMetrics().elidedText(text, Qt::ElideRight, status->width()));
+    status->setVisible(!text.isEmpty());
+}

@@ -1,0 +1,61 @@
+#include "TSinkRecorder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <csignal>
+
+#include "TDesktopSession.h"
+
+TSinkRecorder::TSinkRecorder(const QProcessEnvironment &environment, const QString &sink)
+    : environment(environment)
+    , sink(sink)
+{
+}
+
+TSinkRecorder::~TSinkRecorder()
+{
+    TDesktopSession::End(parec);
+}
+
+bool TSinkRecorder::Start(QString *error)
+{
+    const QString path = folder.filePath(QStringLiteral("recording.raw"));
+    TDesktopSession::DiesWithParent(parec);
+    parec.setProcessEnvironment(environment);
+    parec.setStandardOutputFile(path);
+    parec.setStandardErrorFile(folder.filePath(QStringLiteral("parec.log")));
+    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink), "--format=s16le",
+                                          QStringLiteral("--rate=%1").arg(TDesktopSession::RecordRate),
+                                          "--channels=1", "--latency-msec=20", "--raw"});
+    // The monitor runs on the sink's clock, silence included, so the sample count is the
+    // recording's time line from its first sample on.
+    if (!parec.waitForStarted()
+        || !TDesktopSession::WaitUntil(
+            [&] { return QFileInfo(path).size() > 0 || parec.state() == QProcess::NotRunning; }, 10000)
+        || parec.state() == QProcess::NotRunning) {
+        *error = QStringLiteral("parec recorded nothing from %1: %2")
+                     .arg(sink, TDesktopSession::LogTail(folder.filePath(QStringLiteral("parec.log")), 600));
+        return false;
+    }
+    started.start();
+    return true;
+}
+
+std::vector<qint16> TSinkRecorder::Stop()
+{
+    if (parec.state() != QProcess::NotRunning) {
+        ::kill(pid_t(parec.processId()), SIGINT);
+        if (!parec.waitForFinished(3000))
+            TDesktopSession::End(parec);
+    }
+    QFile file(folder.filePath(QStringLiteral("recording.raw")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(size_t(bytes.size() / 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
+    return samples;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Records one sink of a sound server from its monitor with parec, mono at
+// TDesktopSession::RecordRate, into a file of its own: for tests that listen to more
+// than the desktop's one null sink, or to another server. Stopped by Stop or the
+// destructor; lives on the test's thread, and Start and Stop block while parec starts or
+// ends.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+class TSinkRecorder
+{
+public:
+    // `environment` names the server (PULSE_SERVER); `sink` is the sink's name.
+    TSinkRecorder(const QProcessEnvironment &environment, const QString &sink);
+    ~TSinkRecorder();
+    TSinkRecorder(const TSinkRecorder &) = delete;
+    TSinkRecorder &operator=(const TSinkRecorder &) = delete;
+
+    // Starts recording and waits for the first samples; false with the reason in *error.
+    bool Start(QString *error);
+    // Ends the recording and returns its samples.
+    std::vector<qint16> Stop();
+    // Milliseconds since `clock` was started at the moment the first sample came.
+    qint64 StartedAtMs(const QElapsedTimer &clock) const { return clock.msecsTo(started); }
+
+private:
+    const QProcessEnvironment environment;
+    const QString sink;
+    QTemporaryDir folder;
+    QProcess parec;
+    QElapsedTimer started;
+};
