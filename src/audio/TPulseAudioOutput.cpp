@@ -63,7 +63,7 @@ void Forget(pa_operation *operation)
 }  // namespace
 
 TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs, std::shared_ptr<IAudioClock> clock,
-                                     std::shared_ptr<const ISinkTarget> target)
+                                     std::shared_ptr<ISinkTarget> target)
     : streamName(streamName)
     , bufferMs(std::max(bufferMs, 10))
     , clock(std::move(clock))
@@ -76,10 +76,19 @@ TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs,
     }
     if (!loop)
         qFatal("TPulseAudioOutput: cannot start libpulse's main loop");
+    if (this->target) {
+        watch = this->target->Watch([this] {
+            TLoopLock lock(loop);
+            FollowTarget(NowUs());
+        });
+    }
 }
 
 TPulseAudioOutput::~TPulseAudioOutput()
 {
+    // First, and without the loop's lock: a call of the watch that runs takes it.
+    if (target)
+        target->Unwatch(watch);
     {
         TLoopLock lock(loop);
         Disconnect();

@@ -50,8 +50,9 @@ struct pa_mainloop_api;
 // is tried a moment later, so speech is heard again once the server is back.
 //
 // Where the sound goes: to the server's default, or to the sink `target` names (the
-// user's chosen output while the server has it). When the answer changes, a stream that
-// is playing is moved by the server with the sound it holds, and an idle one is made
+// user's chosen output while the server has it). When the answer changes (the target
+// tells the output at once, on its own thread, which takes the loop's lock), a stream
+// that is playing is moved by the server with the sound it holds, and an idle one is made
 // anew on the new sink before the next sound; a stream moved to the default is also made
 // anew once idle, so that it follows the default from then on as a new one does. A
 // sink that goes away while it plays is left to the server, which moves its streams to
@@ -89,7 +90,7 @@ public:
     // to play on (null: the server's default).
     explicit TPulseAudioOutput(const QByteArray &streamName, int bufferMs = BufferMs,
                                std::shared_ptr<IAudioClock> clock = TSteadyClock::Shared(),
-                               std::shared_ptr<const ISinkTarget> target = nullptr);
+                               std::shared_ptr<ISinkTarget> target = nullptr);
     ~TPulseAudioOutput() override;
 
     TPulseAudioOutput(const TPulseAudioOutput &) = delete;
@@ -144,7 +145,8 @@ private:
     const QByteArray streamName;
     const int bufferMs;
     const std::shared_ptr<IAudioClock> clock;  // read on any thread, the loop's included
-    const std::shared_ptr<const ISinkTarget> target;
+    const std::shared_ptr<ISinkTarget> target;
+    int watch = 0;  // the target's watch of this output
     pa_threaded_mainloop *loop = nullptr;
 
     // Guarded by the loop's lock.

@@ -103,8 +103,22 @@ QByteArray TSoundOutputs::Target(std::uint64_t &atGeneration) const
     return choice.Target().toUtf8();
 }
 
+int TSoundOutputs::Watch(std::function<void()> changed)
+{
+    std::lock_guard guard(handlerLock);
+    watchers.emplace_back(++lastWatch, std::move(changed));
+    return lastWatch;
+}
+
+void TSoundOutputs::Unwatch(int watch)
+{
+    std::lock_guard guard(handlerLock);
+    std::erase_if(watchers, [watch](const auto &watcher) { return watcher.first == watch; });
+}
+
 void TSoundOutputs::Change(const std::function<void(TSoundOutputChoice &)> &change, bool nowListed)
 {
+    bool targetChanged = false;
     {
         std::lock_guard guard(state);
         TSoundOutputChoice next = choice;
@@ -113,12 +127,18 @@ void TSoundOutputs::Change(const std::function<void(TSoundOutputChoice &)> &chan
         const bool same = next.Chosen() == choice.Chosen() && next.Outputs() == choice.Outputs() && nowListed == listed;
         if (same)
             return;
-        if (next.Target() != choice.Target())
+        if (next.Target() != choice.Target()) {
             ++generation;
+            targetChanged = true;
+        }
         choice = next;
         listed = nowListed;
     }
     std::lock_guard guard(handlerLock);
+    if (targetChanged) {
+        for (const auto &[watch, changed] : watchers)
+            changed();
+    }
     if (handler)
         handler();
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "audio/ISinkTarget.h"
 #include "core/ISoundOutputs.h"
@@ -47,6 +49,8 @@ public:
 
     // ISinkTarget
     QByteArray Target(std::uint64_t &generation) const override;
+    int Watch(std::function<void()> changed) override;
+    void Unwatch(int watch) override;
 
 private:
     // With the loop's lock held.
@@ -78,7 +82,9 @@ private:
     bool listed = false;
     std::uint64_t generation = 1;
 
-    // Guarded by `handlerLock`, held while the handler runs.
+    // Guarded by `handlerLock`, held while the handler and the watchers run.
     std::mutex handlerLock;
     std::function<void()> handler;
+    std::vector<std::pair<int, std::function<void()>>> watchers;
+    int lastWatch = 0;
 };

@@ -143,9 +143,10 @@ const TRow Rows[] = {
     {"Sound.Menu", "Sound &output", "音声出力先(&O)"},
     {"Sound.Default", "System default", "システムの既定"},
     {"Sound.NotConnected", "%1 (not connected)", "%1(未接続)"},
-    {"Sound.Missing", "“%1” is not connected: the sound goes to the system default.",
-     "「%1」が接続されていません。システムの既定の出力で再生します。"},
-    {"Sound.Back", "The sound goes to “%1” again.", "「%1」での再生に戻りました。"},
+    // The news comes first: a long description is cut off at the end of the status line.
+    {"Sound.Missing", "Sound on the system default: “%1” is not connected.",
+     "システムの既定の出力で再生中:「%1」が接続されていません。"},
+    {"Sound.Back", "Sound on “%1” again.", "「%1」での再生に戻りました。"},
     // %1 is the event list's caption from the language file; Alt+E reaches the list.
     {"Keyboard.EventListKey", "&%1", "%1(&E)"},
 

@@ -130,14 +130,14 @@ private slots:
         PlugFromAnotherThread(*outputs, {Speakers});
         QTRY_VERIFY(!status->isHidden());
         QCOMPARE(status->toolTip(),
-                 QStringLiteral("“Room Amp & Speakers” is not connected: the sound goes to the system default."));
+                 QStringLiteral("Sound on the system default: “Room Amp & Speakers” is not connected."));
         QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo",
                               "Room Amp && Speakers (not connected) [x]"}));
         QCOMPARE(outputs->Chosen(), Amplifier.Name);
 
         PlugFromAnotherThread(*outputs, {Speakers, Amplifier});
-        QTRY_COMPARE(status->toolTip(), QStringLiteral("The sound goes to “Room Amp & Speakers” again."));
+        QTRY_COMPARE(status->toolTip(), QStringLiteral("Sound on “Room Amp & Speakers” again."));
         QVERIFY(!status->isHidden());
         QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo", "Room Amp && Speakers [x]"}));
@@ -145,7 +145,7 @@ private slots:
         f->MainMenuLanguageJapanese->trigger();
         PlugFromAnotherThread(*outputs, {});  // the server went away
         QTRY_COMPARE(status->toolTip(),
-                     QStringLiteral("「Room Amp & Speakers」が接続されていません。システムの既定の出力で再生します。"));
+                     QStringLiteral("システムの既定の出力で再生中:「Room Amp & Speakers」が接続されていません。"));
         QVERIFY(status->text().size() <= status->toolTip().size());
     }
 };
