@@ -20,7 +20,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libmosquitto-dev qtkeychain-qt6-dev
   chromium chromium-driver python3-selenium mosquitto mosquitto-clients
   debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
-  qt6-wayland sway grim wtype
+  qt6-wayland sway grim wtype xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 

@@ -123,13 +123,7 @@ bool TDesktopSession::Start(QString *error)
     for (int attempt = 0; attempt < 6 && display.isEmpty(); ++attempt) {
         End(xserver);
         const int number = 200 + QRandomGenerator::global()->bounded(700);
-        DiesWithParent(xserver);
-        xserver.setStandardOutputFile(LogPath("xvfb"), QIODevice::Append);
-        xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
-        xserver.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral(":%1").arg(number), "-screen", "0",
-                       QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()), "-nolisten",
-                       "tcp"});
+        StartXServer(number);
         if (!xserver.waitForStarted())
             continue;
         display = QStringLiteral(":%1").arg(number);
@@ -151,7 +145,71 @@ bool TDesktopSession::Start(QString *error)
         *error = QStringLiteral("Xvfb did not come up\n") + Logs();
         return false;
     }
+    if (!monitors.isEmpty() && !SetUpMonitors(error))
+        return false;
     return StartWindowManager(error);
+}
+
+void TDesktopSession::StartXServer(int number)
+{
+    DiesWithParent(xserver);
+    xserver.setStandardOutputFile(LogPath("xvfb"), QIODevice::Append);
+    xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
+    if (monitors.isEmpty()) {
+        xserver.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral(":%1").arg(number), "-screen", "0",
+                       QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()), "-nolisten",
+                       "tcp"});
+        return;
+    }
+    // The dummy driver's one output, with a framebuffer that holds every monitor.
+    QRect all;
+    for (const QRect &monitor : monitors)
+        all |= monitor;
+    QFile config(folder.filePath(QStringLiteral("xorg.conf")));
+    if (config.open(QIODevice::WriteOnly)) {
+        config.write(QStringLiteral("Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
+                                    "  VideoRam 256000\nEndSection\n"
+                                    "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n"
+                                    "  VertRefresh 5.0-200.0\nEndSection\n"
+                                    "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
+                                    "  Monitor \"monitor\"\n  DefaultDepth 24\n  SubSection \"Display\"\n"
+                                    "    Depth 24\n    Virtual %1 %2\n  EndSubSection\nEndSection\n")
+                         .arg(all.width())
+                         .arg(all.height())
+                         .toLatin1());
+        config.close();
+    }
+    xserver.start(QStringLiteral("Xorg"),
+                  {QStringLiteral(":%1").arg(number), "-config", config.fileName(), "-noreset", "-nolisten", "tcp",
+                   "-logfile", LogPath("xorg"), "-novtswitch", "-sharevts"});
+}
+
+// The framebuffer takes in every monitor; the first monitor is the dummy output's, the
+// others have none, as RandR lets monitors be declared.
+bool TDesktopSession::SetUpMonitors(QString *error)
+{
+    QRect all;
+    for (const QRect &monitor : monitors)
+        all |= monitor;
+    bool done = Tool(QStringLiteral("xrandr"), {"--fb", QStringLiteral("%1x%2").arg(all.width()).arg(all.height())});
+    for (qsizetype i = 0; i < monitors.size() && done; ++i) {
+        const QRect &m = monitors[i];
+        // The millimetres give 96 dots per inch.
+        done = Tool(QStringLiteral("xrandr"),
+                    {"--setmonitor", QStringLiteral("MONITOR-%1").arg(i + 1),
+                     QStringLiteral("%1/%2x%3/%4+%5+%6")
+                         .arg(m.width())
+                         .arg(m.width() * 254 / 960)
+                         .arg(m.height())
+                         .arg(m.height() * 254 / 960)
+                         .arg(m.x())
+                         .arg(m.y()),
+                     i == 0 ? QStringLiteral("DUMMY0") : QStringLiteral("none")});
+    }
+    if (!done)
+        *error = QStringLiteral("xrandr could not set the monitors up\n") + Logs();
+    return done;
 }
 
 bool TDesktopSession::StartWindowManager(QString *error)

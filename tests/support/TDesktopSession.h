@@ -8,6 +8,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QStringList>
@@ -31,6 +33,11 @@ public:
     bool Start(QString *error);
     // The screen's size in pixels, set before Start; 1280 x 1024 unless told otherwise.
     void SetScreenSize(QSize size) { screenSize = size; }
+    // Screens side by side, as a desk with a projector has them (set before Start). The
+    // display is then an X.Org server with the dummy driver, whose RandR monitors are
+    // these, instead of Xvfb, which has a single screen; it needs root, as CI runs.
+    void SetMonitors(const QList<QRect> &rects) { monitors = rects; }
+    static QStringList MonitorTools() { return {"Xorg", "xrandr"}; }
     // Lets `pactl load-module` and `unload-module` change the PulseAudio server's outputs
     // (set before StartAudio; PipeWire's front always lets them).
     void SetModuleLoading(bool allowed) { moduleLoading = allowed; }
@@ -97,6 +104,9 @@ public:
 
 private:
     bool StartWindowManager(QString *error);
+    // The X server for the display number: Xvfb, or X.Org with the dummy driver.
+    void StartXServer(int number);
+    bool SetUpMonitors(QString *error);
     bool StartAudioOnce(QString *error, SoundServer server);
     bool TryStartRecording(QString *error);
     QString LogPath(const char *name) const;
@@ -116,5 +126,6 @@ private:
     QString display;
     QSize screenSize{1280, 1024};
     bool moduleLoading = false;
+    QList<QRect> monitors;
     QString pulseSocket;
 };

@@ -12,6 +12,8 @@ TProgramOnDesktop::~TProgramOnDesktop() = default;
 QString TProgramOnDesktop::Missing(const TOptions &options, const QStringList &alsoNeeded)
 {
     QStringList tools = TDesktopSession::DesktopTools();
+    if (!options.monitors.isEmpty())
+        tools += TDesktopSession::MonitorTools();
     if (options.sound)
         tools += TDesktopSession::AudioTools(*options.sound);
     return TDesktopSession::Missing(tools + alsoNeeded);
@@ -25,6 +27,7 @@ bool TProgramOnDesktop::StartDesktop(const TOptions &options, QString *error)
     if (options.screen.isValid())
         desktop->SetScreenSize(options.screen);
     desktop->SetModuleLoading(options.soundModules);
+    desktop->SetMonitors(options.monitors);
     if (!desktop->Start(error))
         return false;
     if (options.sound && !desktop->StartAudio(error, *options.sound))

@@ -11,6 +11,8 @@
 // thread; StartDesktop, StartProgram, EndProgram and End block while processes start or end.
 
 #include <QByteArray>
+#include <QList>
+#include <QRect>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
@@ -35,6 +37,8 @@ public:
         bool accessibilityBuses = false;
         // The sound server's outputs may be loaded and unloaded (SetModuleLoading).
         bool soundModules = false;
+        // Screens side by side (TDesktopSession::SetMonitors); empty for one screen.
+        QList<QRect> monitors{};
         // The screen's size; empty for the desktop's own.
         QSize screen{};
     };

@@ -1,8 +1,12 @@
 // The built program on screens too small for its designed window: 1280 x 1024 and
 // 1920 x 1080 at 200 % scaling, in Japanese. The window and its frame stay inside the
 // screen, and its content scrolls; at 100 % on 1920 x 1080 it keeps its designed size.
+// And on a desk with a second screen (a projector) beside the first: the room display
+// goes full screen on the screen chosen for it, and comes back there at the next start.
 
 #include <QtTest>
+
+#include <unistd.h>
 
 #include "RequireTool.h"
 #include "TDesktopSession.h"
@@ -67,6 +71,51 @@ private slots:
             // Twice the designed size would not fit: the window was fitted to the screen.
             QVERIFY(shown.height() < 2 * TWindowLayout::ClientHeight);
         }
+    }
+
+    // View → Room display on → the second screen, on an X server with two RandR monitors
+    // and the window manager: the display covers that screen exactly, full screen.
+    void roomDisplayFillsTheChosenScreen()
+    {
+        const QRect projector(1280, 0, 1280, 720);
+        TProgramOnDesktop::TOptions options{.sound = std::nullopt};
+        options.monitors = {QRect(0, 0, 1280, 1024), projector};
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing(options));
+        if (::geteuid() != 0 && !qEnvironmentVariableIsSet("CI"))
+            QSKIP("an X.Org server with two monitors needs root");
+        QString error;
+        QVERIFY2(live.StartDesktop(options, &error), qPrintable(error));
+        QVERIFY2(live.StartProgram({}, TWindowLayout::English(), &error), qPrintable(error));
+        TDesktopSession &desktop = live.Desktop();
+
+        const auto roomDisplay = [&](QString *report) {
+            const QStringList found = desktop.Windows(QStringLiteral("Room display"));
+            if (found.isEmpty())
+                return QRect();
+            QString geometry, state;
+            desktop.Tool(QStringLiteral("xwininfo"), {"-id", found.first()}, &geometry);
+            desktop.Tool(QStringLiteral("xprop"), {"-id", found.first(), "_NET_WM_STATE"}, &state);
+            *report = geometry + state;
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)\\s+Absolute upper-left "
+                                                  "Y:\\s+(-?\\d+)[\\s\\S]*Width:\\s+(\\d+)\\s+Height:\\s+(\\d+)"))
+                    .match(geometry);
+            if (!m.hasMatch() || !state.contains(QLatin1String("_NET_WM_STATE_FULLSCREEN")))
+                return QRect();
+            return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        };
+        QVERIFY(desktop.PressKeys(live.Program().Window(), QStringLiteral("alt+i o Down Return")));
+        QString report;
+        QVERIFY2(TDesktopSession::WaitUntil([&] { return roomDisplay(&report) == projector; }, 10000),
+                 qPrintable(report));
+        qInfo("the room display: %s", qPrintable(report.simplified().left(400)));
+
+        // The next start opens it there again.
+        QVERIFY(desktop.PressKeys(live.Program().Window(), QStringLiteral("alt+F4")));
+        QVERIFY(live.Program().Process().waitForFinished(TRunningProgram::AppearMs));
+        QVERIFY2(live.Program().Start(TWindowLayout::English(), &error), qPrintable(error));
+        QVERIFY2(TDesktopSession::WaitUntil([&] { return roomDisplay(&report) == projector; }, 10000),
+                 qPrintable(report));
     }
 };
 
