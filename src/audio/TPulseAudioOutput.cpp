@@ -1,14 +1,16 @@
 #include "TPulseAudioOutput.h"
 
 #include <pulse/context.h>
-#include <pulse/introspect.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "audio/TPulseLoopLock.h"
 
 namespace {
 
@@ -17,24 +19,6 @@ namespace {
 constexpr std::uint64_t MaxDeviceLatencyUs = 500'000;
 // A stream exists from the first sound on; its idle timer is parked this far ahead.
 constexpr std::uint64_t ParkedUs = 3600ULL * 1'000'000;
-
-// Holds the loop's lock for a scope: it guards libpulse's objects and this output's
-// fields alike.
-class TLoopLock
-{
-public:
-    explicit TLoopLock(pa_threaded_mainloop *loop)
-        : loop(loop)
-    {
-        pa_threaded_mainloop_lock(loop);
-    }
-    ~TLoopLock() { pa_threaded_mainloop_unlock(loop); }
-    TLoopLock(const TLoopLock &) = delete;
-    TLoopLock &operator=(const TLoopLock &) = delete;
-
-private:
-    pa_threaded_mainloop *loop;
-};
 
 // libpulse's clock in microseconds, as the play clock counts it: in nanoseconds.
 qint64 Ns(std::uint64_t us)
@@ -78,7 +62,7 @@ TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs,
         qFatal("TPulseAudioOutput: cannot start libpulse's main loop");
     if (this->target) {
         watch = this->target->Watch([this] {
-            TLoopLock lock(loop);
+            TPulseLoopLock lock(loop);
             FollowTarget(NowUs());
         });
     }
@@ -90,7 +74,7 @@ TPulseAudioOutput::~TPulseAudioOutput()
     if (target)
         target->Unwatch(watch);
     {
-        TLoopLock lock(loop);
+        TPulseLoopLock lock(loop);
         Disconnect();
     }
     pa_threaded_mainloop_stop(loop);
@@ -101,7 +85,7 @@ bool TPulseAudioOutput::Open(int rate, int channelCount)
 {
     if (rate <= 0 || rate > int(PA_RATE_MAX) || channelCount < 1 || channelCount > int(PA_CHANNELS_MAX))
         return false;
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     sampleRate = rate;
     channels = channelCount;
     playClock.SetFormat(rate, channelCount);
@@ -114,7 +98,7 @@ qint64 TPulseAudioOutput::Write(const qint16 *samples, qint64 count)
 {
     if (!samples || count <= 0)
         return 0;
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     if (sampleRate <= 0)
         return 0;
     count -= count % channels;
@@ -176,7 +160,7 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
 
 bool TPulseAudioOutput::PlaceNext(qint64 inNs)
 {
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     if (sampleRate <= 0 || inNs <= 0)
         return true;
     const std::uint64_t now = NowUs();
@@ -252,7 +236,7 @@ qint64 TPulseAudioOutput::ServerDelayNs(std::uint64_t now)
 
 void TPulseAudioOutput::Discard()
 {
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     if (StreamReady())
         Forget(pa_stream_flush(stream, nullptr, nullptr));
     playClock.Clear();
@@ -260,7 +244,7 @@ void TPulseAudioOutput::Discard()
 
 bool TPulseAudioOutput::IsPlaying()
 {
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     return playClock.IsPlaying(Ns(NowUs()), Ns(DeviceLatencyUs()));
 }
 
@@ -271,7 +255,7 @@ bool TPulseAudioOutput::StreamReady() const
 
 bool TPulseAudioOutput::IsConnected()
 {
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     return StreamReady();
 }
 

@@ -6,28 +6,15 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include "audio/TPulseLoopLock.h"
+
 namespace {
 
 // The retry timer exists for the follower's whole life; between retries it is parked
 // this far ahead.
 constexpr pa_usec_t ParkedUs = 3600ULL * 1'000'000;
 
-class TLoopLock
-{
-public:
-    explicit TLoopLock(pa_threaded_mainloop *loop)
-        : loop(loop)
-    {
-        pa_threaded_mainloop_lock(loop);
-    }
-    ~TLoopLock() { pa_threaded_mainloop_unlock(loop); }
-    TLoopLock(const TLoopLock &) = delete;
-    TLoopLock &operator=(const TLoopLock &) = delete;
-
-private:
-    pa_threaded_mainloop *loop;
-};
-
+// The wall-clock moment `us` from now, as libpulse's time events take it.
 timeval In(pa_usec_t us)
 {
     timeval when;
@@ -47,7 +34,7 @@ TSoundOutputs::TSoundOutputs(const QByteArray &server)
     }
     if (!loop)
         qFatal("TSoundOutputs: cannot start libpulse's main loop");
-    TLoopLock lock(loop);
+    TPulseLoopLock lock(loop);
     const timeval parked = In(ParkedUs);
     retryEvent = pa_threaded_mainloop_get_api(loop)->time_new(pa_threaded_mainloop_get_api(loop), &parked, OnRetry, this);
     Connect();
@@ -57,7 +44,7 @@ TSoundOutputs::~TSoundOutputs()
 {
     SetChangeHandler(nullptr);
     {
-        TLoopLock lock(loop);
+        TPulseLoopLock lock(loop);
         Drop();
         if (retryEvent)
             pa_threaded_mainloop_get_api(loop)->time_free(retryEvent);

@@ -50,6 +50,16 @@ class TestSoundOutputsLive : public QObject
             qputenv(name, env.value(QString::fromLatin1(name)).toLocal8Bit());
     }
 
+    // A server whose outputs may be loaded and unloaded, for the outputs made from now on.
+    static bool StartServer(TDesktopSession &session, TDesktopSession::SoundServer server, QString *error)
+    {
+        session.SetModuleLoading(true);
+        if (!session.StartAudio(error, server))
+            return false;
+        UseServer(session);
+        return true;
+    }
+
     static QString LoadRoom(const TDesktopSession &session)
     {
         QString index;
@@ -76,10 +86,8 @@ private slots:
     {
         QFETCH(TDesktopSession::SoundServer, server);
         TDesktopSession session;
-        session.SetModuleLoading(true);
         QString error;
-        QVERIFY2(session.StartAudio(&error, server), qPrintable(error));
-        UseServer(session);
+        QVERIFY2(StartServer(session, server, &error), qPrintable(error));
 
         TSoundOutputs outputs;
         std::atomic<int> news{0};
@@ -135,10 +143,8 @@ private slots:
     {
         QFETCH(TDesktopSession::SoundServer, server);
         TDesktopSession session;
-        session.SetModuleLoading(true);
         QString error;
-        QVERIFY2(session.StartAudio(&error, server), qPrintable(error));
-        UseServer(session);
+        QVERIFY2(StartServer(session, server, &error), qPrintable(error));
         QVERIFY2(!LoadRoom(session).isEmpty(), qPrintable(session.Logs()));
         auto outputs = std::make_shared<TSoundOutputs>();
         QTRY_VERIFY_WITH_TIMEOUT(Lists(*outputs, Room), 5000);

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <signal.h>
 
+#include "TSinkRecorder.h"
+
 namespace {
 constexpr int ServerStartMs = 30000;  // a loaded machine running sanitised tests in parallel
 const char *const SinkName = "voxtide_null";
@@ -548,12 +550,5 @@ std::vector<qint16> TDesktopSession::StopRecording()
     ::kill(pid_t(recorder.processId()), SIGINT);
     if (!recorder.waitForFinished(3000))
         End(recorder);
-    QFile file(folder.filePath(QStringLiteral("recording.raw")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(size_t(bytes.size() / 2));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
-    return samples;
+    return TSinkRecorder::ReadSamples(folder.filePath(QStringLiteral("recording.raw")));
 }

@@ -50,7 +50,12 @@ std::vector<qint16> TSinkRecorder::Stop()
         if (!parec.waitForFinished(3000))
             TDesktopSession::End(parec);
     }
-    QFile file(folder.filePath(QStringLiteral("recording.raw")));
+    return ReadSamples(folder.filePath(QStringLiteral("recording.raw")));
+}
+
+std::vector<qint16> TSinkRecorder::ReadSamples(const QString &path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();

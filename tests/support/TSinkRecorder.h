@@ -27,6 +27,8 @@ public:
     bool Start(QString *error);
     // Ends the recording and returns its samples.
     std::vector<qint16> Stop();
+    // The samples of a raw recording parec wrote (signed 16 bit, little-endian).
+    static std::vector<qint16> ReadSamples(const QString &path);
     // Milliseconds since `clock` was started at the moment the first sample came.
     qint64 StartedAtMs(const QElapsedTimer &clock) const { return clock.msecsTo(started); }
 

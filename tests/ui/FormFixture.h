@@ -48,6 +48,18 @@ private:
     QList<qsizetype> &played;
 };
 
+// Points HOME at `home` and puts QStandardPaths in its test mode, so that a test keeps
+// its settings and data in a home of its own, never the user's: ctest runs the window's
+// tests side by side, and several keep the same settings. False when `home` is unusable.
+inline bool UseOwnHome(const QTemporaryDir &home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    return true;
+}
+
 // A window over a recording synthesiser, recording cues and a fixed list of voices, in
 // its own program folder.
 struct FormFixture

@@ -81,6 +81,17 @@ class TestLiveWayland : public QObject
                && TDesktopSession::WaitUntil([&] { return Window(MainTitle).has_value(); }, 30000);
     }
 
+    // Waits until the compositor has the room display full screen on HEADLESS-2.
+    bool RoomDisplayFillsTheSecondOutput()
+    {
+        return TDesktopSession::WaitUntil(
+            [&] {
+                const auto room = Window(RoomTitle);
+                return room && room->FullScreen && room->Output == QLatin1String("HEADLESS-2");
+            },
+            10000);
+    }
+
     QString Report()
     {
         QStringList lines;
@@ -131,13 +142,7 @@ private slots:
 
         // View → Room display on → the second output.
         QVERIFY(wayland.Type({"alt+i", "o", "Down", "Return"}));
-        QVERIFY2(TDesktopSession::WaitUntil(
-                     [&] {
-                         const auto room = Window(RoomTitle);
-                         return room && room->FullScreen && room->Output == QLatin1String("HEADLESS-2");
-                     },
-                     10000),
-                 qPrintable(Report()));
+        QVERIFY2(RoomDisplayFillsTheSecondOutput(), qPrintable(Report()));
         QCOMPARE(Window(RoomTitle)->Rect, wayland.OutputRect(QStringLiteral("HEADLESS-2")));
         QCOMPARE(Window(MainTitle)->Output, QStringLiteral("HEADLESS-1"));
         QVERIFY2(Window(MainTitle)->Focused, qPrintable(Report()));  // the window keeps the keys
@@ -172,13 +177,7 @@ private slots:
     void theRoomDisplayComesBackOnItsOutput()
     {
         QVERIFY2(StartProgram(), qPrintable(Report()));
-        QVERIFY2(TDesktopSession::WaitUntil(
-                     [&] {
-                         const auto room = Window(RoomTitle);
-                         return room && room->FullScreen && room->Output == QLatin1String("HEADLESS-2");
-                     },
-                     10000),
-                 qPrintable(Report()));
+        QVERIFY2(RoomDisplayFillsTheSecondOutput(), qPrintable(Report()));
         QVERIFY(wayland.Command(QStringLiteral("[title=\"^Voxtide ver\"] kill")));
         QVERIFY2(program.waitForFinished(5000), qPrintable(Report()));
         QCOMPARE(program.exitCode(), 0);

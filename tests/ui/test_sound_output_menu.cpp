@@ -53,12 +53,7 @@ class TestSoundOutputMenu : public QObject
     QTemporaryDir home;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QVERIFY(UseOwnHome(home)); }
 
     void init() { QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(QStringLiteral("SoundOutput")); }
     void cleanupTestCase() { init(); }

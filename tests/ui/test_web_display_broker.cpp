@@ -104,11 +104,7 @@ class TestWebDisplayBroker : public QObject
 private slots:
     void initTestCase()
     {
-        // A home of this test's own: the tests of the display and of the broker keep the
-        // same settings, and ctest runs them side by side.
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(UseOwnHome(home));
         // No keyring answers here: the password goes to the user's own file.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/voxtide-test-bus");
     }

@@ -60,14 +60,7 @@ class TestWebDisplayMenu : public QObject
     QTemporaryDir home;
 
 private slots:
-    // The settings of a home of this test's own, never the user's: the tests of the
-    // display and of the broker keep the same settings, and ctest runs them side by side.
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QVERIFY(UseOwnHome(home)); }
     void init()
     {
         QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(TWebDisplayMenu::SettingsGroup);
