@@ -309,7 +309,7 @@ void TPulseAudioOutput::DropStreamOfOtherFormat()
 }
 
 // Takes up a change of the sink to play on: a stream that plays is moved by the server,
-// sound and all; an idle one is dropped and made anew on the new sink by EnsureStream.
+// sound and all; an idle one is made anew on the new sink.
 void TPulseAudioOutput::FollowTarget(std::uint64_t now)
 {
     if (!target)
@@ -338,7 +338,10 @@ void TPulseAudioOutput::FollowTarget(std::uint64_t now)
         remakeWhenIdle = sink.isEmpty();
         return;
     }
+    // Made anew at once, so that the next sound finds it ready.
     DropStream();
+    if (context && pa_context_get_state(context) == PA_CONTEXT_READY && sampleRate > 0 && !StartStream(now))
+        Fail(now);
 }
 
 // The first time a stream is found ready: its idle timer is made, and the connection

@@ -31,6 +31,7 @@ TSoundOutputMenu::TSoundOutputMenu(QMenu *menu, QLabel *status, std::shared_ptr<
     , status(status)
     , outputs(std::move(outputs))
     , langCode(langCode)
+    , group(new QActionGroup(this))
     , backTimer(new QTimer(this))
 {
     backTimer->setSingleShot(true);
@@ -85,9 +86,8 @@ void TSoundOutputMenu::FillMenu()
 {
     const QString chosen = outputs ? outputs->Chosen() : QString();
     const QList<ISoundOutputs::TOutput> listed = outputs ? outputs->Outputs() : QList<ISoundOutputs::TOutput>();
-    menu->clear();
-    auto *group = new QActionGroup(menu);
-    const auto add = [this, group](const QString &text, const QString &name, const QString &objectName) {
+    menu->clear();  // the group lets go of the items as they are deleted
+    const auto add = [this](const QString &text, const QString &name, const QString &objectName) {
         QAction *item = menu->addAction(text);
         item->setObjectName(objectName);
         item->setData(name);
@@ -114,7 +114,6 @@ void TSoundOutputMenu::FillMenu()
                 QStringLiteral("MainMenuPlaybackSoundOutputMissing"));
         item->setChecked(true);
     }
-    menu->setEnabled(true);
 }
 
 void TSoundOutputMenu::Picked(QAction *item)

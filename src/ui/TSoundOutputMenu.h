@@ -9,6 +9,7 @@
 #include "core/TSoundOutputChoice.h"
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -54,5 +55,6 @@ private:
     QString chosenDescription;  // as remembered, for an output not connected now
     TSoundOutputChoice::TWhere shownWhere = TSoundOutputChoice::TWhere::Default;
     bool backNotice = false;  // "again" is shown
+    QActionGroup *group;      // the items, one of them checked
     QTimer *backTimer;
 };
