@@ -104,6 +104,13 @@ qint32 TRunOffer::PassedSec() const
 void TRunOffer::ShowPassed()
 {
     const qint32 passedSec = PassedSec();
+    // Offered at once after a crash, the time passed was still the second reached; once
+    // it counts on, continuing where the run would be now is the first choice again.
+    if (!passed && passedSec > record.ReachedSec && (!lastSec || passedSec <= *lastSec)) {
+        passed = addButton(QString(), QMessageBox::AcceptRole);
+        passed->setObjectName(QStringLiteral("RunOfferPassed"));
+        setDefaultButton(static_cast<QPushButton *>(passed));
+    }
     if (passed)
         passed->setText(Text("Run.ContinuePassed").arg(TimeText::FormatMinSec(passedSec)));
     setInformativeText(passedSec > record.ReachedSec ? Text("Run.OfferPassed").arg(TimeText::FormatMinSec(passedSec))

@@ -268,6 +268,31 @@ private slots:
         QTRY_COMPARE(offer.PassedButton()->text(), QString("Continue at 0:35 (time passed)"));
     }
 
+    // Offered the moment the program is back after a crash, no time has passed yet; once
+    // it has, continuing at the time passed is offered, and is what Enter does.
+    void offerAtOnceAfterACrashGainsTheTimePassed()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        TRunRecord record;
+        record.ReachedSec = 25;
+        record.ZeroUtc = now.addSecs(-25);
+        record.ListFingerprint = ListFingerprint();
+        TRunOffer offer(
+            record, [&now] { return now; }, 90, "en", nullptr);
+        offer.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(!offer.PassedButton());
+        QCOMPARE(offer.defaultButton()->objectName(), QString("RunOfferReached"));
+        now = now.addSecs(12);
+        QTRY_VERIFY(offer.PassedButton());
+        QTRY_COMPARE(offer.PassedButton()->text(), QString("Continue at 0:37 (time passed)"));
+        QCOMPARE(offer.defaultButton(), offer.PassedButton());
+        std::optional<qint32> continued;
+        connect(&offer, &TRunOffer::ContinueAt,
+                [&continued](qint64 ms, std::optional<qint32>) { continued = qint32(ms / 1000); });
+        offer.Continue();
+        QCOMPARE(continued.value_or(-1), 37);
+    }
+
     // Start while the offer is shown asks first, continuing first; an edit of the list
     // while it is shown turns it into a notice, and Start then simply starts.
     void startWhileOfferedAsks_data()
