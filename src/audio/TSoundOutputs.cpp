@@ -66,6 +66,12 @@ bool TSoundOutputs::Listed() const
     return listed;
 }
 
+bool TSoundOutputs::Answering() const
+{
+    std::lock_guard guard(state);
+    return answering;
+}
+
 QString TSoundOutputs::Chosen() const
 {
     std::lock_guard guard(state);
@@ -103,17 +109,20 @@ void TSoundOutputs::Unwatch(int watch)
     std::erase_if(watchers, [watch](const auto &watcher) { return watcher.first == watch; });
 }
 
-void TSoundOutputs::Change(const std::function<void(TSoundOutputChoice &)> &change, bool nowListed)
+void TSoundOutputs::Change(const std::function<void(TSoundOutputChoice &)> &change, std::optional<bool> answered)
 {
     bool targetChanged = false;
     {
         std::lock_guard guard(state);
         TSoundOutputChoice next = choice;
         change(next);
-        nowListed = nowListed || listed;
-        const bool same = next.Chosen() == choice.Chosen() && next.Outputs() == choice.Outputs() && nowListed == listed;
+        const bool nowListed = listed || answered.has_value();
+        const bool nowAnswering = answered.value_or(answering);
+        const bool same = next.Chosen() == choice.Chosen() && next.Outputs() == choice.Outputs()
+                          && nowListed == listed && nowAnswering == answering;
         if (same)
             return;
+        answering = nowAnswering;
         if (next.Target() != choice.Target()) {
             ++generation;
             targetChanged = true;
@@ -169,7 +178,7 @@ void TSoundOutputs::Drop()
 // from the timer (the context is not dropped inside its own callback).
 void TSoundOutputs::Retry()
 {
-    Change([](TSoundOutputChoice &next) { next.SetOutputs({}); }, true);
+    Change([](TSoundOutputChoice &next) { next.SetOutputs({}); }, false);
     const timeval at = In(RetryUs);
     pa_threaded_mainloop_get_api(loop)->time_restart(retryEvent, &at);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     // ISoundOutputs
     QList<TOutput> Outputs() const override;
     bool Listed() const override;
+    bool Answering() const override;
     QString Chosen() const override;
     void Choose(const QString &name) override;
     void SetChangeHandler(std::function<void()> handler) override;
@@ -62,9 +64,9 @@ private:
     static void OnSink(pa_context *context, const pa_sink_info *info, int eol, void *self);
     static void OnRetry(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
 
-    // Changes the choice under the lock (`listed`: the server has now answered) and tells
-    // the handler when anything changed.
-    void Change(const std::function<void(TSoundOutputChoice &)> &change, bool listed = false);
+    // Changes the choice under the lock and tells the handler when anything changed.
+    // `answered`: the server has been asked and has answered (true) or not (false).
+    void Change(const std::function<void(TSoundOutputChoice &)> &change, std::optional<bool> answered = {});
 
     const QByteArray server;
     pa_threaded_mainloop *loop = nullptr;
@@ -80,6 +82,7 @@ private:
     mutable std::mutex state;
     TSoundOutputChoice choice;
     bool listed = false;
+    bool answering = false;
     std::uint64_t generation = 1;
 
     // Guarded by `handlerLock`, held while the handler and the watchers run.

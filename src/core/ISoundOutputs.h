@@ -29,6 +29,9 @@ public:
     virtual QList<TOutput> Outputs() const = 0;
     // True once the server has been asked at least once, whatever it answered.
     virtual bool Listed() const = 0;
+    // True while a sound server answers; false before it has been asked, and while none
+    // does (nothing is heard then).
+    virtual bool Answering() const = 0;
     // The output chosen for the sound, by name; empty for the system default.
     virtual QString Chosen() const = 0;
     virtual void Choose(const QString &name) = 0;

@@ -86,33 +86,46 @@ void TSoundOutputMenu::FillMenu()
 {
     const QString chosen = outputs ? outputs->Chosen() : QString();
     const QList<ISoundOutputs::TOutput> listed = outputs ? outputs->Outputs() : QList<ISoundOutputs::TOutput>();
-    menu->clear();  // the group lets go of the items as they are deleted
-    const auto add = [this](const QString &text, const QString &name, const QString &objectName) {
-        QAction *item = menu->addAction(text);
-        item->setObjectName(objectName);
-        item->setData(name);
-        item->setCheckable(true);
-        group->addAction(item);
-        return item;
+    struct TItem
+    {
+        QString Text, Name, ObjectName;
+        bool Checked;
+        bool operator==(const TItem &) const = default;
     };
-    add(TUiTexts::Text("Sound.Default", langCode), QString(), QStringLiteral("MainMenuPlaybackSoundOutputDefault"))
-        ->setChecked(chosen.isEmpty());
-    if (!listed.isEmpty() || !chosen.isEmpty())
-        menu->addSeparator();
+    QList<TItem> items{{TUiTexts::Text("Sound.Default", langCode), QString(),
+                        QStringLiteral("MainMenuPlaybackSoundOutputDefault"), chosen.isEmpty()}};
     bool chosenListed = false;
     for (qsizetype i = 0; i < listed.size(); ++i) {
-        QAction *item = add(MenuText(listed[i].Description), listed[i].Name,
-                            QStringLiteral("MainMenuPlaybackSoundOutput%1").arg(i + 1));
-        item->setToolTip(listed[i].Name);
-        item->setChecked(listed[i].Name == chosen);
+        items.append({MenuText(listed[i].Description), listed[i].Name,
+                      QStringLiteral("MainMenuPlaybackSoundOutput%1").arg(i + 1), listed[i].Name == chosen});
         chosenListed = chosenListed || listed[i].Name == chosen;
     }
     // The choice stays while its output is unplugged, shown as such.
-    if (!chosen.isEmpty() && !chosenListed) {
-        QAction *item =
-            add(TUiTexts::Text("Sound.NotConnected", langCode).arg(MenuText(ChosenDescription())), chosen,
-                QStringLiteral("MainMenuPlaybackSoundOutputMissing"));
-        item->setChecked(true);
+    if (!chosen.isEmpty() && !chosenListed)
+        items.append({TUiTexts::Text("Sound.NotConnected", langCode).arg(MenuText(ChosenDescription())), chosen,
+                      QStringLiteral("MainMenuPlaybackSoundOutputMissing"), true});
+
+    // News that leaves the items as they are (a description changed elsewhere, the
+    // status) leaves an open menu alone, with its highlighted item.
+    QList<TItem> shown;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            shown.append({action->text(), action->data().toString(), action->objectName(), action->isChecked()});
+    }
+    if (shown == items)
+        return;
+
+    menu->clear();  // the group lets go of the items as they are deleted
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i == 1)
+            menu->addSeparator();
+        QAction *item = menu->addAction(items[i].Text);
+        item->setObjectName(items[i].ObjectName);
+        item->setData(items[i].Name);
+        item->setToolTip(items[i].Name);
+        item->setCheckable(true);
+        item->setChecked(items[i].Checked);
+        group->addAction(item);
     }
 }
 
@@ -156,8 +169,9 @@ void TSoundOutputMenu::ShowStatus()
         if (const ISoundOutputs::TOutput *output = choice.ChosenOutput())
             chosenDescription = output->Description;
     }
-    // Before the server has answered, nothing is known to be missing.
+    // Before the server has been asked, nothing is known to be missing.
     const bool known = outputs && outputs->Listed();
+    const bool silent = known && !outputs->Answering();
     const TSoundOutputChoice::TWhere where = known ? choice.Where() : shownWhere;
     if (where == TSoundOutputChoice::TWhere::Chosen && shownWhere == TSoundOutputChoice::TWhere::DefaultInstead) {
         backNotice = true;
@@ -169,7 +183,9 @@ void TSoundOutputMenu::ShowStatus()
     shownWhere = where;
 
     QString text;
-    if (where == TSoundOutputChoice::TWhere::DefaultInstead)
+    if (silent)
+        text = TUiTexts::Text("Sound.NoServer", langCode);
+    else if (where == TSoundOutputChoice::TWhere::DefaultInstead)
         text = TUiTexts::Text("Sound.Missing", langCode).arg(ChosenDescription());
     else if (backNotice)
         text = TUiTexts::Text("Sound.Back", langCode).arg(ChosenDescription());

@@ -144,9 +144,9 @@ const TRow Rows[] = {
     {"Sound.Default", "System default", "システムの既定"},
     {"Sound.NotConnected", "%1 (not connected)", "%1(未接続)"},
     // The news comes first: a long description is cut off at the end of the status line.
-    {"Sound.Missing", "Sound on the system default: “%1” is not connected.",
-     "システムの既定の出力で再生中:「%1」が接続されていません。"},
-    {"Sound.Back", "Sound on “%1” again.", "「%1」での再生に戻りました。"},
+    {"Sound.Missing", "On the default output: “%1” is not connected", "既定の出力で再生中:「%1」が未接続です"},
+    {"Sound.Back", "Sound back on “%1”", "「%1」での再生に戻りました"},
+    {"Sound.NoServer", "No sound server answers: nothing is heard", "サウンドサーバーが応答しません。音は出ません"},
     // %1 is the event list's caption from the language file; Alt+E reaches the list.
     {"Keyboard.EventListKey", "&%1", "%1(&E)"},
 

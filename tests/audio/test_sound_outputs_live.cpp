@@ -119,7 +119,8 @@ private slots:
         QCOMPARE(outputs.Chosen(), Room);  // the choice stays
     }
 
-    // A server that goes away leaves the list empty; back, it is listed again.
+    // A server that goes away leaves the list empty and is not answering; back, it is
+    // listed again.
     void aServerThatGoesAndComesBack()
     {
         TDesktopSession session;
@@ -128,11 +129,14 @@ private slots:
         UseServer(session);
         TSoundOutputs outputs;
         QTRY_VERIFY_WITH_TIMEOUT(Lists(outputs, QStringLiteral("voxtide_null")), 5000);
+        QVERIFY(outputs.Answering());
         session.StopAudio();
         QTRY_VERIFY_WITH_TIMEOUT(outputs.Outputs().isEmpty(), 5000);
         QVERIFY(outputs.Listed());
+        QVERIFY(!outputs.Answering());
         QVERIFY2(session.StartAudio(&error), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(Lists(outputs, QStringLiteral("voxtide_null")), 10000);
+        QVERIFY(outputs.Answering());
     }
 
     // Another output chosen while a 3 s tone plays: the server moves the stream with what

@@ -23,6 +23,11 @@ public:
         std::lock_guard guard(lock);
         return listed;
     }
+    bool Answering() const override
+    {
+        std::lock_guard guard(lock);
+        return answering;
+    }
     QString Chosen() const override
     {
         std::lock_guard guard(lock);
@@ -39,14 +44,15 @@ public:
         handler = std::move(next);
     }
 
-    // The server answered with these outputs.
-    void Plug(const QList<TOutput> &now)
+    // The server answered with these outputs, or none answers (`answering` false).
+    void Plug(const QList<TOutput> &now, bool answeringNow = true)
     {
         std::function<void()> tell;
         {
             std::lock_guard guard(lock);
             outputs = now;
             listed = true;
+            answering = answeringNow;
             tell = handler;
         }
         if (tell)
@@ -57,6 +63,7 @@ private:
     mutable std::mutex lock;
     QList<TOutput> outputs;
     bool listed = false;
+    bool answering = false;
     QString chosen;
     std::function<void()> handler;
 };

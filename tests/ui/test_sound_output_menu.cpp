@@ -39,9 +39,10 @@ QAction *Item(const QMenu *menu, const QString &name)
 }
 
 // The outputs' news comes from their own thread.
-void PlugFromAnotherThread(TFakeSoundOutputs &outputs, const QList<ISoundOutputs::TOutput> &now)
+void PlugFromAnotherThread(TFakeSoundOutputs &outputs, const QList<ISoundOutputs::TOutput> &now,
+                           bool answering = true)
 {
-    std::thread([&outputs, now] { outputs.Plug(now); }).join();
+    std::thread([&outputs, now, answering] { outputs.Plug(now, answering); }).join();
 }
 
 }  // namespace
@@ -125,23 +126,30 @@ private slots:
         PlugFromAnotherThread(*outputs, {Speakers});
         QTRY_VERIFY(!status->isHidden());
         QCOMPARE(status->toolTip(),
-                 QStringLiteral("Sound on the system default: “Room Amp & Speakers” is not connected."));
+                 QStringLiteral("On the default output: “Room Amp & Speakers” is not connected"));
         QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo",
                               "Room Amp && Speakers (not connected) [x]"}));
         QCOMPARE(outputs->Chosen(), Amplifier.Name);
 
         PlugFromAnotherThread(*outputs, {Speakers, Amplifier});
-        QTRY_COMPARE(status->toolTip(), QStringLiteral("Sound on “Room Amp & Speakers” again."));
+        QTRY_COMPARE(status->toolTip(), QStringLiteral("Sound back on “Room Amp & Speakers”"));
         QVERIFY(!status->isHidden());
         QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo", "Room Amp && Speakers [x]"}));
 
         f->MainMenuLanguageJapanese->trigger();
-        PlugFromAnotherThread(*outputs, {});  // the server went away
-        QTRY_COMPARE(status->toolTip(),
-                     QStringLiteral("システムの既定の出力で再生中:「Room Amp & Speakers」が接続されていません。"));
+        PlugFromAnotherThread(*outputs, {Speakers});
+        QTRY_COMPARE(status->toolTip(), QStringLiteral("既定の出力で再生中:「Room Amp & Speakers」が未接続です"));
         QVERIFY(status->text().size() <= status->toolTip().size());
+
+        // No server at all: nothing is heard, whatever was chosen, and the status says that.
+        PlugFromAnotherThread(*outputs, {}, false);
+        QTRY_COMPARE(status->toolTip(), QStringLiteral("サウンドサーバーが応答しません。音は出ません"));
+        Item(f->MainMenuPlaybackSoundOutput, QString())->trigger();
+        QCOMPARE(status->toolTip(), QStringLiteral("サウンドサーバーが応答しません。音は出ません"));
+        PlugFromAnotherThread(*outputs, {Speakers});
+        QTRY_VERIFY(status->isHidden());
     }
 };
 
