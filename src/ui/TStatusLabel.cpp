@@ -1,6 +1,8 @@
 #include "TStatusLabel.h"
 
 #include <QAccessible>
+#include <QEvent>
+#include <QFontMetrics>
 
 #include <utility>
 
@@ -31,6 +33,7 @@ void TStatusLabel::Show(const TReading &next)
     // QLabel announces a new text itself only while the widget has no accessible name of
     // its own; the name says what the reading is, so the announcement is made here.
     setText(reading.Text());
+    FitToWidth();
     if (accessibleName().isEmpty() || !IsWorthAnnouncing(previous, reading, count))
         return;
     QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -45,4 +48,36 @@ bool TStatusLabel::IsWorthAnnouncing(const TReading &previous, const TReading &c
         return true;
     const qint32 step = count == TCount::Up ? 1 : -1;
     return *current.Seconds - *previous.Seconds != step || *current.Seconds % 60 == 0;
+}
+
+void TStatusLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !fitting) {
+        givenPixelSize = font().pixelSize();
+        FitToWidth();
+    }
+}
+
+void TStatusLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    FitToWidth();
+}
+
+void TStatusLabel::FitToWidth()
+{
+    if (givenPixelSize <= 0)
+        return;  // a font given in points is left as it is
+    QFont fitted = font();
+    fitted.setPixelSize(givenPixelSize);
+    const int room = contentsRect().width() - 2 * margin() - 4;
+    const QString shown = text();
+    for (int size = givenPixelSize; size > 6 && QFontMetrics(fitted).horizontalAdvance(shown) > room; --size)
+        fitted.setPixelSize(size - 1);
+    if (fitted.pixelSize() == font().pixelSize())
+        return;
+    fitting = true;
+    setFont(fitted);
+    fitting = false;
 }

@@ -10,7 +10,10 @@
 // current text as the name; a change is announced only when it says something new: a
 // whole minute, a jump (a run starting or stopping, a new next announcement) or a text
 // that is not a count at all. The widget's own accessible name says what the reading is
-// ("Elapsed time"); set it with setAccessibleName as on any widget. GUI thread only.
+// ("Elapsed time"); set it with setAccessibleName as on any widget. A reading wider than
+// the label (a long lead in Japanese, a paused run's) is drawn in a smaller size of the
+// label's font rather than cut off; one that fits is drawn in the size it was given.
+// GUI thread only.
 class TStatusLabel : public QLabel
 {
     Q_OBJECT
@@ -45,7 +48,15 @@ public:
     // reaches a whole minute.
     static bool IsWorthAnnouncing(const TReading &previous, const TReading &current, TCount count);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void FitToWidth();
+
     TCount count;
     TReading reading;
+    int givenPixelSize = -1;  // the font's size as set from outside
+    bool fitting = false;     // the font change is FitToWidth's own
 };

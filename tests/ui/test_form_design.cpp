@@ -126,6 +126,36 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // The clock's readings are never cut off: a paused run's longer reading is drawn
+    // smaller, in Japanese too, and the designed size comes back when the run goes on.
+    void clockReadingsFitTheirLabels_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Japanese") << true;
+    }
+    void clockReadingsFitTheirLabels()
+    {
+        QFETCH(bool, japanese);
+        FormFixture f;
+        if (japanese)
+            f->MainMenuLanguageJapanese->trigger();
+        f.Add("12:05", "later");
+        TStatusLabel *next = f->LabelNextRemain;
+        const int designed = next->font().pixelSize();
+        const auto fits = [next] {
+            return QFontMetrics(next->font()).horizontalAdvance(next->text()) <= next->contentsRect().width();
+        };
+        f->ButtonStart->click();
+        f.Tick();
+        QVERIFY2(fits(), qPrintable(next->text()));
+        QCOMPARE(next->font().pixelSize(), designed);
+        f->ButtonStart->click();  // paused
+        QVERIFY2(next->text().size() > 12 && fits(), qPrintable(next->text()));
+        f->ButtonStart->click();  // going on
+        QCOMPARE(next->font().pixelSize(), designed);
+    }
+
     void menusAndComponents()
     {
         FormFixture f;
