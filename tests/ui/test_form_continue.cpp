@@ -52,6 +52,17 @@ QByteArray Record(qint32 reached, qint64 zeroSecondsAgo, const QString &fingerpr
     return record.ToBytes();
 }
 
+// A record of this list's run that reached `reached`, its clock zero `zeroAgo` seconds
+// before `now`.
+TRunRecord RecordOf(qint32 reached, qint64 zeroAgo, const QDateTime &now)
+{
+    TRunRecord record;
+    record.ReachedSec = reached;
+    record.ZeroUtc = now.addSecs(-zeroAgo);
+    record.ListFingerprint = ListFingerprint();
+    return record;
+}
+
 TRunOffer *Offer(FormFixture &f)
 {
     return f->findChild<TRunOffer *>();
@@ -235,10 +246,7 @@ private slots:
         QFETCH(QString, defaultButton);
         QFETCH(int, continuedAt);
         QDateTime now = QDateTime::currentDateTimeUtc();
-        TRunRecord record;
-        record.ReachedSec = 25;
-        record.ZeroUtc = now.addSecs(-zeroAgo);
-        record.ListFingerprint = ListFingerprint();
+        const TRunRecord record = RecordOf(25, zeroAgo, now);
         TRunOffer offer(
             record, [&now] { return now; }, 90, "en", nullptr);
         offer.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -256,10 +264,7 @@ private slots:
     void offerLabelCountsOn()
     {
         QDateTime now = QDateTime::currentDateTimeUtc();
-        TRunRecord record;
-        record.ReachedSec = 25;
-        record.ZeroUtc = now.addSecs(-30);
-        record.ListFingerprint = ListFingerprint();
+        const TRunRecord record = RecordOf(25, 30, now);
         TRunOffer offer(
             record, [&now] { return now; }, 90, "en", nullptr);
         offer.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -273,10 +278,7 @@ private slots:
     void offerAtOnceAfterACrashGainsTheTimePassed()
     {
         QDateTime now = QDateTime::currentDateTimeUtc();
-        TRunRecord record;
-        record.ReachedSec = 25;
-        record.ZeroUtc = now.addSecs(-25);
-        record.ListFingerprint = ListFingerprint();
+        const TRunRecord record = RecordOf(25, 25, now);
         TRunOffer offer(
             record, [&now] { return now; }, 90, "en", nullptr);
         offer.setAttribute(Qt::WA_DeleteOnClose, false);
