@@ -61,10 +61,15 @@ TPulseAudioOutput::TPulseAudioOutput(const QByteArray &streamName, int bufferMs,
     if (!loop)
         qFatal("TPulseAudioOutput: cannot start libpulse's main loop");
     if (this->target) {
+        // Every change of the target as it comes, and the target as it is now: the
+        // writes themselves never ask. (Watching first, without the loop's lock: a
+        // change is told with the target's own lock held, then takes the loop's.)
         watch = this->target->Watch([this] {
             TPulseLoopLock lock(loop);
             FollowTarget(NowUs());
         });
+        TPulseLoopLock lock(loop);
+        FollowTarget(NowUs());
     }
 }
 
@@ -267,7 +272,7 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
     if (broken)
         ReplaceFailedConnection(now);
     DropStreamOfOtherFormat();
-    FollowTarget(now);
+    RemakeMovedStreamWhenIdle(now);
     if (StreamReady())
         return PrepareReadyStream(now) ? TStreamStatus::Ready : TStreamStatus::Absent;
     if (!context && !BeginConnecting(now))
@@ -316,14 +321,9 @@ void TPulseAudioOutput::FollowTarget(std::uint64_t now)
         return;
     std::uint64_t generation = 0;
     QByteArray next = target->Target(generation);
-    const bool playing = playClock.QueuedNs(Ns(now)) > 0;
-    if (generation == sinkGeneration) {
-        if (remakeWhenIdle && !playing) {
-            remakeWhenIdle = false;
-            DropStream();
-        }
+    if (generation == sinkGeneration)
         return;
-    }
+    const bool playing = playClock.QueuedNs(Ns(now)) > 0;
     // The server may have moved the stream meanwhile (its sink went away while no call
     // came), so the stream is sent to the target even when the name is the one before.
     sinkGeneration = generation;
@@ -342,6 +342,16 @@ void TPulseAudioOutput::FollowTarget(std::uint64_t now)
     DropStream();
     if (context && pa_context_get_state(context) == PA_CONTEXT_READY && sampleRate > 0 && !StartStream(now))
         Fail(now);
+}
+
+// A stream moved to the default while it played is made anew once its sound is over, so
+// that it follows the default from then on as a new one does.
+void TPulseAudioOutput::RemakeMovedStreamWhenIdle(std::uint64_t now)
+{
+    if (!remakeWhenIdle || playClock.QueuedNs(Ns(now)) > 0)
+        return;
+    remakeWhenIdle = false;
+    DropStream();
 }
 
 // The first time a stream is found ready: its idle timer is made, and the connection

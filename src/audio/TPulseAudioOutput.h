@@ -120,6 +120,7 @@ private:
     void ReplaceFailedConnection(std::uint64_t now);
     void DropStreamOfOtherFormat();
     void FollowTarget(std::uint64_t now);
+    void RemakeMovedStreamWhenIdle(std::uint64_t now);
     bool PrepareReadyStream(std::uint64_t now);
     bool BeginConnecting(std::uint64_t now);
     bool StreamReady() const;

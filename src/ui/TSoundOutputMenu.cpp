@@ -134,12 +134,12 @@ void TSoundOutputMenu::Picked(QAction *item)
     if (!outputs)
         return;
     const QString name = item->data().toString();
-    chosenDescription.clear();
-    for (const ISoundOutputs::TOutput &output : outputs->Outputs()) {
-        if (output.Name == name)
-            chosenDescription = output.Description;
-    }
-    if (name == outputs->Chosen() && chosenDescription.isEmpty())
+    TSoundOutputChoice picked;
+    picked.SetChosen(name);
+    picked.SetOutputs(outputs->Outputs());
+    const ISoundOutputs::TOutput *output = picked.ChosenOutput();
+    chosenDescription = output ? output->Description : QString();
+    if (name == outputs->Chosen() && !output)
         return;  // the output not connected, picked again
     outputs->Choose(name);
     if (TSettingsFile::ProgramSettingsUsable()) {

@@ -339,7 +339,7 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
 
 void TDesktopSession::StopAudio()
 {
-    End(recorder);
+    recording.reset();
     End(audioFront);
     End(audioSession);
     End(audioServer);
@@ -519,36 +519,18 @@ bool TDesktopSession::StartRecording(QString *error)
 
 bool TDesktopSession::TryStartRecording(QString *error)
 {
-    const QString path = folder.filePath(QStringLiteral("recording.raw"));
-    QFile::remove(path);
-    DiesWithParent(recorder);
-    recorder.setProcessEnvironment(Environment());
-    recorder.setStandardOutputFile(path);
-    recorder.setStandardErrorFile(LogPath("parec"));
-    recorder.start(QStringLiteral("parec"),
-                   {QStringLiteral("--device=%1.monitor").arg(QLatin1String(SinkName)), "--format=s16le",
-                    QStringLiteral("--rate=%1").arg(RecordRate), "--channels=1", "--latency-msec=20", "--raw"});
-    if (!recorder.waitForStarted()) {
-        *error = QStringLiteral("parec did not start");
-        return false;
-    }
-    // The monitor runs on the sink's clock, silence included, so the recording's sample
-    // count is its time line. Wait for the first samples, so nothing played from now on
-    // is missed.
-    if (!WaitUntil([&] { return QFileInfo(path).size() > 0 || recorder.state() == QProcess::NotRunning; },
-                   ServerStartMs)
-        || recorder.state() == QProcess::NotRunning) {
-        *error = QStringLiteral("parec recorded nothing: ") + LogTail(LogPath("parec"), 1000);
-        End(recorder);
-        return false;
-    }
-    return true;
+    recording = std::make_unique<TSinkRecorder>(Environment(), QLatin1String(SinkName));
+    if (recording->Start(error))
+        return true;
+    recording.reset();
+    return false;
 }
 
 std::vector<qint16> TDesktopSession::StopRecording()
 {
-    ::kill(pid_t(recorder.processId()), SIGINT);
-    if (!recorder.waitForFinished(3000))
-        End(recorder);
-    return TSinkRecorder::ReadSamples(folder.filePath(QStringLiteral("recording.raw")));
+    if (!recording)
+        return {};
+    const std::vector<qint16> samples = recording->Stop();
+    recording.reset();
+    return samples;
 }

@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class TSinkRecorder;
 
 class TDesktopSession
 {
@@ -122,7 +125,7 @@ private:
     QProcess audioSession;  // wireplumber
     QProcess audioFront;    // pipewire-pulse
     QProcess audioBus;      // the session bus that wireplumber needs
-    QProcess recorder;
+    std::unique_ptr<TSinkRecorder> recording;  // the null sink's, from StartRecording on
     QString display;
     QSize screenSize{1280, 1024};
     bool moduleLoading = false;

@@ -33,7 +33,7 @@ bool TSinkRecorder::Start(QString *error)
     // recording's time line from its first sample on.
     if (!parec.waitForStarted()
         || !TDesktopSession::WaitUntil(
-            [&] { return QFileInfo(path).size() > 0 || parec.state() == QProcess::NotRunning; }, 10000)
+            [&] { return QFileInfo(path).size() > 0 || parec.state() == QProcess::NotRunning; }, FirstSamplesMs)
         || parec.state() == QProcess::NotRunning) {
         *error = QStringLiteral("parec recorded nothing from %1: %2")
                      .arg(sink, TDesktopSession::LogTail(folder.filePath(QStringLiteral("parec.log")), 600));

@@ -17,6 +17,10 @@
 class TSinkRecorder
 {
 public:
+    // A monitor that gives no sample in this time records nothing (a loaded machine
+    // running sanitised tests side by side can take long to start parec).
+    static constexpr int FirstSamplesMs = 30000;
+
     // `environment` names the server (PULSE_SERVER); `sink` is the sink's name.
     TSinkRecorder(const QProcessEnvironment &environment, const QString &sink);
     ~TSinkRecorder();

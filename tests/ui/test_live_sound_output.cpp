@@ -91,7 +91,7 @@ class TestLiveSoundOutput : public QObject
 private slots:
     void initTestCase()
     {
-        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}, {QStringLiteral("pactl"), QStringLiteral("parec")}));
+        VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}));
         QString error;
         TProgramOnDesktop::TOptions options;
         options.soundModules = true;
