@@ -9,7 +9,7 @@
 
 #include "app/TComposition.h"
 #include "speech/ISpeechVoice.h"
-#include "ui/Unit1.h"
+#include "ui/window/Unit1.h"
 
 class SilentSpeechVoice : public ISpeechVoice
 {

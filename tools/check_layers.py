@@ -4,7 +4,10 @@
 Every include of the program's own headers names its folder under src/
 ("audio/TWaveImage.h"); only a source file's own header may be named bare. A folder
 may include itself and the folders listed for it below, nothing else. The families
-under synth/ never include one another.
+under synth/ never include one another. Inside ui/ the feature folders obey a map of
+their own (UI_ALLOWED): window/ wires them all, and no feature reaches back into it or
+into a feature beside it that the map does not name; ui/'s own files (TUiTexts) are
+open to every feature.
 """
 import pathlib
 import re
@@ -28,6 +31,19 @@ ALLOWED = {
             "synth/espeak", "synth/flite", "synth/openjtalk", "web", "broker", "ui"},
 }
 
+# The feature folders of ui/, lowest first, with what each may include besides itself.
+UI_ALLOWED = {
+    "list": set(),
+    "playback": set(),
+    "room": {"playback"},
+    "web": set(),
+    "sound": set(),
+    "banner": set(),
+    "voice": set(),
+    "a11y": {"list", "playback"},
+    "window": {"list", "playback", "room", "web", "sound", "banner", "voice", "a11y"},
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -36,6 +52,14 @@ def folder_of(path: str) -> str | None:
         if path.startswith(folder + "/"):
             return folder
     return None
+
+
+def ui_feature_of(path: str) -> str | None:
+    """The feature folder of a path under ui/, "" for ui/'s own files, None outside ui/."""
+    parts = path.split("/")
+    if parts[0] != "ui":
+        return None
+    return parts[1] if len(parts) > 2 else ""
 
 
 def main() -> int:
@@ -59,6 +83,15 @@ def main() -> int:
                 faults.append(f"{relative}: \"{included}\" is no header of the program")
             elif target != own and target not in ALLOWED[own]:
                 faults.append(f"{relative}: {own} may not include {target} (\"{included}\")")
+            elif own == "ui" and target == "ui":
+                mine, theirs = ui_feature_of(relative), ui_feature_of(included)
+                if mine not in UI_ALLOWED and mine != "":
+                    faults.append(f"{relative}: ui/{mine} is no feature folder of ui/")
+                elif theirs not in UI_ALLOWED and theirs != "":
+                    faults.append(f"{relative}: \"{included}\" is in no feature folder of ui/")
+                elif theirs != "" and theirs != mine and (mine == "" or theirs not in UI_ALLOWED[mine]):
+                    where = f"ui/{mine}" if mine else "ui/"
+                    faults.append(f"{relative}: {where} may not include ui/{theirs} (\"{included}\")")
     for fault in faults:
         print(fault)
     print(f"{len(faults)} layer faults" if faults else "layers: every include runs one way")

@@ -12,8 +12,8 @@
 #include "app/TEspeakVoice.h"
 #include "audio/TSilentAudioOutput.h"
 #include "synth/espeak/TEspeakVoiceList.h"
-#include "ui/TStringGrid.h"
-#include "ui/Unit1.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/window/Unit1.h"
 
 int main(int argc, char *argv[])
 {
@@ -59,6 +59,6 @@ int main(int argc, char *argv[])
     form.TimerMainTimer();
     app.processEvents();
     const bool saved = form.grab().save(QString::fromLocal8Bit(argv[3]));
-    form.ButtonStopClick();
+    form.ButtonStop->click();
     return saved ? 0 : 1;
 }

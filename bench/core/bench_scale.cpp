@@ -14,8 +14,8 @@
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/ISpeechVoice.h"
-#include "ui/TStringGrid.h"
-#include "ui/Unit1.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/window/Unit1.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        form.ButtonStartClick();
+        form.ButtonStart->click();
         QApplication::processEvents();
         starts.push_back(t.nsecsElapsed() / 1e6);
-        form.ButtonStopClick();
+        form.ButtonStop->click();
     }
     out << QString("Start with 10,000 events (sort, refill, reset, repaint): median %1 ms, max %2 ms\n")
                .arg(Median(starts), 0, 'f', 2)
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
 
     Fill(*form.Events(), 100000, 7, 1000000);
     form.RefreshGrid();
-    form.ButtonStartClick();
+    form.ButtonStart->click();
     QApplication::processEvents();
     std::vector<double> ticks, tickLogic;
     for (int i = 0; i < 50; ++i) {
@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
     out << QString("one tick with 100,000 events (incl. repaint): median %1 ms, max %2 ms\n")
                .arg(Median(ticks), 0, 'f', 3)
                .arg(*std::max_element(ticks.begin(), ticks.end()), 0, 'f', 3);
-    form.ButtonStopClick();
+    form.ButtonStop->click();
 
     // Editing and scrolling a list of 100,000 events.
     Fill(*form.Events(), 100000, 11, 100000);
@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
         form.EditText->setText(QStringLiteral("An added announcement"));
         QElapsedTimer t;
         t.start();
-        form.ButtonAddClick();
+        form.ButtonAdd->click();
         QApplication::processEvents();
         adds.push_back(t.nsecsElapsed() / 1e6);
     }
@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        form.ButtonDeleteClick();
+        form.ButtonDelete->click();
         QApplication::processEvents();
         deletes.push_back(t.nsecsElapsed() / 1e6);
     }

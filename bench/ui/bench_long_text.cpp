@@ -14,9 +14,10 @@
 
 #include "BenchWindow.h"
 #include "core/TEventList.h"
+#include "core/TShow.h"
 #include "speech/ISpeechVoice.h"
-#include "ui/TStringGrid.h"
-#include "ui/Unit1.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/window/Unit1.h"
 
 namespace {
 
@@ -68,13 +69,9 @@ int main(int argc, char *argv[])
         {"100,000 Latin characters", Repeated(QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 100000)},
     };
     for (const auto &c : cases) {
-        int selected = 0;
-        form.Events()->DeleteAllEvents(selected);
-        TEventItem item;
-        item.TimeSec = 5;
-        item.Text = c.text;
-        form.Events()->AddEvent(item, selected);
-        form.RefreshGrid();
+        std::vector<std::unique_ptr<TEventItem>> items;
+        items.push_back(std::make_unique<TEventItem>(TEventItem{true, 5, c.text}));
+        form.Show()->Replace(std::move(items), false, QString());
         QWidget *grid = form.StringGridEvents->viewport();
         const std::vector<double> gridMs = Repaints(grid, runs);
         out << QString("grid repaint, %1: median %2 ms, max %3 ms\n")

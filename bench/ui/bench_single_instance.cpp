@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "EndedLockFile.h"
-#include "ui/TSingleInstance.h"
+#include "app/TSingleInstance.h"
 
 namespace {
 

@@ -2,20 +2,20 @@
 
 #include <QCoreApplication>
 
+#include "app/TSystemCheck.h"
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
 #include "core/TBootClock.h"
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventList.h"
-#include "core/TPlaybackEngine.h"
+#include "core/TShow.h"
 #include "core/TUiLanguage.h"
 #include "files/TDefaultList.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
-#include "ui/TSystemCheck.h"
 #include "ui/TUiTexts.h"
-#include "ui/Unit1.h"
+#include "ui/window/Unit1.h"
 
 namespace {
 
@@ -53,24 +53,23 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     TCueBank *cueBank = cues.get();
     window.UseSpeech(std::move(services.cuePlayer), std::move(cues), std::move(speech));
 
-    // The event list, the playback engine that runs it on the window's clock, and the
-    // record of the run that is going, beside the list file, so that a run cut off can be
-    // continued at the next start.
+    // The show (the event list, its history and the run that plays it on the window's
+    // clock), and the record of the run that is going, beside the list file, so that a
+    // run cut off can be continued at the next start.
     TForm1::TListParts list;
-    list.Events = std::make_unique<TEventList>();
     // The run keeps time by the boot clock, which counts on while the machine sleeps.
     std::shared_ptr<const IRunTime> runTime = services.runTime;
     if (!runTime)
         runTime = std::make_shared<TBootClock>();
-    list.Playback = std::make_unique<TPlaybackEngine>(*list.Events, window, *window.TimerMain, std::move(runTime));
-    list.Playback->SetCues(cueBank);
+    list.Show = std::make_unique<TShow>(window, *window.TimerMain, std::move(runTime));
+    list.Show->SetCues(cueBank);
     list.DefaultList =
         std::make_unique<TDefaultList>(TDefaultList::FolderFor(programFolder, TDefaultList::UserDataFolder()));
     list.RunWriter = std::make_unique<TRunRecordWriter>(list.DefaultList->RunRecordPath());
     list.RunKeeper = std::make_unique<TRunKeeper>(
-        *list.Events, *list.RunWriter, [] { return QDateTime::currentDateTimeUtc(); },
+        list.Show->Events(), *list.RunWriter, [] { return QDateTime::currentDateTimeUtc(); },
         [speechEngine] { return speechEngine->IsSpeaking(); });
-    list.Playback->AddListener(list.RunKeeper.get());
+    list.Show->Playback().AddListener(list.RunKeeper.get());
     // The grid, the editor and the playback controls take them up.
     window.UseList(std::move(list));
 
@@ -87,8 +86,7 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     window.SetAfterFirstPaint([&window, installedVoices = std::move(services.installedVoices)] {
         window.FetchBannerFeed();
         window.UseVoices(installedVoices ? installedVoices() : QList<TVoiceToken>());
-        window.Playback()->SetSpeechEngine(window.SpeechEngine());
-        window.Playback()->ListEdited();
+        window.Show()->SetSpeechEngine(window.SpeechEngine());
     });
 }
 

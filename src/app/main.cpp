@@ -17,10 +17,10 @@
 #include "synth/espeak/TMecabReading.h"
 #include "synth/flite/TFliteModule.h"
 #include "synth/openjtalk/TOpenJTalkSynthesizer.h"
-#include "ui/TApplication.h"
-#include "ui/TSingleInstance.h"
+#include "app/TApplication.h"
+#include "app/TSingleInstance.h"
 #include "ui/TUiTexts.h"
-#include "ui/Unit1.h"
+#include "ui/window/Unit1.h"
 
 namespace {
 

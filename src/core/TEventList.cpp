@@ -1,5 +1,8 @@
 #include "TEventList.h"
 
+#include <QCryptographicHash>
+#include <QStringList>
+
 #include <algorithm>
 #include <utility>
 
@@ -73,6 +76,12 @@ void TEventList::ToggleEventEnabled(int row)
 {
     if (TEventItem *item = AtRow(row))
         item->Enabled = !item->Enabled;
+}
+
+bool TEventList::IsSortedByTime() const
+{
+    return std::is_sorted(items.begin(), items.end(),
+                          [](const auto &a, const auto &b) { return a->TimeSec < b->TimeSec; });
 }
 
 void TEventList::SortEventsByTime()
@@ -149,18 +158,16 @@ std::vector<const TEventItem *> TEventList::StillToCome(qint64 afterSec, TTexts 
     return found;
 }
 
-const TEventItem *TEventList::NextAfter(qint64 afterSec, TTexts texts) const
+const TEventItem *TEventList::Next() const
 {
-    for (const auto &item : items)
-        if (item->Enabled && !item->Fired && item->TimeSec > afterSec && Counts(*item, texts))
-            return item.get();
-    return nullptr;
+    const std::vector<const TEventItem *> next = StillToCome(BeforeAll, TTexts::Any, 1);
+    return next.empty() ? nullptr : next.front();
 }
 
 std::optional<qint32> TEventList::SecondsToNext(qint32 sec) const
 {
-    if (const TEventItem *next = NextAfter(sec))
-        return static_cast<qint32>(qint64(next->TimeSec) - sec);
+    if (const TEventItem *next = Next())
+        return static_cast<qint32>(std::max<qint64>(qint64(next->TimeSec) - sec, 1));
     return std::nullopt;
 }
 
@@ -238,19 +245,52 @@ qint32 TEventList::MovedTime(qint32 timeSec, qint32 deltaSec, qint32 earliestSec
     return timeSec < earliestSec ? timeSec : qint32(std::max<qint64>(moved, earliestSec));
 }
 
-int TEventList::MoveStillToCome(qint32 deltaSec, qint32 earliestSec)
+template <typename TItems, typename TVisit>
+static TEventList::TMovePlan WalkMove(TItems &items, qint32 deltaSec, qint32 earliestSec, TVisit visit)
 {
-    int moved = 0;
+    TEventList::TMovePlan plan;
     for (auto &item : items) {
         if (!item->Enabled || item->Fired)
             continue;
-        const qint32 time = MovedTime(item->TimeSec, deltaSec, earliestSec);
-        if (time != item->TimeSec) {
-            item->TimeSec = time;
-            ++moved;
-        }
+        const qint32 time = TEventList::MovedTime(item->TimeSec, deltaSec, earliestSec);
+        if (time != item->TimeSec)
+            ++plan.Moved;
+        if (!plan.NextSec || time < *plan.NextSec)
+            plan.NextSec = time;
+        if (!plan.LastSec || time > *plan.LastSec)
+            plan.LastSec = time;
+        visit(*item, time);
     }
-    return moved;
+    return plan;
+}
+
+TEventList::TMovePlan TEventList::PlanMoveStillToCome(qint32 deltaSec, qint32 earliestSec) const
+{
+    return WalkMove(items, deltaSec, earliestSec, [](const TEventItem &, qint32) {});
+}
+
+int TEventList::MoveStillToCome(qint32 deltaSec, qint32 earliestSec)
+{
+    return WalkMove(items, deltaSec, earliestSec, [](TEventItem &item, qint32 time) { item.TimeSec = time; }).Moved;
+}
+
+QString TEventList::Fingerprint() const
+{
+    QStringList entries;
+    entries.reserve(Count());
+    for (const auto &item : items) {
+        // The text last, so that no text can imitate the fields after it.
+        entries << QStringLiteral("%1,%2,%3,%4").arg(item->TimeSec).arg(item->Volume).arg(item->Rate).arg(item->Text);
+    }
+    entries.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &entry : std::as_const(entries)) {
+        const QByteArray bytes = entry.toUtf8();
+        const qint64 size = bytes.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        hash.addData(bytes);
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 void TEventList::Append(std::unique_ptr<TEventItem> item)

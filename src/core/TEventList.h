@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <limits>
@@ -55,14 +56,18 @@ public:
     void ToggleEventEnabled(int row);
     // The exchange sort by TimeSec that decides which of equal times is spoken first.
     void SortEventsByTime();
+    // Whether every event's time is at least that of the one before it.
+    bool IsSortedByTime() const;
 
     // The events still to come after `afterSec`, earliest first, at most `limit` of them.
     std::vector<const TEventItem *> StillToCome(qint64 afterSec, TTexts texts, int limit) const;
-    // The first event in list order still to come after `afterSec`; null when none is
-    // left. A run sorts the list, so this is the earliest, until the user moves an event
-    // during the run: the countdown then follows the list as shown (the firing does not).
-    const TEventItem *NextAfter(qint64 afterSec, TTexts texts = TTexts::Any) const;
-    // Seconds from `sec` to NextAfter(sec) (at least 1); none when none is left.
+    // The next announcement of a run: the earliest enabled event not handled yet (not
+    // fired), whatever its time and its place in the list, the one the clock will say
+    // next. An event switched on or moved back to a time already passed is next: the
+    // next tick says it. Null when none is left. Every display of "what is next" asks
+    // this one question.
+    const TEventItem *Next() const;
+    // Seconds from `sec` to Next(), at least 1 (it is said on a tick); none when none is left.
     std::optional<qint32> SecondsToNext(qint32 sec) const;
     // The first event of a run from the start: the earliest enabled one, fired or not
     // (Start clears Fired); null when none is enabled.
@@ -84,9 +89,24 @@ public:
     // is added, never before `earliestSec` nor past TimeText::MaxRunSec, and never against
     // the sign of `deltaSec` (an event already earlier or later than those stays).
     static qint32 MovedTime(qint32 timeSec, qint32 deltaSec, qint32 earliestSec);
-    // Moves every enabled event not fired yet to its MovedTime, keeping the list's order;
-    // returns how many changed their time. Fired events keep theirs.
+    // What moving the events still to come would do: how many change their time, and
+    // the earliest and latest time of those still to come afterwards.
+    struct TMovePlan
+    {
+        int Moved = 0;
+        std::optional<qint32> NextSec;
+        std::optional<qint32> LastSec;
+    };
+    // Every enabled event not fired yet goes to its MovedTime (MoveStillToCome), or only
+    // what that would do is told (PlanMoveStillToCome); the list's order stays and fired
+    // events keep their times. One rule for both.
+    TMovePlan PlanMoveStillToCome(qint32 deltaSec, qint32 earliestSec) const;
     int MoveStillToCome(qint32 deltaSec, qint32 earliestSec);
+
+    // What identifies the list a run plays: each event's time, volume, rate and text,
+    // whatever their order and whether each is on, as a SHA-256 in hex. The run record
+    // stores it and a stopped run is remembered while it holds.
+    QString Fingerprint() const;
 
     // Appends an owned record as it is (used by file readers).
     void Append(std::unique_ptr<TEventItem> item);

@@ -244,7 +244,7 @@ void TPlaybackEngine::StopPlayback()
         run.ReachedSec = FElapsedSec;
         if (lastSaidSec && speech && speech->IsSpeaking())
             run.SpeakingSec = lastSaidSec;
-        run.Content = Content();
+        run.Content = events.Fingerprint();
         FinishRun();
         stoppedRun = std::move(run);
         return;
@@ -283,6 +283,7 @@ void TPlaybackEngine::HaltPlayback(const std::function<void()> &change)
     clock.Stop();
     handedOver.reset();
     SilenceSpeech();
+    view.SetEditingEnabled(true);
     SetStopped();
     if (change)
         change();
@@ -303,7 +304,6 @@ void TPlaybackEngine::PlaybackTick()
     const qint32 previousSec = FElapsedSec;
     FElapsedSec = std::max(FElapsedSec, ClockSec());
     UpdateClockLabel();
-    UpdateNextLabel();
 
     // One walk finds the events due now (the first of them is the firing row) and
     // whether any enabled event will still be due after they have fired.
@@ -352,6 +352,8 @@ void TPlaybackEngine::PlaybackTick()
         handedOver.reset();
     if (saidSec)
         lastSaidSec = saidSec;
+    // The countdown names what is next once this second's events have fired.
+    UpdateNextLabel();
 
     if (anyPending) {
         FEndPending = false;  // an event moved or switched on after the end fell due
@@ -388,11 +390,16 @@ bool TPlaybackEngine::ContinueStoppedRun()
     return true;
 }
 
+qint32 TPlaybackEngine::EarliestMovableSec() const
+{
+    return std::min(FElapsedSec + 1, TimeText::MaxRunSec);
+}
+
 void TPlaybackEngine::AddTime(qint32 deltaSec)
 {
     if (FPlayState == psStopped || deltaSec == 0)
         return;
-    const int moved = events.MoveStillToCome(deltaSec, std::min(FElapsedSec + 1, TimeText::MaxRunSec));
+    const int moved = events.MoveStillToCome(deltaSec, EarliestMovableSec());
     qInfo("Time added to the run at %s: %d s, %d event(s) moved", qPrintable(TimeText::FormatMinSec(FElapsedSec)),
           deltaSec, moved);
     if (moved > 0)
@@ -404,19 +411,15 @@ TAddTimePreview TPlaybackEngine::PreviewAddTime(qint32 deltaSec) const
     TAddTimePreview preview;
     if (FPlayState == psStopped)
         return preview;
-    const qint32 earliest = std::min(FElapsedSec + 1, TimeText::MaxRunSec);
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        if (!item.Enabled || item.Fired)
-            continue;
-        const qint32 time = TEventList::MovedTime(item.TimeSec, deltaSec, earliest);
-        if (time != item.TimeSec)
-            ++preview.Moved;
-        if (!preview.NextSec || time < *preview.NextSec)
-            preview.NextSec = time;
-        if (!preview.LastSec || time > *preview.LastSec)
-            preview.LastSec = time;
+    const TEventList::TMovePlan plan = events.PlanMoveStillToCome(deltaSec, EarliestMovableSec());
+    preview.Moved = plan.Moved;
+    preview.NextSec = plan.NextSec;
+    preview.LastSec = plan.LastSec;
+    if (const TEventItem *next = events.Next()) {
+        preview.NextText = next->Text;
+        preview.NextSecNow = next->TimeSec;
     }
+    preview.LastSecNow = events.LastEnabledSec();
     return preview;
 }
 
@@ -426,7 +429,7 @@ void TPlaybackEngine::ListEdited()
         FollowListChange();
         return;
     }
-    if (stoppedRun && stoppedRun->Content != Content())
+    if (stoppedRun && stoppedRun->Content != events.Fingerprint())
         stoppedRun.reset();
     AnnounceUpcoming();
 }
@@ -446,21 +449,6 @@ void TPlaybackEngine::FollowListChange()
     AnnounceUpcoming();
     for (IRunListener *listener : listeners)
         listener->RunListChanged();
-}
-
-// What identifies the list a stopped run played, as the run record does: each event's
-// time, volume, rate and text, whatever their order and whether each is on.
-TPlaybackEngine::TContent TPlaybackEngine::Content() const
-{
-    TContent content;
-    content.reserve(size_t(events.Count()));
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        content.push_back(
-            QStringLiteral("%1,%2,%3,%4").arg(item.TimeSec).arg(item.Volume).arg(item.Rate).arg(item.Text));
-    }
-    std::sort(content.begin(), content.end());
-    return content;
 }
 
 // The texts still to be spoken with the earliest times, earliest first. Fired alone

@@ -21,9 +21,12 @@ class TSpeechEngine;
 // What adding time to a run would do (PreviewAddTime), for the dialog that asks.
 struct TAddTimePreview
 {
-    int Moved = 0;                  // the events whose time would change
-    std::optional<qint32> NextSec;  // the next announcement's time after it; none when none is left
-    std::optional<qint32> LastSec;  // the last one's time after it
+    int Moved = 0;                     // the events whose time would change
+    std::optional<qint32> NextSec;     // the next announcement's time after it; none when none is left
+    std::optional<qint32> LastSec;     // the last one's time after it
+    QString NextText;                  // the next announcement (TEventList::Next) before it
+    std::optional<qint32> NextSecNow;  // its time before it
+    std::optional<qint32> LastSecNow;  // the latest enabled announcement's time before it
 };
 
 // Runs the schedule: Start, pause, resume and stop, the one-second tick that hands due
@@ -122,8 +125,8 @@ public:
     // (RunListChanged) follow; while stopped the texts prepared ahead follow, and the
     // remembered stopped run is forgotten when the content it ran is changed.
     void ListEdited();
-    // Ends any run at once, without the stop cue: clock off, speech cut off, state
-    // stopped with no end pending, the Start caption; the elapsed time and the fired
+    // Ends any run at once, without the stop cue: clock off, speech cut off, the editor
+    // open, state stopped with no end pending, the Start caption; the elapsed time and the fired
     // events stay. `change`, when given, runs once the run has ended and before the texts
     // due next are named, so that they are those of the list it leaves: a list replaced
     // during a halt (an import) never has the old list's texts prepared again.
@@ -152,8 +155,8 @@ public:
     bool EndPending() const { return FEndPending; }
 
 private:
-    // The snapshot of a list's content that a remembered run belongs to.
-    using TContent = std::vector<QString>;
+    // The list's content that a remembered run belongs to (TEventList::Fingerprint).
+    using TContent = QString;
     struct TStoppedRun
     {
         qint64 ZeroMs = 0;  // the run clock's zero on runTime
@@ -184,7 +187,8 @@ private:
     qint32 ClockSec() const;
     // After the list changed during a run: the labels, the prepared texts, the listeners.
     void FollowListChange();
-    TContent Content() const;
+    // The earliest second time added may move an event to: the next one.
+    qint32 EarliestMovableSec() const;
     // Tells the listeners that the run ended, when one was going (`previous`).
     void EndRun(TPlayState previous);
     void SilenceSpeech();

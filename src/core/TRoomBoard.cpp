@@ -84,13 +84,9 @@ void TRoomBoard::ReadClock()
         next = events.FirstEnabled();
         shown.SecondsToNext = next ? std::optional<qint32>(std::max(next->TimeSec, 0)) : std::nullopt;
     } else {
-        // What the run has not handled yet, whatever its time: an event at 0 s waits for
-        // the first tick, an event switched on late with a past time for the next one.
-        const std::vector<const TEventItem *> ahead =
-            events.StillToCome(TEventList::BeforeAll, TEventList::TTexts::Any, 1);
-        next = ahead.empty() ? nullptr : ahead.front();
-        shown.SecondsToNext =
-            next ? std::optional<qint32>(std::max<qint64>(qint64(next->TimeSec) - shown.ElapsedSec, 1)) : std::nullopt;
+        // What the run has not handled yet, whatever its time, as the window shows it.
+        next = events.Next();
+        shown.SecondsToNext = events.SecondsToNext(shown.ElapsedSec);
     }
     shown.NextText = next ? next->Text : QString();
 }

@@ -38,22 +38,7 @@ QString TRunRecord::PathFor(const QString &listPath)
 
 QString TRunRecord::Fingerprint(const TEventList &events)
 {
-    QStringList entries;
-    entries.reserve(events.Count());
-    for (int i = 0; i < events.Count(); ++i) {
-        const TEventItem &item = events.At(i);
-        // The text last, so that no text can imitate the fields after it.
-        entries << QStringLiteral("%1,%2,%3,%4").arg(item.TimeSec).arg(item.Volume).arg(item.Rate).arg(item.Text);
-    }
-    entries.sort();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString &entry : std::as_const(entries)) {
-        const QByteArray bytes = entry.toUtf8();
-        const qint64 size = bytes.size();
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
-        hash.addData(bytes);
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    return events.Fingerprint();
 }
 
 QByteArray TRunRecord::ToBytes() const

@@ -198,8 +198,7 @@ private slots:
     }
 
     // What is still to come after a time, earliest first: enabled, not fired, later than
-    // the time; equal times in list order; empty texts only when asked for. The next one
-    // is the first of them in list order (the countdown follows a move during a run).
+    // the time; equal times in list order; empty texts only when asked for.
     void stillToCome_data()
     {
         QTest::addColumn<QString>("events");
@@ -207,32 +206,21 @@ private slots:
         QTest::addColumn<bool>("spokenOnly");
         QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("toCome");
-        QTest::addColumn<QString>("next");
         const QString sorted = QStringLiteral("5x- 10a 10b 15y! 20_ 30c 40d");
-        QTest::newRow("earliest first, empty text counted") << sorted << qint64(0) << false << 9 << "ab_cd"
-                                                            << "a";
-        QTest::newRow("empty text left out") << sorted << qint64(15) << true << 9 << "cd"
-                                             << "c";
-        QTest::newRow("a time equal to the clock is not to come") << sorted << qint64(10) << false << 9 << "_cd"
-                                                                  << "_";
-        QTest::newRow("limit keeps the earliest") << sorted << qint64(0) << true << 3 << "abc"
-                                                  << "a";
-        QTest::newRow("unsorted: next in list order")
-            << QStringLiteral("30c 10a 20b") << qint64(0) << false << 9 << "abc"
-            << "c";
+        QTest::newRow("earliest first, empty text counted") << sorted << qint64(0) << false << 9 << "ab_cd";
+        QTest::newRow("empty text left out") << sorted << qint64(15) << true << 9 << "cd";
+        QTest::newRow("a time equal to the clock is not to come") << sorted << qint64(10) << false << 9 << "_cd";
+        QTest::newRow("limit keeps the earliest") << sorted << qint64(0) << true << 3 << "abc";
+        QTest::newRow("unsorted")
+            << QStringLiteral("30c 10a 20b") << qint64(0) << false << 9 << "abc";
         QTest::newRow("limit among equal times keeps list order")
-            << QStringLiteral("5a 5b 1c") << qint64(0) << false << 2 << "ca"
-            << "a";
+            << QStringLiteral("5a 5b 1c") << qint64(0) << false << 2 << "ca";
         QTest::newRow("a later time replaces nothing once full")
-            << QStringLiteral("1a 2b 9c 3d") << qint64(0) << false << 2 << "ab"
-            << "a";
+            << QStringLiteral("1a 2b 9c 3d") << qint64(0) << false << 2 << "ab";
         QTest::newRow("before all: 0 s and negative times count")
-            << QStringLiteral("0a -5b 3c -2147483648d") << TEventList::BeforeAll << false << 9 << "dbac"
-            << "a";
-        QTest::newRow("nothing after the last") << sorted << qint64(40) << false << 9 << ""
-                                                << "";
-        QTest::newRow("limit 0") << sorted << qint64(0) << false << 0 << ""
-                                 << "a";
+            << QStringLiteral("0a -5b 3c -2147483648d") << TEventList::BeforeAll << false << 9 << "dbac";
+        QTest::newRow("nothing after the last") << sorted << qint64(40) << false << 9 << "";
+        QTest::newRow("limit 0") << sorted << qint64(0) << false << 0 << "";
     }
     void stillToCome()
     {
@@ -241,18 +229,40 @@ private slots:
         QFETCH(bool, spokenOnly);
         QFETCH(int, limit);
         QFETCH(QString, toCome);
-        QFETCH(QString, next);
         const TEventList list = RunList(events);
         const TEventList::TTexts texts = spokenOnly ? TEventList::TTexts::SpokenOnly : TEventList::TTexts::Any;
         QCOMPARE(Written(list.StillToCome(after, texts, limit)), toCome);
-        const TEventItem *first = list.NextAfter(after, texts);
-        QCOMPARE(first ? Written({first}) : QString(), next);
-        if (!spokenOnly && after >= 0) {
-            const std::optional<qint32> seconds = list.SecondsToNext(qint32(after));
-            QCOMPARE(seconds.has_value(), first != nullptr);
-            if (first)
-                QCOMPARE(*seconds, first->TimeSec - qint32(after));
-        }
+    }
+
+    // The next announcement, as the window, the room display, the page and the broker
+    // all show it: the earliest event not handled yet, whatever its time and place.
+    void next_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<qint32>("clockSec");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("inSec");  // -1: none left
+        QTest::newRow("earliest first") << QStringLiteral("30c 10a! 20b") << 12 << "b" << 8;
+        QTest::newRow("a row switched on after its time is next, said on the next tick")
+            << QStringLiteral("5x 10a! 30c") << 12 << "x" << 1;
+        QTest::newRow("a row moved up the list is not next before its time")
+            << QStringLiteral("30c 20b 10a!") << 12 << "b" << 8;
+        QTest::newRow("an empty text counts") << QStringLiteral("20_ 30c") << 0 << "_" << 20;
+        QTest::newRow("equal times in list order") << QStringLiteral("20b 20a") << 0 << "b" << 20;
+        QTest::newRow("due now: a second away") << QStringLiteral("12a") << 12 << "a" << 1;
+        QTest::newRow("off and fired rows are not next") << QStringLiteral("5x- 10a! 30c") << 12 << "c" << 18;
+        QTest::newRow("none left") << QStringLiteral("5x- 10a!") << 12 << "" << -1;
+    }
+    void next()
+    {
+        QFETCH(QString, events);
+        QFETCH(qint32, clockSec);
+        QFETCH(QString, next);
+        QFETCH(int, inSec);
+        const TEventList list = RunList(events);
+        const TEventItem *found = list.Next();
+        QCOMPARE(found ? Written({found}) : QString(), next);
+        QCOMPARE(list.SecondsToNext(clockSec), inSec < 0 ? std::nullopt : std::optional<qint32>(inSec));
     }
 
     // The other questions a run asks of the list, each on a list written as above:

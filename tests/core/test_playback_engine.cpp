@@ -334,7 +334,8 @@ private slots:
         rig.Start();
         QCOMPARE(rig.view.nextText, QString("Time.NextNone"));
         rig.Tick();
-        QCOMPARE(rig.log.mid(0, 3), (Log{"clock 0:01", "next Time.NextIn 0:09", "repaint"}));
+        QCOMPARE(rig.log.mid(0, 2), (Log{"clock 0:01", "repaint"}));
+        QVERIFY(rig.log.contains("next Time.NextIn 0:09"));
         for (int i = 2; i <= 9; ++i)
             rig.Tick();
         QCOMPARE(rig.view.nextText, QString("Time.NextIn 0:01"));
@@ -471,7 +472,7 @@ private slots:
             };
         }
         rig.engine.HaltPlayback(change);
-        Log expected{"clock stop", "Purge()", "caption Playback.Start"};
+        Log expected{"clock stop", "Purge()", "editing 1", "caption Playback.Start"};
         if (replace)
             expected << "change";
         QCOMPARE(rig.log, expected);
@@ -495,7 +496,8 @@ private slots:
         QCOMPARE(rig.Tick(), QStringList{"late 100 0"});
     }
 
-    void reorderingChangesTheCountdownNotTheFiring()
+    // The countdown names what the clock will say next, wherever it stands in the list.
+    void reorderingChangesNeitherTheCountdownNorTheFiring()
     {
         Rig rig;
         rig.Add(5, "five");
@@ -506,7 +508,7 @@ private slots:
         int selected = 2;
         rig.events.MoveEventUp(selected);
         rig.Tick();
-        QCOMPARE(rig.view.nextText, QString("Time.NextIn 0:06"));
+        QCOMPARE(rig.view.nextText, QString("Time.NextIn 0:03"));
         rig.Tick();
         rig.Tick();
         QCOMPARE(rig.Tick(), QStringList{"five 100 0"});

@@ -12,11 +12,11 @@
 #include "app/TComposition.h"
 #include "core/ICuePlayer.h"
 #include "core/TDriftFreeTimer.h"
-#include "ui/TBannerText.h"
-#include "ui/TSpinEdit.h"
-#include "ui/TStatusLabel.h"
-#include "ui/TStringGrid.h"
-#include "ui/Unit1.h"
+#include "ui/banner/TBannerText.h"
+#include "ui/list/TSpinEdit.h"
+#include "ui/playback/TStatusLabel.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/window/Unit1.h"
 
 // A program folder with the shipped language files and, optionally, a default event file.
 struct ProgramFolder

@@ -8,8 +8,8 @@
 #include "FormFixture.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
-#include "ui/TBannerText.h"
-#include "ui/TStatusLabel.h"
+#include "ui/banner/TBannerText.h"
+#include "ui/playback/TStatusLabel.h"
 #include "ui/TUiTexts.h"
 
 namespace {

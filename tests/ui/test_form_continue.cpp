@@ -9,8 +9,8 @@
 #include "core/TPlaybackEngine.h"
 #include "core/TimeText.h"
 #include "files/TRunRecord.h"
-#include "ui/TAddTimeDialog.h"
-#include "ui/TRunOffer.h"
+#include "ui/playback/TAddTimeDialog.h"
+#include "ui/playback/TRunOffer.h"
 
 namespace {
 const QByteArray List = "\xEF\xBB\xBF"
@@ -346,7 +346,7 @@ private slots:
     void addTimeDuringARunAndUndo()
     {
         FormFixture f({}, true, FolderWith(QByteArray()));
-        f->ButtonStartClick();
+        f->ButtonStart->click();
         for (int tick = 0; tick < 25; ++tick)
             f.Tick();
         QVERIFY(f->MainMenuPlaybackAddTime->isEnabled());
@@ -397,9 +397,9 @@ private slots:
         TRunRecord record;
         {
             FormFixture f({}, true, folder);
-            f->ButtonStartClick();
+            f->ButtonStart->click();
             QTRY_VERIFY(QFile::exists(path));
-            f->ButtonStopClick();
+            f->ButtonStop->click();
             QTRY_VERIFY(!QFile::exists(path));
 
             StartRunFromTicks(f, 89);
@@ -408,7 +408,7 @@ private slots:
             QCOMPARE(f->Playback()->PlayState(), psStopped);  // the natural end
             QTRY_VERIFY(!QFile::exists(path));
 
-            f->ButtonStartClick();
+            f->ButtonStart->click();
             f.Tick();
             f.Tick();
         }

@@ -9,8 +9,9 @@
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
 #include "core/TPlaybackEngine.h"
-#include "ui/TSpinEdit.h"
-#include "ui/TStringGrid.h"
+#include "core/TShow.h"
+#include "ui/list/TSpinEdit.h"
+#include "ui/list/TStringGrid.h"
 
 namespace {
 // The centre of a grid cell, in the grid's viewport.
@@ -62,8 +63,8 @@ private slots:
         // Without an event, Apply, Delete, Up and Down do nothing.
         f->ButtonApply->click();
         f->ButtonDelete->click();
-        f->ButtonUpClick();
-        f->ButtonDownClick();
+        f->ButtonUp->click();
+        f->ButtonDown->click();
         QCOMPARE(f->Events()->Count(), 0);
     }
 
@@ -326,9 +327,9 @@ private slots:
         QCOMPARE(read.Rate, -10);  // not a number: the field's minimum
 
         // An event holding volume 150 shows 100; Apply then stores 100.
-        f.Add("5", "loud");
-        f->Events()->At(0).Volume = 150;
-        f->Events()->At(0).Rate = -30;
+        std::vector<std::unique_ptr<TEventItem>> held;
+        held.push_back(std::make_unique<TEventItem>(TEventItem{true, 5, QStringLiteral("loud"), 150, -30}));
+        f->Show()->Replace(std::move(held), false, QString());
         f.Add("6", "other");
         Click(f.form.get(), 2, 1);
         QCOMPARE(f->SpinEditVolume->value(), 100);

@@ -9,7 +9,7 @@
 #include "TestFiles.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
-#include "ui/TListFiles.h"
+#include "ui/list/TListFiles.h"
 
 namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
@@ -237,7 +237,7 @@ private slots:
         f.voice.Ahead.clear();
         f.cues.clear();
         AnswerFileDialog(f->OpenDialog(), path);
-        f->MainMenuCsvImportClick();
+        f->MainMenuCsvImport->trigger();
         QVERIFY(!f->TimerMain->IsActive());
         QVERIFY(f.voice.Calls.contains("Purge()"));
         QCOMPARE(f->Playback()->PlayState(), psStopped);

@@ -229,7 +229,7 @@ private slots:
             QCOMPARE(f->ButtonSpeak->toolTip(), QString("読み上げ文を試聴 (Alt+V, F9)"));
             QCOMPARE(f->GroupBoxVoice->toolTip(), QString("ボイス (Alt+O)"));
             // Back in English, so are they.
-            f->ButtonStopClick();
+            f->ButtonStop->click();
             f->MainMenuLanguageEnglish->trigger();
             QCOMPARE(f->MainMenuPlayback->title(), QString("&Playback"));
             QCOMPARE(f->ButtonStart->toolTip(), QString("Start or pause (F5)"));

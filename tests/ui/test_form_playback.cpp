@@ -9,7 +9,7 @@
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/TSpeechEngine.h"
-#include "ui/TSystemCheck.h"
+#include "app/TSystemCheck.h"
 
 class TestFormPlayback : public QObject
 {
@@ -123,9 +123,9 @@ private slots:
         QVERIFY(!form.StartedUp());
         QVERIFY(form.Events() == nullptr);
         // The window still copes with every command.
-        form.ButtonAddClick();
-        form.ButtonStartClick();
-        form.MenuItemDeleteAllClick();
+        form.ButtonAdd->click();
+        form.ButtonStart->click();
+        form.MenuItemDeleteAll->trigger();
     }
 };
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
-#include "ui/TWindowFit.h"
+#include "ui/window/TWindowFit.h"
 
 class TestFormScreens : public QObject
 {

@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(box->lineEdit()->cursorPosition(), 0);
         f.voice.Calls.clear();
 
-        f->MainMenuLanguageEnglishClick();
+        f->MainMenuLanguageEnglish->trigger();
         QCOMPARE(Items(box), f->VoiceCatalog().Descriptions());
         QCOMPARE(box->itemText(0), QStringLiteral("Open JTalk – male (Japanese)"));
         QCOMPARE(box->itemText(2), QStringLiteral("espeak-ng – English (America)"));
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(box->toolTip(), box->currentText());
         QCOMPARE(box->lineEdit()->cursorPosition(), 0);
 
-        f->MainMenuLanguageJapaneseClick();
+        f->MainMenuLanguageJapanese->trigger();
         QCOMPARE(chosenId(), QStringLiteral("ja"));
         QCOMPARE(box->currentIndex(), 2);
         QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList());

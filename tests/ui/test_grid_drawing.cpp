@@ -7,8 +7,8 @@
 #include "core/TEventList.h"
 #include "core/TEventTableModel.h"
 #include "core/TPlaybackEngine.h"
-#include "ui/TEventGridDelegate.h"
-#include "ui/TStringGrid.h"
+#include "ui/list/TEventGridDelegate.h"
+#include "ui/list/TStringGrid.h"
 
 namespace {
 QRect CellRect(TForm1 *form, int column, int row)

@@ -23,8 +23,8 @@
 #include "TDesktopSession.h"
 #include "TInstalledCopy.h"
 #include "TWindowLayout.h"
-#include "ui/TApplication.h"
-#include "ui/TSingleInstance.h"
+#include "app/TApplication.h"
+#include "app/TSingleInstance.h"
 
 #ifndef VOXTIDE_PROGRAM
 #error "VOXTIDE_PROGRAM must name the built program"

@@ -9,7 +9,7 @@
 
 #include "FormFixture.h"
 #include "core/TPlaybackEngine.h"
-#include "ui/TRoomDisplay.h"
+#include "ui/room/TRoomDisplay.h"
 
 namespace {
 const QRect LeftScreen(0, 0, 1280, 720);

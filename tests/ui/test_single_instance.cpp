@@ -9,7 +9,7 @@
 
 #include "EndedLockFile.h"
 #include "TestFiles.h"
-#include "ui/TSingleInstance.h"
+#include "app/TSingleInstance.h"
 
 using TAcquire = TSingleInstance::TAcquire;
 Q_DECLARE_METATYPE(TSingleInstance::TAcquire)

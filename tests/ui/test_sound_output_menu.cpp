@@ -10,7 +10,7 @@
 
 #include "FormFixture.h"
 #include "TFakeSoundOutputs.h"
-#include "ui/TSoundOutputMenu.h"
+#include "ui/sound/TSoundOutputMenu.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "TTestBroker.h"
 #include "TTestSubscriber.h"
 #include "files/TSettingsFile.h"
-#include "ui/TWebDisplayDialog.h"
-#include "ui/TWebDisplayMenu.h"
+#include "ui/web/TWebDisplayDialog.h"
+#include "ui/web/TWebDisplayMenu.h"
 
 namespace {
 const QString User = QStringLiteral("proctor");

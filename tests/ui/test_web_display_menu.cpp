@@ -13,8 +13,8 @@
 #include "FormFixture.h"
 #include "FreePort.h"
 #include "TRawHttpClient.h"
-#include "ui/TWebDisplayDialog.h"
-#include "ui/TWebDisplayMenu.h"
+#include "ui/web/TWebDisplayDialog.h"
+#include "ui/web/TWebDisplayMenu.h"
 
 namespace {
 TWebDisplayDialog *OpenDialog(FormFixture &f)

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "ui/TBannerText.h"
+#include "ui/banner/TBannerText.h"
 
 TBannerPanel::TBannerPanel(TBannerText *text, QTimer *timer, QObject *parent)
     : QObject(parent)

@@ -13,9 +13,10 @@
 #include <QWidget>
 
 #include "broker/TSecretStore.h"
+#include "core/TShow.h"
 #include "files/TSettingsFile.h"
 #include "ui/TUiTexts.h"
-#include "ui/TWebDisplayDialog.h"
+#include "ui/web/TWebDisplayDialog.h"
 #include "web/TRoomFeed.h"
 #include "web/TWebDisplay.h"
 
@@ -35,11 +36,12 @@ bool LooksLikeToken(const QByteArray &token)
 }
 }  // namespace
 
-TWebDisplayMenu::TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const TEventList &events,
-                                 TRoomBoard::TSpeakingQuery speaking, const QString &langCode, QWidget *window)
-    : window(window)
+TWebDisplayMenu::TWebDisplayMenu(QAction *open, TShow &show, TRoomBoard::TSpeakingQuery speaking,
+                                 const QString &langCode, QWidget *window)
+    : show(show)
+    , window(window)
     , langCode(langCode)
-    , feed(std::make_unique<TRoomFeed>(playback, events, std::move(speaking)))
+    , feed(std::make_unique<TRoomFeed>(show.Playback(), show.Events(), std::move(speaking)))
     , display(std::make_unique<TWebDisplay>())
     , keepAlive(new QTimer(this))
     , publisher(std::make_unique<TMqttPublisher>())
@@ -73,6 +75,7 @@ TWebDisplayMenu::TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const
     display->SetPageTexts(PageTexts(), langCode);
 
     connect(open, &QAction::triggered, this, &TWebDisplayMenu::OpenDialog);
+    show.AddListener(this);
     connect(keepAlive, &QTimer::timeout, this, [this] {
         feed->KeepAlive();
         if (dialog)
@@ -82,6 +85,7 @@ TWebDisplayMenu::TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const
 
 TWebDisplayMenu::~TWebDisplayMenu()
 {
+    show.RemoveListener(this);
     Close();
 }
 

@@ -33,6 +33,10 @@ public:
     // Whether the text will pass in silence having nothing to say: no letter or digit,
     // with a chosen voice that says nothing for emoji and symbols (all but espeak-ng).
     bool SaysNothing(const QString &text) const;
+    // Why `text` will pass in silence in a run, as the TUiTexts key of the grid's warning
+    // ("Message.NothingToSay", "Message.NoVoiceReadsText"); null when it will be said or
+    // before the voices are known. The grid and the log at a run's start ask this one rule.
+    const char *SilenceKey(const QString &text) const;
     void Clear();
     // Whether Load has given the installed voices (none may be installed).
     bool Loaded() const { return loaded; }

@@ -10,7 +10,7 @@
 
 #include "core/TPlaybackEngine.h"
 #include "files/TSettingsFile.h"
-#include "ui/TStatusLabel.h"
+#include "ui/playback/TStatusLabel.h"
 #include "ui/TUiTexts.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <QShortcut>
 
 #include "core/TEventTableModel.h"
-#include "ui/TBannerText.h"
-#include "ui/TForm1Layout.h"
-#include "ui/TSpinEdit.h"
-#include "ui/TStatusLabel.h"
-#include "ui/TStringGrid.h"
-#include "ui/TStringGridAccessible.h"
+#include "ui/banner/TBannerText.h"
+#include "ui/window/TForm1Layout.h"
+#include "ui/list/TSpinEdit.h"
+#include "ui/playback/TStatusLabel.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/a11y/TStringGridAccessible.h"
 #include "ui/TUiTexts.h"
 
 namespace {

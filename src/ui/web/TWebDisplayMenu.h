@@ -8,14 +8,14 @@
 
 #include "broker/TBrokerSettings.h"
 #include "broker/TMqttPublisher.h"
+#include "core/IShowListener.h"
 #include "core/TRoomBoard.h"
-#include "ui/TWebDisplayDialog.h"
+#include "ui/web/TWebDisplayDialog.h"
 
 class QAction;
 class QTimer;
 class QWidget;
-class TEventList;
-class TPlaybackEngine;
+class TShow;
 class TRoomFeed;
 class TSecretStore;
 class TWebDisplay;
@@ -30,18 +30,18 @@ class TWebDisplay;
 // Broker: both stay off until the user turns them on, and once on they are on again at
 // the next start. GUI thread only; starting the server waits for its port
 // (milliseconds), nothing else blocks.
-class TWebDisplayMenu : public QObject
+class TWebDisplayMenu : public QObject, private IShowListener
 {
     Q_OBJECT
 
 public:
-    // `playback` and `events` must outlive this object.
-    TWebDisplayMenu(QAction *open, TPlaybackEngine &playback, const TEventList &events,
-                    TRoomBoard::TSpeakingQuery speaking, const QString &langCode, QWidget *window);
+    // `show` must outlive this object.
+    TWebDisplayMenu(QAction *open, TShow &show, TRoomBoard::TSpeakingQuery speaking, const QString &langCode,
+                    QWidget *window);
     ~TWebDisplayMenu() override;
 
     void SetLangCode(const QString &code);
-    // The list changed: the state is read again.
+    // The list changed (IShowListener): the state is read again.
     void Refresh();
     // Serves again when it was serving as the program last closed.
     void ServeIfLeftOn();
@@ -61,6 +61,13 @@ public:
     static constexpr quint16 DefaultPort = 8765;
 
 private:
+    void ListChanged(TListChange change) override
+    {
+        Q_UNUSED(change);
+        Refresh();
+    }
+
+    TShow &show;
     void OpenDialog();
     void Start();
     void SetPort(int port);

@@ -57,6 +57,15 @@ bool TVoiceBox::SaysNothing(const QString &text) const
     return catalog.At(box->currentIndex()).Family != TVoiceToken::EspeakFamily;
 }
 
+const char *TVoiceBox::SilenceKey(const QString &text) const
+{
+    if (!loaded)
+        return nullptr;
+    if (SaysNothing(text))
+        return "Message.NothingToSay";
+    return CanRead(text) ? nullptr : "Message.NoVoiceReadsText";
+}
+
 void TVoiceBox::Clear()
 {
     catalog.Clear();

@@ -10,8 +10,8 @@
 #include "files/TLanguage.h"
 #include "speech/TVoiceCatalog.h"
 #include "speech/TVoiceToken.h"
-#include "ui/TForm1Layout.h"
-#include "ui/TQtTranslation.h"
+#include "ui/window/TForm1Layout.h"
+#include "ui/window/TQtTranslation.h"
 
 class ICuePlayer;
 class ISoundOutputs;
@@ -20,28 +20,30 @@ class TBannerPanel;
 class TCueBank;
 class TDefaultList;
 class TEventEditor;
-class TListEditing;
-class TListFiles;
 class TEventList;
 class TEventTableModel;
+class TListEditing;
+class TListFiles;
+class TPlaybackCommands;
 class TPlaybackEngine;
 class TRoomDisplay;
 class TRoomDisplayMenu;
-class TWebDisplayMenu;
 class TRunKeeper;
-class TRunOffer;
 class TRunRecordWriter;
+class TShow;
 class TSoundOutputMenu;
 class TSpeechEngine;
 class TVoiceBox;
+class TWebDisplayMenu;
 struct TEventItem;
 
 // The program's main window. Its controls are those of TForm1Layout, their words
 // TForm1Texts'. It wires them to what the composition root (app/TComposition) builds and
-// hands it during start-up: the event list, the playback engine, the speech engine, the
-// voice box, the default list and the record of a run; and it shows what the playback
-// engine tells it as its view. It holds no rule of its own. Everything runs on Qt's main
-// thread; no handler waits for speech.
+// hands it during start-up: the show (the list, its history and its run), the speech
+// engine, the default list and the record of a run; each feature's helper takes its
+// controls and listens to the show itself. The window shows what the playback engine
+// tells it as its view (the clock, the countdown, the Start caption), and holds no rule
+// of its own. Everything runs on Qt's main thread; no handler waits for speech.
 class TForm1 : public QMainWindow, public TForm1Layout, public IPlaybackView
 {
     Q_OBJECT
@@ -54,8 +56,7 @@ public:
     // made; the window releases them in the reverse order.
     struct TListParts
     {
-        std::unique_ptr<TEventList> Events;
-        std::unique_ptr<TPlaybackEngine> Playback;
+        std::unique_ptr<TShow> Show;
         std::unique_ptr<TRunRecordWriter> RunWriter;  // the record of the run that is going
         std::unique_ptr<TRunKeeper> RunKeeper;
         std::unique_ptr<TDefaultList> DefaultList;
@@ -102,13 +103,12 @@ public:
     // Event grid and editor panel.
     void ReadEditorInto(TEventItem &event) const;
     int SelectedRow() const;
-
     // Banner: the link of the entry shown, and the feed's lines (null without a feed).
     QString AdLink() const;
     const QStringList *AdLines() const;
-
-    TEventList *Events() const { return FEvents.get(); }
-    TPlaybackEngine *Playback() const { return FPlayback.get(); }
+    TShow *Show() const { return FShow.get(); }
+    const TEventList *Events() const;
+    const TPlaybackEngine *Playback() const;
     TSpeechEngine *SpeechEngine() const { return FSpeechEngine.get(); }
     // The list's files (the default list's writes); null before UseList.
     TListFiles *ListFiles() const { return FListFiles; }
@@ -119,24 +119,9 @@ public:
     bool StartedUp() const { return startedUp; }
     bool StartUpDone() const;
 
-public slots:
-    void ButtonAddClick();
-    void ButtonApplyClick();
-    void ButtonDeleteClick();
-    void ButtonUpClick();
-    void ButtonDownClick();
-    void ButtonSpeakClick();
-    void ButtonStartClick();
-    void ButtonStopClick();
-    void MainMenuPlaybackStartFromClick();
-    void MainMenuPlaybackContinueStoppedClick();
-    void MainMenuPlaybackAddTimeClick();
-    void MenuItemDeleteAllClick();
-    void MainMenuCsvImportClick();
-    void MainMenuCsvExportClick();
-    void MainMenuLanguageJapaneseClick();
-    void MainMenuLanguageEnglishClick();
+    // The run's clock woke (TimerMain's tick handler).
     void TimerMainTimer();
+    // The banner's turn (AdsTimer).
     void AdsTimerTimer();
 
 protected:
@@ -146,7 +131,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Every signal of the controls to its handler.
+    // The window's own controls to their handlers: the File and Language menus, Preview,
+    // the Alt+letter keys.
     void ConnectSignals();
     void FormShow();
     void FormClose();
@@ -155,38 +141,28 @@ private:
     void ShowError(const QString &text);
     // The grid's column titles in the loaded language; none before the grid has its model.
     void ApplyHeaderCaptions();
-    // The Playback menu's commands follow the enabled state of their buttons.
-    void UpdatePlaybackMenu();
-    // Offers to continue a run of this list that was cut off, when its record is found.
-    void OfferToContinue();
-    // Starts a run with the clock at `sec`, as Start from does.
-    void StartRunFrom(qint32 sec);
-    void LogSilentTexts() const;
+    void ButtonSpeakClick();
 
     // What the composition root hands over, in the order it is made; released in reverse.
-    // The playback state (elapsed seconds, firing row, end pending, play state) is kept
-    // by the playback engine.
     std::unique_ptr<ICuePlayer> FCuePlayer;
     std::unique_ptr<TCueBank> FCues;
     std::unique_ptr<TSpeechEngine> FSpeechEngine;
-    std::unique_ptr<TEventList> FEvents;
-    std::unique_ptr<TPlaybackEngine> FPlayback;
+    std::unique_ptr<TShow> FShow;
     std::unique_ptr<TRunRecordWriter> FRunWriter;
     std::unique_ptr<TRunKeeper> FRunKeeper;
-    std::unique_ptr<TRoomDisplayMenu> FRoomDisplayMenu;  // follows FPlayback
-    std::unique_ptr<TWebDisplayMenu> FWebDisplayMenu;    // follows FPlayback
-    QPointer<TRunOffer> FRunOffer;                       // the offer to continue a cut-off run, while it lasts
+    std::unique_ptr<TRoomDisplayMenu> FRoomDisplayMenu;  // listens to FShow
+    std::unique_ptr<TWebDisplayMenu> FWebDisplayMenu;    // listens to FShow
     TLanguage FLanguage;                                 // the code and its file
     TQtTranslation FQtTranslation;                       // Qt's own texts in the window's language
-
     // The window's helpers, in its object tree: each wires a part of the controls.
     TEventEditor *FEditor = nullptr;
-    TListEditing *FListEditing = nullptr;  // the grid's selection and the list's edits
     TVoiceBox *FVoiceBox = nullptr;        // and the voice catalogue
     TBannerPanel *FBannerPanel = nullptr;  // and the feed
-    TListFiles *FListFiles = nullptr;      // and the default list; from UseList on
-    TSoundOutputMenu *FSoundOutputMenu = nullptr;  // from UseSoundOutputs on
-
+    // From UseList on, each listening to the show:
+    TListEditing *FListEditing = nullptr;            // the grid's selection and the list's edits
+    TListFiles *FListFiles = nullptr;                // and the default list
+    TPlaybackCommands *FPlaybackCommands = nullptr;  // the run's commands and the offer
+    TSoundOutputMenu *FSoundOutputMenu = nullptr;    // from UseSoundOutputs on
     bool startedUp = false;
     bool startUpDone = false;
     std::function<void()> afterFirstPaint;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "ui/TForm1Layout.h"
+#include "ui/window/TForm1Layout.h"
 
 TScreenFitter::TScreenFitter(QMainWindow *window, TForm1Layout &layout)
     : QObject(window)

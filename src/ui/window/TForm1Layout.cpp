@@ -26,14 +26,15 @@
 #include "banner/TBanner.h"
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventTableModel.h"
-#include "ui/TBannerText.h"
-#include "ui/TGroupAccessible.h"
-#include "ui/TSpinEdit.h"
-#include "ui/TStatusLabel.h"
-#include "ui/TStringGrid.h"
-#include "ui/TStringGridAccessible.h"
-#include "ui/TVoiceBoxAccessible.h"
-#include "ui/TWindowFit.h"
+#include "ui/banner/TBannerText.h"
+#include "ui/a11y/TGroupAccessible.h"
+#include "ui/list/TSpinEdit.h"
+#include "ui/playback/TStatusLabel.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/a11y/TStatusLabelAccessible.h"
+#include "ui/a11y/TStringGridAccessible.h"
+#include "ui/a11y/TVoiceBoxAccessible.h"
+#include "ui/window/TWindowFit.h"
 
 namespace {
 constexpr int HintHidePauseMs = 30000;
@@ -157,6 +158,8 @@ void TForm1Layout::BuildControls()
     GroupBoxEventList = Place(new QGroupBox(Client), "GroupBoxEventList", 9, 9, 924, 392);
     // Screen readers read the grid as a table whose header is its row 0.
     TStringGridAccessible::Install();
+    // The clock labels, the window's and the room display's.
+    TStatusLabelAccessible::Install();
     StringGridEvents = Place(new TStringGrid(GroupBoxEventList), "StringGridEvents", 4, 22, 877, 359);
     StringGridEvents->horizontalHeader()->hide();
     StringGridEvents->verticalHeader()->hide();

@@ -5,16 +5,16 @@
 #include <QMenu>
 #include <QScreen>
 
-#include "ui/TRoomDisplay.h"
+#include "core/TShow.h"
 #include "ui/TUiTexts.h"
+#include "ui/room/TRoomDisplay.h"
 
-TRoomDisplayMenu::TRoomDisplayMenu(QAction *toggle, QMenu *screens, TPlaybackEngine &playback, const TEventList &events,
-                                   TRoomBoard::TSpeakingQuery speaking, const QString &langCode, QObject *parent)
+TRoomDisplayMenu::TRoomDisplayMenu(QAction *toggle, QMenu *screens, TShow &show, TRoomBoard::TSpeakingQuery speaking,
+                                   const QString &langCode, QObject *parent)
     : QObject(parent)
     , toggle(toggle)
     , screens(screens)
-    , playback(playback)
-    , events(events)
+    , show(show)
     , speaking(std::move(speaking))
     , langCode(langCode)
 {
@@ -24,9 +24,13 @@ TRoomDisplayMenu::TRoomDisplayMenu(QAction *toggle, QMenu *screens, TPlaybackEng
     connect(qApp, &QGuiApplication::screenAdded, this, &TRoomDisplayMenu::FillScreens);
     connect(qApp, &QGuiApplication::screenRemoved, this, &TRoomDisplayMenu::FillScreens);
     FillScreens();
+    show.AddListener(this);
 }
 
-TRoomDisplayMenu::~TRoomDisplayMenu() = default;
+TRoomDisplayMenu::~TRoomDisplayMenu()
+{
+    show.RemoveListener(this);
+}
 
 void TRoomDisplayMenu::SetLangCode(const QString &code)
 {
@@ -67,7 +71,7 @@ void TRoomDisplayMenu::ShareWindow(QWidget *window, const QList<QAction *> &acti
 TRoomDisplay *TRoomDisplayMenu::MadeDisplay()
 {
     if (!display) {
-        display = std::make_unique<TRoomDisplay>(playback, events, speaking, langCode);
+        display = std::make_unique<TRoomDisplay>(show.Playback(), show.Events(), speaking, langCode);
         display->SetMainWindow(mainWindow);
         display->addActions(shared);
         connect(display.get(), &TRoomDisplay::OpenChanged, toggle, &QAction::setChecked);

@@ -6,14 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "core/IShowListener.h"
 #include "files/TCsvFile.h"
 
 class QFileDialog;
 class QTimer;
 class QWidget;
 class TDefaultList;
-class TEventList;
-class TPlaybackEngine;
+class TShow;
 
 // The event list's files as the window's commands: the list left last time, opened at
 // start-up (TDefaultList) and written again shortly after every change, so that nothing
@@ -21,35 +21,28 @@ class TPlaybackEngine;
 // through the File menu's dialogs, which open in the folder of the last file chosen (at
 // first in the user's documents folder); and what went wrong told in the window's
 // language. An import
-// halts any run and replaces the list only when the file reads. It is a child of the
-// window, which outlives the list and the engine it is given. GUI thread only; the file
+// halts any run and replaces the list only when the file reads (TShow::Replace). It
+// listens to the show: every change of the list is written, and a run never begins before
+// its list is on disk. It is a child of the window, which outlives the show. GUI thread only; the file
 // reads and writes block for as long as the disk takes, and the dialogs are modal.
-class TListFiles : public QObject
+class TListFiles : public QObject, private IShowListener
 {
     Q_OBJECT
 
 public:
-    TListFiles(QWidget *window, TEventList &events, TPlaybackEngine &playback,
-               std::unique_ptr<TDefaultList> defaultList);
+    TListFiles(QWidget *window, TShow &show, std::unique_ptr<TDefaultList> defaultList);
     ~TListFiles() override;
 
     // The messages' language ("ja" or "en").
     void SetLangCode(const QString &code) { langCode = code; }
-    // Told after the list was replaced by a file, once the clock is reset.
-    void SetReplaced(std::function<void()> replaced) { this->replaced = std::move(replaced); }
-
-    // How an edit of the list is made undoable: the change runs inside it.
-    using TEdit = std::function<void(const QString &label, const std::function<void()> &change)>;
-    // Runs an import's replacement of the list as one undoable edit (TListEditing::Edit);
-    // without it the list is replaced directly.
-    void SetEdit(TEdit edit) { this->edit = std::move(edit); }
-
     const TDefaultList &DefaultList() const { return *defaultList; }
     void OpenDefault();
-    // The list changed: the default file is written once no change has followed for
-    // SaveDelayMs (a burst of edits makes one write), or at once during a run, so that
-    // the record of the run always matches the file.
-    void ListChanged();
+    // The list changed (IShowListener): the default file is written once no change has
+    // followed for SaveDelayMs (a burst of edits makes one write), or at once during a
+    // run, so that the record of the run always matches the file.
+    void ListChanged(TListChange change = TListChange::Edited) override;
+    // A run begins (IShowListener): a changed list is written first, as the record names it.
+    void RunStarting() override { SaveIfChanged(); }
     // Writes a changed list now (the start of a run); nothing when it is as saved.
     void SaveIfChanged();
     bool Unsaved() const { return unsaved; }
@@ -69,9 +62,8 @@ private:
     bool Save(const QString &path, bool report = true);
     // The write after a change; a failure is shown once until a save succeeds again.
     void SaveChanged();
-    // A halt of the playback engine that replaces the list on the way (a file refused
-    // leaves it), so that the voice then hears of the texts due next in the list the
-    // import leaves.
+    // A file read replaces the list (TShow::Replace, which halts any run first); a file
+    // refused leaves it and is reported.
     // `undoable`: an import the user chose (one step of the undo history), not the list
     // left last time.
     void ImportRead(const QString &path, TCsvFile::TReadResult result, bool undoable);
@@ -79,11 +71,8 @@ private:
     void ShowError(const QString &text);
 
     QWidget *window;
-    TEventList &events;
-    TPlaybackEngine &playback;
+    TShow &show;
     std::unique_ptr<TDefaultList> defaultList;
-    std::function<void()> replaced;
-    TEdit edit;
     QTimer *saveTimer = nullptr;  // single shot: the write after the last change
     bool unsaved = false;         // changed since the default file was last read or written
     bool failureShown = false;    // a failed write after a change was reported

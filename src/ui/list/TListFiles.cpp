@@ -9,25 +9,27 @@
 #include <QTimer>
 
 #include "core/TEventList.h"
-#include "core/TPlaybackEngine.h"
+#include "core/TShow.h"
 #include "files/TDefaultList.h"
 #include "ui/TUiTexts.h"
 
-TListFiles::TListFiles(QWidget *window, TEventList &events, TPlaybackEngine &playback,
-                       std::unique_ptr<TDefaultList> defaultList)
+TListFiles::TListFiles(QWidget *window, TShow &show, std::unique_ptr<TDefaultList> defaultList)
     : QObject(window)
     , window(window)
-    , events(events)
-    , playback(playback)
+    , show(show)
     , defaultList(std::move(defaultList))
     , saveTimer(new QTimer(this))
 {
     saveTimer->setSingleShot(true);
     saveTimer->setInterval(SaveDelayMs);
     connect(saveTimer, &QTimer::timeout, this, &TListFiles::SaveChanged);
+    show.AddListener(this);
 }
 
-TListFiles::~TListFiles() = default;
+TListFiles::~TListFiles()
+{
+    show.RemoveListener(this);
+}
 
 void TListFiles::OpenDefault()
 {
@@ -53,7 +55,7 @@ void TListFiles::OpenDefault()
                                  .arg(QDir::toNativeSeparators(defaultList->Path())));
         break;
     }
-    playback.HaltPlayback();
+    show.Halt();
 }
 
 void TListFiles::SetSaveDelay(int ms)
@@ -61,12 +63,13 @@ void TListFiles::SetSaveDelay(int ms)
     saveTimer->setInterval(ms);
 }
 
-void TListFiles::ListChanged()
+void TListFiles::ListChanged(TListChange change)
 {
+    Q_UNUSED(change);
     unsaved = true;
     // During a run the record of the run is written on the next tick: the file must
     // hold the list it names by then.
-    if (playback.PlayState() != psStopped)
+    if (show.PlayState() != psStopped)
         SaveChanged();
     else
         saveTimer->start();
@@ -131,7 +134,7 @@ bool TListFiles::Save(const QString &path, bool report)
 {
     const bool existed = QFileInfo::exists(path);
     QString error;
-    const bool saved = TCsvFile::Write(path, events, &error);
+    const bool saved = TCsvFile::Write(path, show.Events(), &error);
     if (saved && path == defaultList->Path())
         unsaved = false;
     if (!saved && report) {
@@ -145,7 +148,11 @@ bool TListFiles::Save(const QString &path, bool report)
 
 void TListFiles::ImportRead(const QString &path, TCsvFile::TReadResult result, bool undoable)
 {
-    playback.HaltPlayback([&] { Replace(path, std::move(result), undoable); });
+    // An import ends any run, whether the file reads or not; one that reads replaces the
+    // list on the way (TShow::Replace), so the old list's texts are never prepared again.
+    if (result.Status != TCsvFile::TReadStatus::Loaded)
+        show.Halt();
+    Replace(path, std::move(result), undoable);
 }
 
 bool TListFiles::Replace(const QString &path, TCsvFile::TReadResult result, bool undoable)
@@ -171,18 +178,7 @@ bool TListFiles::Replace(const QString &path, TCsvFile::TReadResult result, bool
     case TCsvFile::TReadStatus::Loaded:
         break;
     }
-    const auto replace = [this, &result] {
-        events.Clear();
-        for (auto &event : result.Events)
-            events.Append(std::move(event));
-    };
-    if (undoable && edit)
-        edit(QStringLiteral("Undo.Import"), replace);
-    else
-        replace();
-    playback.ResetClock();
-    if (replaced)
-        replaced();
+    show.Replace(std::move(result.Events), undoable, QStringLiteral("Undo.Import"));
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/TimeText.h"
-#include "ui/TStatusLabelAccessible.h"
 
 QString TStatusLabel::TReading::Text() const
 {
@@ -22,7 +21,6 @@ TStatusLabel::TStatusLabel(TCount count, const TReading &reading, QWidget *paren
     , count(count)
     , reading(reading)
 {
-    TStatusLabelAccessible::Install();
 }
 
 void TStatusLabel::Show(const TReading &next)

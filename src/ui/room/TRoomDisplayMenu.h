@@ -5,13 +5,13 @@
 
 #include <memory>
 
+#include "core/IShowListener.h"
 #include "core/TRoomBoard.h"
 
 class QAction;
 class QMenu;
 class QScreen;
-class TEventList;
-class TPlaybackEngine;
+class TShow;
 class TRoomDisplay;
 
 // The View menu's room display: "Room display" opens and closes it (made on first use,
@@ -19,20 +19,20 @@ class TRoomDisplay;
 // display on" lists the desktop's screens, the display's own checked, and fills the one
 // picked. The menu's actions belong to the window; the display belongs to this object.
 // GUI thread only; nothing blocks.
-class TRoomDisplayMenu : public QObject
+class TRoomDisplayMenu : public QObject, private IShowListener
 {
     Q_OBJECT
 
 public:
-    // `playback` and `events` must outlive this object; `speaking` tells whether the
+    // `show` must outlive this object; `speaking` tells whether the
     // voice is speaking.
-    TRoomDisplayMenu(QAction *toggle, QMenu *screens, TPlaybackEngine &playback, const TEventList &events,
-                     TRoomBoard::TSpeakingQuery speaking, const QString &langCode, QObject *parent);
+    TRoomDisplayMenu(QAction *toggle, QMenu *screens, TShow &show, TRoomBoard::TSpeakingQuery speaking,
+                     const QString &langCode, QObject *parent);
     ~TRoomDisplayMenu() override;
 
     // The display's texts and the screen names in the language `code`.
     void SetLangCode(const QString &code);
-    // The list changed: the display reads the run again.
+    // The list changed (IShowListener): the display reads the run again.
     void Refresh();
     // Closes the display as the program ends, keeping its place and whether it was open
     // for the next start.
@@ -55,8 +55,13 @@ private:
 
     QAction *toggle;
     QMenu *screens;
-    TPlaybackEngine &playback;
-    const TEventList &events;
+    void ListChanged(TListChange change) override
+    {
+        Q_UNUSED(change);
+        Refresh();
+    }
+
+    TShow &show;
     TRoomBoard::TSpeakingQuery speaking;
     QString langCode;
     QWidget *mainWindow = nullptr;

@@ -1,6 +1,6 @@
 #include "TStatusLabelAccessible.h"
 
-#include "ui/TStatusLabel.h"
+#include "ui/playback/TStatusLabel.h"
 
 namespace {
 QAccessibleInterface *Factory(const QString &className, QObject *object)
