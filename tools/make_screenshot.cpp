@@ -50,15 +50,15 @@ int main(int argc, char *argv[])
         {1800, "Time is up. Pens down, please.", "終了です。筆記用具を置いてください。"},
     };
     for (const auto &e : events) {
-        form.EditTime->setText(QString::number(e.time));
-        form.EditText->setText(QString::fromUtf8(ja ? e.ja : e.en));
-        form.ButtonAdd->click();
+        form.Ui().EditTime->setText(QString::number(e.time));
+        form.Ui().EditText->setText(QString::fromUtf8(ja ? e.ja : e.en));
+        form.Ui().ButtonAdd->click();
     }
-    form.StringGridEvents->TrySelectRow(3);
-    form.ButtonStart->click();
+    form.Ui().StringGridEvents->TrySelectRow(3);
+    form.Ui().ButtonStart->click();
     form.TimerMainTimer();
     app.processEvents();
     const bool saved = form.grab().save(QString::fromLocal8Bit(argv[3]));
-    form.ButtonStop->click();
+    form.Ui().ButtonStop->click();
     return saved ? 0 : 1;
 }

@@ -13,23 +13,26 @@
 #include "TProcessMemory.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "core/TShow.h"
 #include "speech/ISpeechVoice.h"
 #include "ui/list/TStringGrid.h"
 #include "ui/window/Unit1.h"
 
 namespace {
 
-void Fill(TEventList &list, int count, quint32 seed, int maxTime)
+// Makes the window's list `count` events at random times, as a file opened would.
+void Fill(TShow &show, int count, quint32 seed, int maxTime)
 {
-    int selected = 0;
-    list.DeleteAllEvents(selected);
     QRandomGenerator rng(seed);
-    TEventItem v;
+    std::vector<std::unique_ptr<TEventItem>> items;
+    items.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        v.TimeSec = int(rng.bounded(1, maxTime));
-        v.Text = QStringLiteral("Announcement number %1").arg(i);
-        list.AddEvent(v, selected);
+        auto v = std::make_unique<TEventItem>();
+        v->TimeSec = int(rng.bounded(1, maxTime));
+        v->Text = QStringLiteral("Announcement number %1").arg(i);
+        items.push_back(std::move(v));
     }
+    show.Replace(std::move(items), false, QString());
 }
 
 double Median(std::vector<double> v)
@@ -50,23 +53,21 @@ int main(int argc, char *argv[])
 
     std::vector<double> starts;
     for (int round = 0; round < 5; ++round) {
-        Fill(*form.Events(), 10000, 100 + round, 36000);
-        form.RefreshGrid();
+        Fill(*form.Show(), 10000, 100 + round, 36000);
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        form.ButtonStart->click();
+        form.Ui().ButtonStart->click();
         QApplication::processEvents();
         starts.push_back(t.nsecsElapsed() / 1e6);
-        form.ButtonStop->click();
+        form.Ui().ButtonStop->click();
     }
     out << QString("Start with 10,000 events (sort, refill, reset, repaint): median %1 ms, max %2 ms\n")
                .arg(Median(starts), 0, 'f', 2)
                .arg(*std::max_element(starts.begin(), starts.end()), 0, 'f', 2);
 
-    Fill(*form.Events(), 100000, 7, 1000000);
-    form.RefreshGrid();
-    form.ButtonStart->click();
+    Fill(*form.Show(), 100000, 7, 1000000);
+    form.Ui().ButtonStart->click();
     QApplication::processEvents();
     std::vector<double> ticks, tickLogic;
     for (int i = 0; i < 50; ++i) {
@@ -83,37 +84,36 @@ int main(int argc, char *argv[])
     out << QString("one tick with 100,000 events (incl. repaint): median %1 ms, max %2 ms\n")
                .arg(Median(ticks), 0, 'f', 3)
                .arg(*std::max_element(ticks.begin(), ticks.end()), 0, 'f', 3);
-    form.ButtonStop->click();
+    form.Ui().ButtonStop->click();
 
     // Editing and scrolling a list of 100,000 events.
-    Fill(*form.Events(), 100000, 11, 100000);
-    form.RefreshGrid();
+    Fill(*form.Show(), 100000, 11, 100000);
     QApplication::processEvents();
     std::vector<double> adds, deletes, scrolls;
     for (int i = 0; i < 20; ++i) {
-        form.EditTime->setText(QStringLiteral("1234"));
-        form.EditText->setText(QStringLiteral("An added announcement"));
+        form.Ui().EditTime->setText(QStringLiteral("1234"));
+        form.Ui().EditText->setText(QStringLiteral("An added announcement"));
         QElapsedTimer t;
         t.start();
-        form.ButtonAdd->click();
+        form.Ui().ButtonAdd->click();
         QApplication::processEvents();
         adds.push_back(t.nsecsElapsed() / 1e6);
     }
     for (int i = 0; i < 20; ++i) {
-        form.StringGridEvents->TrySelectRow(50000 + i);
+        form.Ui().StringGridEvents->TrySelectRow(50000 + i);
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        form.ButtonDelete->click();
+        form.Ui().ButtonDelete->click();
         QApplication::processEvents();
         deletes.push_back(t.nsecsElapsed() / 1e6);
     }
-    QScrollBar *bar = form.StringGridEvents->verticalScrollBar();
+    QScrollBar *bar = form.Ui().StringGridEvents->verticalScrollBar();
     for (int step = 0; step < 200; ++step) {
         QElapsedTimer t;
         t.start();
         bar->setValue(bar->maximum() * step / 199);
-        form.StringGridEvents->viewport()->repaint();
+        form.Ui().StringGridEvents->viewport()->repaint();
         scrolls.push_back(t.nsecsElapsed() / 1e6);
     }
     out << QString("with 100,000 events: Add median %1 ms, max %2 ms; Delete median %3 ms, max %4 ms\n")

@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
         std::vector<std::unique_ptr<TEventItem>> items;
         items.push_back(std::make_unique<TEventItem>(TEventItem{true, 5, c.text}));
         form.Show()->Replace(std::move(items), false, QString());
-        QWidget *grid = form.StringGridEvents->viewport();
+        QWidget *grid = form.Ui().StringGridEvents->viewport();
         const std::vector<double> gridMs = Repaints(grid, runs);
         out << QString("grid repaint, %1: median %2 ms, max %3 ms\n")
                    .arg(QLatin1String(c.name))
@@ -81,9 +81,9 @@ int main(int argc, char *argv[])
 
         QElapsedTimer clock;
         clock.start();
-        form.EditText->setText(c.text);
+        form.Ui().EditText->setText(c.text);
         const double load = double(clock.nsecsElapsed()) / 1e6;
-        const std::vector<double> fieldMs = Repaints(form.EditText, std::min(runs, 10));
+        const std::vector<double> fieldMs = Repaints(form.Ui().EditText, std::min(runs, 10));
         out << QString("  editor field, %1: load %2 ms, repaint median %3 ms\n")
                    .arg(QLatin1String(c.name))
                    .arg(load, 0, 'f', 1)

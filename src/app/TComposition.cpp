@@ -61,7 +61,7 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
     std::shared_ptr<const IRunTime> runTime = services.runTime;
     if (!runTime)
         runTime = std::make_shared<TBootClock>();
-    list.Show = std::make_unique<TShow>(window, *window.TimerMain, std::move(runTime));
+    list.Show = std::make_unique<TShow>(window.PlaybackView(), *window.Ui().TimerMain, std::move(runTime));
     list.Show->SetCues(cueBank);
     list.DefaultList =
         std::make_unique<TDefaultList>(TDefaultList::FolderFor(programFolder, TDefaultList::UserDataFolder()));

@@ -87,7 +87,8 @@ bool TEventList::IsSortedByTime() const
 void TEventList::SortEventsByTime()
 {
     const size_t n = items.size();
-    if (n < 2)
+    // A sorted list stays as it is: the sort below exchanges only a later, smaller time.
+    if (n < 2 || IsSortedByTime())
         return;
     // An exchange sort: for each index i, every later item whose time is below the time
     // now at i changes places with it. It is not stable on purpose: 5, 5', 3 ends as

@@ -107,9 +107,9 @@ struct FormFixture
     // Fills the editor and presses Add.
     void Add(const QString &time, const QString &text = QString())
     {
-        form->EditTime->setText(time);
-        form->EditText->setText(text);
-        form->ButtonAdd->click();
+        form->Ui().EditTime->setText(time);
+        form->Ui().EditText->setText(text);
+        form->Ui().ButtonAdd->click();
     }
 };
 

@@ -96,20 +96,20 @@ private slots:
         f.Add("1", "first");
         f.Add("2", "second");
         f.Add("30", "third");
-        f->StringGridEvents->TrySelectRow(1);
+        f->Ui().StringGridEvents->TrySelectRow(1);
         const char *const headerKeys[] = {"Enabled", "Time", "Text", "Volume", "Rate"};
         const QList<std::pair<QObject *, const char *>> names{
-            {f->ButtonUp, "Screen.MoveUp"},         {f->ButtonDown, "Screen.MoveDown"},
-            {f->CheckBoxEnabled, "Screen.Enabled"}, {f->EditTime, "Screen.Time"},
-            {f->EditText, "Screen.Text"},           {f->ButtonSpeak, "Screen.Preview"},
-            {f->SpinEditVolume, "Screen.Volume"},   {f->SpinEditRate, "Screen.Rate"},
-            {f->ButtonAdd, "Screen.Add"},           {f->ButtonApply, "Screen.Apply"},
-            {f->ButtonDelete, "Screen.Delete"},     {f->ButtonStart, "Screen.Start"},
-            {f->ButtonStop, "Screen.Stop"},         {f->ComboBoxVoice, "Screen.Voice"},
-            {f->RichEditAdsText, "Screen.Banner"},  {f->StringGridEvents, "Screen.EventGrid"}};
+            {f->Ui().ButtonUp, "Screen.MoveUp"},         {f->Ui().ButtonDown, "Screen.MoveDown"},
+            {f->Ui().CheckBoxEnabled, "Screen.Enabled"}, {f->Ui().EditTime, "Screen.Time"},
+            {f->Ui().EditText, "Screen.Text"},           {f->Ui().ButtonSpeak, "Screen.Preview"},
+            {f->Ui().SpinEditVolume, "Screen.Volume"},   {f->Ui().SpinEditRate, "Screen.Rate"},
+            {f->Ui().ButtonAdd, "Screen.Add"},           {f->Ui().ButtonApply, "Screen.Apply"},
+            {f->Ui().ButtonDelete, "Screen.Delete"},     {f->Ui().ButtonStart, "Screen.Start"},
+            {f->Ui().ButtonStop, "Screen.Stop"},         {f->Ui().ComboBoxVoice, "Screen.Voice"},
+            {f->Ui().RichEditAdsText, "Screen.Banner"},  {f->Ui().StringGridEvents, "Screen.EventGrid"}};
         QStringList previousNames;
 
-        for (QAction *language : {f->MainMenuLanguageJapanese, f->MainMenuLanguageEnglish}) {
+        for (QAction *language : {f->Ui().MainMenuLanguageJapanese, f->Ui().MainMenuLanguageEnglish}) {
             language->trigger();
             const QString code = f->LangCode();
             const auto text = [&code](const char *key) { return TUiTexts::Text(key, code); };
@@ -132,12 +132,12 @@ private slots:
             }
             QVERIFY(currentNames != previousNames);
             previousNames = currentNames;
-            QCOMPARE(Of(tree, f->LabelTime)->text(QAccessible::Description), text("Screen.Elapsed"));
-            QCOMPARE(Of(tree, f->LabelNextRemain)->text(QAccessible::Description), text("Screen.NextRemain"));
-            QCOMPARE(Of(tree, f->LabelNextRemain)->text(QAccessible::Name), f->GetLangText("Time", "NextNone"));
+            QCOMPARE(Of(tree, f->Ui().LabelTime)->text(QAccessible::Description), text("Screen.Elapsed"));
+            QCOMPARE(Of(tree, f->Ui().LabelNextRemain)->text(QAccessible::Description), text("Screen.NextRemain"));
+            QCOMPARE(Of(tree, f->Ui().LabelNextRemain)->text(QAccessible::Name), f->GetLangText("Time", "NextNone"));
 
             // The grid: one row per event under the five captions of the language file.
-            QAccessibleTableInterface *table = Of(tree, f->StringGridEvents)->tableInterface();
+            QAccessibleTableInterface *table = Of(tree, f->Ui().StringGridEvents)->tableInterface();
             QVERIFY(table);
             QCOMPARE(table->rowCount(), 3);
             QCOMPARE(table->columnCount(), 5);
@@ -171,8 +171,8 @@ private slots:
             QCOMPARE(Description(table, 2), text("Screen.RowOff"));
 
             // During a run each row says whether it is being spoken or has been.
-            f->ButtonStart->click();
-            QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
+            f->Ui().ButtonStart->click();
+            QCOMPARE(Of(tree, f->Ui().ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
             f.Tick();
             QCOMPARE(Description(table, 0), text("Screen.RowFiring"));
             QCOMPARE(Description(table, 1), QString());
@@ -182,23 +182,23 @@ private slots:
             QCOMPARE(table->cellAt(1, 4)->text(QAccessible::Description), text("Screen.RowFiring"));
             QVERIFY(f.voice.Calls.contains("Speak(second)"));
             // The clock is read as it reads now, and says what it is.
-            QCOMPARE(Of(tree, f->LabelTime)->text(QAccessible::Name), QString("0:02"));
+            QCOMPARE(Of(tree, f->Ui().LabelTime)->text(QAccessible::Name), QString("0:02"));
             // Toggled off after it was spoken: both apply.
             table->cellAt(0, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
             QCOMPARE(Description(table, 0),
                      text("Screen.RowFired") + text("Screen.ListSeparator") + text("Screen.RowOff"));
-            f->ButtonStop->click();
+            f->Ui().ButtonStop->click();
             QCOMPARE(Description(table, 0), text("Screen.RowOff"));
             QCOMPARE(Description(table, 1), QString());
-            QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Start"));
+            QCOMPARE(Of(tree, f->Ui().ButtonStart)->text(QAccessible::Name), text("Screen.Start"));
             for (int row : {0, 2})
                 table->cellAt(row, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 
             // Selecting a row through the table asks the window, as a click does.
             QVERIFY(table->selectRow(2));
             QCOMPARE(f->SelectedRow(), 3);
-            QCOMPARE(f->EditText->text(), QString("third"));
-            QVERIFY(f->StringGridEvents->TrySelectRow(1));
+            QCOMPARE(f->Ui().EditText->text(), QString("third"));
+            QVERIFY(f->Ui().StringGridEvents->TrySelectRow(1));
         }
     }
 
@@ -262,8 +262,8 @@ private slots:
         FormFixture f;
         f.Add("1", "first");
         QStringList fitting = Reading(Tree(f.form.get()));
-        f->FitToScreen(QRect(0, 0, 500, 400), QMargins());
-        QVERIFY(f->ClientScroll);
+        f->Ui().FitToScreen(QRect(0, 0, 500, 400), QMargins());
+        QVERIFY(f->Ui().ClientScroll);
         QStringList scrolling = Reading(Tree(f.form.get()));
         fitting.sort();
         scrolling.sort();
@@ -286,32 +286,32 @@ private slots:
         QCOMPARE(f->UseLanguage(lang), TForm1::TLangLoad::Loaded);
         const auto text = [&lang](const char *key) { return TUiTexts::Text(key, lang); };
         f.Add("1", "first");
-        f->RichEditAdsText->ShowEntry("Tom & Jerry <b>live</b>");
+        f->Ui().RichEditAdsText->ShowEntry("Tom & Jerry <b>live</b>");
         QList<QAccessibleInterface *> tree = Tree(f.form.get());
 
-        QAccessibleInterface *clock = Of(tree, f->PanelTime);
+        QAccessibleInterface *clock = Of(tree, f->Ui().PanelTime);
         QVERIFY(clock);
         QCOMPARE(clock->role(), QAccessible::Grouping);
         QCOMPARE(clock->text(QAccessible::Name), text("Screen.Clock"));
-        QCOMPARE(Of(tree, f->RichEditAdsText)->text(QAccessible::Description), QString("Tom & Jerry <b>live</b>"));
-        QCOMPARE(Of(tree, f->ComboBoxVoice)->text(QAccessible::Name),
+        QCOMPARE(Of(tree, f->Ui().RichEditAdsText)->text(QAccessible::Description), QString("Tom & Jerry <b>live</b>"));
+        QCOMPARE(Of(tree, f->Ui().ComboBoxVoice)->text(QAccessible::Name),
                  lang == "ja" ? QString::fromUtf8("ボイス") : "Voice");
-        QCOMPARE(f->ButtonUp->toolTip(), text("Keyboard.MoveUpTip").arg("Alt+Up"));
-        QCOMPARE(f->ButtonDown->toolTip(), text("Keyboard.MoveDownTip").arg("Alt+Down"));
-        QVERIFY2(f->ButtonUp->toolTip().contains("Alt+Up"), qPrintable(f->ButtonUp->toolTip()));
-        QCOMPARE(f->GroupBoxEventList->title(),
+        QCOMPARE(f->Ui().ButtonUp->toolTip(), text("Keyboard.MoveUpTip").arg("Alt+Up"));
+        QCOMPARE(f->Ui().ButtonDown->toolTip(), text("Keyboard.MoveDownTip").arg("Alt+Down"));
+        QVERIFY2(f->Ui().ButtonUp->toolTip().contains("Alt+Up"), qPrintable(f->Ui().ButtonUp->toolTip()));
+        QCOMPARE(f->Ui().GroupBoxEventList->title(),
                  lang == "ja" ? QString::fromUtf8("イベントリスト(&E)") : QString("&Event List"));
         // The editor's message is a text a screen reader finds beside the fields.
-        QVERIFY(Of(tree, f->LabelEditMessage));
+        QVERIFY(Of(tree, f->Ui().LabelEditMessage));
 
-        f->ButtonStart->click();
-        QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
+        QCOMPARE(Of(tree, f->Ui().ButtonStart)->text(QAccessible::Name), text("Screen.Pause"));
+        f->Ui().ButtonStart->click();
         QCOMPARE(f->Playback()->PlayState(), psPaused);
-        QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Resume"));
+        QCOMPARE(Of(tree, f->Ui().ButtonStart)->text(QAccessible::Name), text("Screen.Resume"));
         QCOMPARE(text("Screen.Resume"), lang == "ja" ? QString::fromUtf8("再開") : "Resume");
-        f->ButtonStop->click();
-        QCOMPARE(Of(tree, f->ButtonStart)->text(QAccessible::Name), text("Screen.Start"));
+        f->Ui().ButtonStop->click();
+        QCOMPARE(Of(tree, f->Ui().ButtonStart)->text(QAccessible::Name), text("Screen.Start"));
     }
 };
 

@@ -88,7 +88,7 @@ struct BannerForm
         }
     }
     TForm1 *operator->() const { return form.get(); }
-    QString Text() const { return form->RichEditAdsText->toPlainText(); }
+    QString Text() const { return form->Ui().RichEditAdsText->toPlainText(); }
 };
 
 // The hint as the user reads it: Qt shows hint text that looks like markup as rich text.
@@ -130,9 +130,9 @@ private slots:
         BannerForm f(QStringList{"  Spring sale ,  https://shop.example/sale  "});
         QCOMPARE(f.requested, TAdFeed::FeedUrl("en"));
         QCOMPARE(f.Text(), QString("Spring sale"));
-        QCOMPARE(ShownHint(f->RichEditAdsText->toolTip()), QString("Spring sale"));
+        QCOMPARE(ShownHint(f->Ui().RichEditAdsText->toolTip()), QString("Spring sale"));
         QCOMPARE(f->AdLink(), QString("https://shop.example/sale"));
-        QVERIFY(f->AdsTimer->isActive());
+        QVERIFY(f->Ui().AdsTimer->isActive());
         for (int i = 0; i < 5; ++i) {
             f->AdsTimerTimer();
             QCOMPARE(f.Text(), QString("Spring sale"));
@@ -157,7 +157,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, opens);
         BannerForm f(QStringList{line});
-        QTest::mouseClick(f->RichEditAdsText->viewport(), Qt::LeftButton);
+        QTest::mouseClick(f->Ui().RichEditAdsText->viewport(), Qt::LeftButton);
         QCOMPARE(opened.size(), opens ? 1 : 0);
         if (opens)
             QCOMPARE(QUrl(opened.first()), QUrl(f->AdLink()));
@@ -181,9 +181,9 @@ private slots:
         QFETCH(QString, title);
         BannerForm f(QStringList{title + ",https://a.example/"});
         QCOMPARE(f.Text(), title);
-        QCOMPARE(ShownHint(f->RichEditAdsText->toolTip()), title);
+        QCOMPARE(ShownHint(f->Ui().RichEditAdsText->toolTip()), title);
         f->AdsTimerTimer();
-        QCOMPARE(ShownHint(f->RichEditAdsText->toolTip()), title);
+        QCOMPARE(ShownHint(f->Ui().RichEditAdsText->toolTip()), title);
     }
 
     // Only a press and a release both on the banner open its link.
@@ -207,7 +207,7 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, opens);
         BannerForm f(QStringList{"Text,https://a.example/"});
-        QWidget *viewport = f->RichEditAdsText->viewport();
+        QWidget *viewport = f->Ui().RichEditAdsText->viewport();
         if (releaseAt.x() < 0)
             releaseAt.setX(viewport->width() + 5);
         if (press)
@@ -225,13 +225,13 @@ private slots:
     {
         BannerForm f(QStringList{"a,https://a.example/"});
         QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(f->RichEditAdsText, &enter);
-        QCOMPARE(f->RichEditAdsText->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QApplication::sendEvent(f->Ui().RichEditAdsText, &enter);
+        QCOMPARE(f->Ui().RichEditAdsText->palette().color(QPalette::Text), QColor(255, 0, 0));
         f->AdsTimerTimer();
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(f->RichEditAdsText, &leave);
-        QCOMPARE(f->RichEditAdsText->palette().color(QPalette::Text), QColor(0, 0, 255));
-        QVERIFY(f->RichEditAdsText->font().underline());
+        QApplication::sendEvent(f->Ui().RichEditAdsText, &leave);
+        QCOMPARE(f->Ui().RichEditAdsText->palette().color(QPalette::Text), QColor(0, 0, 255));
+        QVERIFY(f->Ui().RichEditAdsText->font().underline());
     }
 
     void failedDownloadShowsTheBuiltInEntryForTheRun()
@@ -240,11 +240,11 @@ private slots:
         const TAdItem entry = TAdFeed::BuiltInEntry("en");
         QCOMPARE(f.Text(), entry.Title);
         QCOMPARE(f->AdLink(), entry.Link);
-        QVERIFY(!f->AdsTimer->isActive());
+        QVERIFY(!f->Ui().AdsTimer->isActive());
         QVERIFY(f->AdLines() == nullptr);
-        f->MainMenuLanguageJapanese->trigger();  // a language switch changes nothing here
+        f->Ui().MainMenuLanguageJapanese->trigger();  // a language switch changes nothing here
         QCOMPARE(f.Text(), entry.Title);
-        QTest::mouseClick(f->RichEditAdsText->viewport(), Qt::LeftButton);
+        QTest::mouseClick(f->Ui().RichEditAdsText->viewport(), Qt::LeftButton);
         QCOMPARE(opened, QStringList{entry.Link});
     }
 
@@ -259,19 +259,19 @@ private slots:
         const TAdItem builtIn = TAdFeed::BuiltInEntry("en");
         QCOMPARE(f.Text(), builtIn.Title);
         QCOMPARE(f->AdLink(), builtIn.Link);
-        QVERIFY(!f->AdsTimer->isActive());
+        QVERIFY(!f->Ui().AdsTimer->isActive());
         QVERIFY(!f->StartUpDone());
         // The window takes edits meanwhile.
-        f->EditTime->setText("7");
-        f->EditText->setText("meanwhile");
-        f->ButtonAdd->click();
+        f->Ui().EditTime->setText("7");
+        f->Ui().EditText->setText("meanwhile");
+        f->Ui().ButtonAdd->click();
         QCOMPARE(f->Events()->Count(), 1);
 
         gate.released = true;
         QTRY_VERIFY(f->StartUpDone());
         QCOMPARE(f.Text(), QString("Spring sale"));
         QCOMPARE(f->AdLink(), QString("https://shop.example/sale"));
-        QVERIFY(f->AdsTimer->isActive());
+        QVERIFY(f->Ui().AdsTimer->isActive());
     }
 
     // Closing the window during the download ends it: nothing waits for the network.
@@ -291,7 +291,7 @@ private slots:
         BannerForm f(QStringList{"no comma here"});
         QCOMPARE(f.Text(), QString("RichEditAdsText"));
         QCOMPARE(f->AdLink(), QString());
-        QVERIFY(f->AdsTimer->isActive());
+        QVERIFY(f->Ui().AdsTimer->isActive());
     }
 };
 

@@ -121,17 +121,17 @@ private slots:
         QFETCH(int, clock);
         QFETCH(QStringList, fired);
         FormFixture f({}, true, FolderWith(QByteArray()));
-        QVERIFY(f->MainMenuPlaybackStartFrom->isEnabled());
+        QVERIFY(f->Ui().MainMenuPlaybackStartFrom->isEnabled());
         bool okEnabled = false;
         AnswerStartFrom(typed, &okEnabled);
-        f->MainMenuPlaybackStartFrom->trigger();
+        f->Ui().MainMenuPlaybackStartFrom->trigger();
         QCOMPARE(okEnabled, accepted);
         QCOMPARE(f->Playback()->PlayState(), accepted ? psPlaying : psStopped);
         QCOMPARE(f->Playback()->ElapsedSec(), clock);
-        QCOMPARE(f->LabelTime->text(), TimeText::FormatMinSec(clock));
+        QCOMPARE(f->Ui().LabelTime->text(), TimeText::FormatMinSec(clock));
         QCOMPARE(FiredTexts(f), fired);
         // From the stopped state only.
-        QCOMPARE(f->MainMenuPlaybackStartFrom->isEnabled(), !accepted);
+        QCOMPARE(f->Ui().MainMenuPlaybackStartFrom->isEnabled(), !accepted);
         if (accepted) {
             f.Tick();
             QCOMPARE(f->Playback()->ElapsedSec(), clock + 1);
@@ -180,7 +180,7 @@ private slots:
         }
         QCOMPARE(icons, 1);
         // The window is not in the offer's way: a row can be edited meanwhile.
-        QVERIFY(f->GroupBoxEventEdit->isEnabled());
+        QVERIFY(f->Ui().GroupBoxEventEdit->isEnabled());
     }
 
     // Each answer to the offer, and what becomes of the record.
@@ -331,7 +331,7 @@ private slots:
                     question->findChild<QAbstractButton *>(answer)->click();
             });
         }
-        f->MainMenuPlaybackStart->trigger();
+        f->Ui().MainMenuPlaybackStart->trigger();
         QCOMPARE(asked, !answer.isEmpty());
         QCOMPARE(int(f->Playback()->PlayState()), state);
         QVERIFY(f->Playback()->ElapsedSec() >= clockFrom && f->Playback()->ElapsedSec() <= clockFrom + 3);
@@ -346,10 +346,10 @@ private slots:
     void addTimeDuringARunAndUndo()
     {
         FormFixture f({}, true, FolderWith(QByteArray()));
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         for (int tick = 0; tick < 25; ++tick)
             f.Tick();
-        QVERIFY(f->MainMenuPlaybackAddTime->isEnabled());
+        QVERIFY(f->Ui().MainMenuPlaybackAddTime->isEnabled());
         QString preview;
         QTimer::singleShot(0, [&preview] {
             auto *dialog = qobject_cast<TAddTimeDialog *>(QApplication::activeModalWidget());
@@ -359,7 +359,7 @@ private slots:
             preview = dialog->Preview->text();
             dialog->accept();
         });
-        f->MainMenuPlaybackAddTime->trigger();
+        f->Ui().MainMenuPlaybackAddTime->trigger();
         QVERIFY2(preview.contains("+1:30") && preview.contains("\"fifty\", from 0:50 to 2:20")
                      && preview.contains("from 1:30 to 3:00"),
                  qPrintable(preview));
@@ -371,8 +371,8 @@ private slots:
         };
         QCOMPARE(times(), (QList<int>{20, 140, 180}));
         QCOMPARE(f->Playback()->ElapsedSec(), 25);
-        QVERIFY(f->MainMenuEditUndo->isEnabled());
-        f->MainMenuEditUndo->trigger();
+        QVERIFY(f->Ui().MainMenuEditUndo->isEnabled());
+        f->Ui().MainMenuEditUndo->trigger();
         QCOMPARE(times(), (QList<int>{20, 50, 90}));
         QCOMPARE(f->Playback()->PlayState(), psPlaying);
         QVERIFY(f->Events()->At(0).Fired);
@@ -397,9 +397,9 @@ private slots:
         TRunRecord record;
         {
             FormFixture f({}, true, folder);
-            f->ButtonStart->click();
+            f->Ui().ButtonStart->click();
             QTRY_VERIFY(QFile::exists(path));
-            f->ButtonStop->click();
+            f->Ui().ButtonStop->click();
             QTRY_VERIFY(!QFile::exists(path));
 
             StartRunFromTicks(f, 89);
@@ -408,7 +408,7 @@ private slots:
             QCOMPARE(f->Playback()->PlayState(), psStopped);  // the natural end
             QTRY_VERIFY(!QFile::exists(path));
 
-            f->ButtonStart->click();
+            f->Ui().ButtonStart->click();
             f.Tick();
             f.Tick();
         }
@@ -424,7 +424,7 @@ private:
     {
         bool okEnabled = false;
         AnswerStartFrom(QString::number(sec), &okEnabled);
-        f->MainMenuPlaybackStartFrom->trigger();
+        f->Ui().MainMenuPlaybackStartFrom->trigger();
         QVERIFY(okEnabled);
     }
 };

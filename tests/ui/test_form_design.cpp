@@ -17,7 +17,7 @@
 namespace {
 int Px(int v)
 {
-    return TForm1::Px(v);
+    return TForm1Layout::Px(v);
 }
 }  // namespace
 
@@ -92,8 +92,8 @@ private slots:
     void gridSitsInsideItsFrame()
     {
         FormFixture f;
-        const QRect grid = f->StringGridEvents->geometry();
-        const QRect inside = f->GroupBoxEventList->contentsRect();
+        const QRect grid = f->Ui().StringGridEvents->geometry();
+        const QRect inside = f->Ui().GroupBoxEventList->contentsRect();
         QVERIFY2(inside.contains(grid), qPrintable(QStringLiteral("grid %1,%2 %3x%4 in %5,%6 %7x%8")
                                                        .arg(grid.x())
                                                        .arg(grid.y())
@@ -117,7 +117,7 @@ private slots:
                                    "SpinEditRate",     "ButtonAdd",  "ButtonApply",   "ButtonDelete",
                                    "ButtonStart",      "ButtonStop", "ComboBoxVoice", "RichEditAdsText"};
         QStringList seen;
-        QWidget *w = f->StringGridEvents;
+        QWidget *w = f->Ui().StringGridEvents;
         for (int guard = 0; guard < 500 && seen.size() < expected.size(); ++guard) {
             if (expected.contains(w->objectName()) && !seen.contains(w->objectName()))
                 seen << w->objectName();
@@ -139,36 +139,36 @@ private slots:
         QFETCH(bool, japanese);
         FormFixture f;
         if (japanese)
-            f->MainMenuLanguageJapanese->trigger();
+            f->Ui().MainMenuLanguageJapanese->trigger();
         f.Add("12:05", "later");
-        TStatusLabel *next = f->LabelNextRemain;
+        TStatusLabel *next = f->Ui().LabelNextRemain;
         const int designed = next->font().pixelSize();
         const auto fits = [next] {
             return QFontMetrics(next->font()).horizontalAdvance(next->text()) <= next->contentsRect().width();
         };
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();
         QVERIFY2(fits(), qPrintable(next->text()));
         QCOMPARE(next->font().pixelSize(), designed);
-        f->ButtonStart->click();  // paused
+        f->Ui().ButtonStart->click();  // paused
         QVERIFY2(next->text().size() > 12 && fits(), qPrintable(next->text()));
-        f->ButtonStart->click();  // going on
+        f->Ui().ButtonStart->click();  // going on
         QCOMPARE(next->font().pixelSize(), designed);
     }
 
     void menusAndComponents()
     {
         FormFixture f;
-        const QList<QAction *> bar = f->MainMenu1->actions();
+        const QList<QAction *> bar = f->Ui().MainMenu1->actions();
         QCOMPARE(bar.size(), 5);
         QCOMPARE(bar[0]->menu()->objectName(), QString("MainMenuFile"));
         QCOMPARE(bar[1]->menu()->objectName(), QString("MainMenuEdit"));  // undo and redo, where they always are
         QCOMPARE(bar[2]->menu()->objectName(), QString("MainMenuLanguage"));
         QCOMPARE(bar[3]->menu()->objectName(), QString("MainMenuPlayback"));  // the keyboard's, after the designed ones
         QCOMPARE(bar[4]->menu()->objectName(), QString("MainMenuView"));      // the room display's
-        QCOMPARE(f->MainMenuEdit->actions(), (QList<QAction *>{f->MainMenuEditUndo, f->MainMenuEditRedo}));
-        QCOMPARE(f->MainMenuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-        QCOMPARE(f->MainMenuEditRedo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        QCOMPARE(f->Ui().MainMenuEdit->actions(), (QList<QAction *>{f->Ui().MainMenuEditUndo, f->Ui().MainMenuEditRedo}));
+        QCOMPARE(f->Ui().MainMenuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(f->Ui().MainMenuEditRedo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
                                                                         QKeySequence(Qt::CTRL | Qt::Key_Y)}));
         // Each menu's access key is its own (Alt+E is the event list's).
         QSet<QChar> letters;
@@ -180,37 +180,37 @@ private slots:
             QVERIFY2(!letters.contains(letter) && letter != u'e', qPrintable(title));
             letters << letter;
         }
-        QCOMPARE(f->MainMenuView->actions(),
-                 (QList<QAction *>{f->MainMenuViewRoomDisplay, f->MainMenuViewRoomScreen->menuAction(),
-                                   f->MainMenuViewWebDisplay}));
-        QCOMPARE(f->MainMenuFile->actions(), (QList<QAction *>{f->MainMenuCsvImport, f->MainMenuCsvExport}));
-        QCOMPARE(f->MainMenuLanguage->actions(),
-                 (QList<QAction *>{f->MainMenuLanguageJapanese, f->MainMenuLanguageEnglish}));
-        QCOMPARE(f->MainMenuLanguageJapanese->text(), QString("&Japanese"));
-        QCOMPARE(f->MainMenuLanguageEnglish->text(), QString("&English"));
-        QCOMPARE(f->PopupMenuEvents->actions(), QList<QAction *>{f->MenuItemDeleteAll});
-        for (QAction *a : {f->MainMenuCsvImport, f->MainMenuCsvExport, f->MainMenuLanguageJapanese,
-                           f->MainMenuLanguageEnglish, f->MenuItemDeleteAll})
+        QCOMPARE(f->Ui().MainMenuView->actions(),
+                 (QList<QAction *>{f->Ui().MainMenuViewRoomDisplay, f->Ui().MainMenuViewRoomScreen->menuAction(),
+                                   f->Ui().MainMenuViewWebDisplay}));
+        QCOMPARE(f->Ui().MainMenuFile->actions(), (QList<QAction *>{f->Ui().MainMenuCsvImport, f->Ui().MainMenuCsvExport}));
+        QCOMPARE(f->Ui().MainMenuLanguage->actions(),
+                 (QList<QAction *>{f->Ui().MainMenuLanguageJapanese, f->Ui().MainMenuLanguageEnglish}));
+        QCOMPARE(f->Ui().MainMenuLanguageJapanese->text(), QString("&Japanese"));
+        QCOMPARE(f->Ui().MainMenuLanguageEnglish->text(), QString("&English"));
+        QCOMPARE(f->Ui().PopupMenuEvents->actions(), QList<QAction *>{f->Ui().MenuItemDeleteAll});
+        for (QAction *a : {f->Ui().MainMenuCsvImport, f->Ui().MainMenuCsvExport, f->Ui().MainMenuLanguageJapanese,
+                           f->Ui().MainMenuLanguageEnglish, f->Ui().MenuItemDeleteAll})
             QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
 
-        QCOMPARE(f->TimerMain->IntervalMs(), 1000);
-        QVERIFY(!f->TimerMain->IsActive());
-        QCOMPARE(f->AdsTimer->interval(), 20000);
-        QVERIFY(!f->AdsTimer->isActive());
-        for (QFileDialog *d : {f->OpenDialog(), f->SaveDialog()}) {
+        QCOMPARE(f->Ui().TimerMain->IntervalMs(), 1000);
+        QVERIFY(!f->Ui().TimerMain->IsActive());
+        QCOMPARE(f->Ui().AdsTimer->interval(), 20000);
+        QVERIFY(!f->Ui().AdsTimer->isActive());
+        for (QFileDialog *d : {f->Ui().OpenDialog(), f->Ui().SaveDialog()}) {
             QCOMPARE(d->nameFilters(), QStringList{"CSV files (*.csv)"});
             QCOMPARE(d->defaultSuffix(), QString("csv"));
         }
-        QVERIFY(f->SaveDialog()->testOption(QFileDialog::DontConfirmOverwrite));
-        QCOMPARE(f->SpinEditVolume->minimum(), 0);
-        QCOMPARE(f->SpinEditVolume->maximum(), 100);
-        QCOMPARE(f->SpinEditRate->minimum(), -10);
-        QCOMPARE(f->SpinEditRate->maximum(), 10);
-        QVERIFY(f->ComboBoxVoice->isEditable());
-        QVERIFY(f->RichEditAdsText->isReadOnly());
-        QCOMPARE(f->ButtonUp->text(), QString("▲"));
-        QCOMPARE(f->ButtonDown->text(), QString("▼"));
-        QCOMPARE(f->LabelTime->text(), QString("00:00"));
+        QVERIFY(f->Ui().SaveDialog()->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(f->Ui().SpinEditVolume->minimum(), 0);
+        QCOMPARE(f->Ui().SpinEditVolume->maximum(), 100);
+        QCOMPARE(f->Ui().SpinEditRate->minimum(), -10);
+        QCOMPARE(f->Ui().SpinEditRate->maximum(), 10);
+        QVERIFY(f->Ui().ComboBoxVoice->isEditable());
+        QVERIFY(f->Ui().RichEditAdsText->isReadOnly());
+        QCOMPARE(f->Ui().ButtonUp->text(), QString("▲"));
+        QCOMPARE(f->Ui().ButtonDown->text(), QString("▼"));
+        QCOMPARE(f->Ui().LabelTime->text(), QString("00:00"));
     }
 };
 

@@ -17,13 +17,13 @@ namespace {
 // The centre of a grid cell, in the grid's viewport.
 QPoint CellCentre(TForm1 *form, int column, int row)
 {
-    QTableView *grid = form->StringGridEvents;
+    QTableView *grid = form->Ui().StringGridEvents;
     return grid->visualRect(grid->model()->index(row, column)).center();
 }
 
 void Click(TForm1 *form, int column, int row, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mousePress(form->StringGridEvents->viewport(), button, {}, CellCentre(form, column, row));
+    QTest::mousePress(form->Ui().StringGridEvents->viewport(), button, {}, CellCentre(form, column, row));
 }
 
 // Three events a, b, c at 10, 20, 30 seconds.
@@ -52,39 +52,39 @@ private slots:
     {
         FormFixture f;
         QCOMPARE(f->SelectedRow(), 0);
-        QCOMPARE(f->StringGridEvents->model()->rowCount(), 1);
-        QVERIFY(!f->ButtonUp->isEnabled());
-        QVERIFY(!f->ButtonDown->isEnabled());
-        QVERIFY(f->CheckBoxEnabled->isChecked());
-        QCOMPARE(f->EditTime->text(), QString("0"));
-        QCOMPARE(f->LabelTimeMinSec->text(), QString("(0:00)"));
-        QCOMPARE(f->SpinEditVolume->value(), 100);
-        QCOMPARE(f->SpinEditRate->value(), 0);
+        QCOMPARE(f->Ui().StringGridEvents->model()->rowCount(), 1);
+        QVERIFY(!f->Ui().ButtonUp->isEnabled());
+        QVERIFY(!f->Ui().ButtonDown->isEnabled());
+        QVERIFY(f->Ui().CheckBoxEnabled->isChecked());
+        QCOMPARE(f->Ui().EditTime->text(), QString("0"));
+        QCOMPARE(f->Ui().LabelTimeMinSec->text(), QString("(0:00)"));
+        QCOMPARE(f->Ui().SpinEditVolume->value(), 100);
+        QCOMPARE(f->Ui().SpinEditRate->value(), 0);
         // Without an event, Apply, Delete, Up and Down do nothing.
-        f->ButtonApply->click();
-        f->ButtonDelete->click();
-        f->ButtonUp->click();
-        f->ButtonDown->click();
+        f->Ui().ButtonApply->click();
+        f->Ui().ButtonDelete->click();
+        f->Ui().ButtonUp->click();
+        f->Ui().ButtonDown->click();
         QCOMPARE(f->Events()->Count(), 0);
     }
 
     void addAppendsSelectsAndResetsTheEditor()
     {
         FormFixture f;
-        f->CheckBoxEnabled->setChecked(false);
-        f->SpinEditVolume->setValue(40);
+        f->Ui().CheckBoxEnabled->setChecked(false);
+        f->Ui().SpinEditVolume->setValue(40);
         f.Add("90", "hello");
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(f->SelectedRow(), 1);
-        auto *model = qobject_cast<TEventTableModel *>(f->StringGridEvents->model());
+        auto *model = qobject_cast<TEventTableModel *>(f->Ui().StringGridEvents->model());
         QCOMPARE(model->CellText(1, 1), QString("1:30"));
         QCOMPARE(f->Events()->At(0).Enabled, false);
         QCOMPARE(f->Events()->At(0).Volume, 40);
-        QCOMPARE(f->EditText->text(), QString());
-        QCOMPARE(f->EditTime->text(), QString("0"));
-        QVERIFY(f->CheckBoxEnabled->isChecked());
-        QVERIFY(!f->ButtonUp->isEnabled());
-        QVERIFY(!f->ButtonDown->isEnabled());
+        QCOMPARE(f->Ui().EditText->text(), QString());
+        QCOMPARE(f->Ui().EditTime->text(), QString("0"));
+        QVERIFY(f->Ui().CheckBoxEnabled->isChecked());
+        QVERIFY(!f->Ui().ButtonUp->isEnabled());
+        QVERIFY(!f->Ui().ButtonDown->isEnabled());
     }
 
     void enterInTheFieldsClicksAdd_data()
@@ -100,15 +100,15 @@ private slots:
         FormFixture f;
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-        f->EditText->setText("typed");
+        f->Ui().EditText->setText("typed");
         auto *w = f->findChild<QWidget *>(field);
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(f->Events()->At(0).Text, QString("typed"));
         // Enter on another button presses that button instead.
-        f->ButtonStop->setFocus();
-        QTest::keyClick(f->ButtonStop, Qt::Key_Return);
+        f->Ui().ButtonStop->setFocus();
+        QTest::keyClick(f->Ui().ButtonStop, Qt::Key_Return);
         QCOMPARE(f->Events()->Count(), 1);
     }
 
@@ -118,25 +118,25 @@ private slots:
         AddThree(f);
         QCOMPARE(f->SelectedRow(), 3);  // Add selected the new row, then reset the editor
         Click(f.form.get(), 2, 3);      // the row already selected: nothing is loaded
-        QCOMPARE(f->EditText->text(), QString());
+        QCOMPARE(f->Ui().EditText->text(), QString());
         Click(f.form.get(), 2, 2);
         Click(f.form.get(), 2, 3);
         QCOMPARE(f->SelectedRow(), 3);
-        QCOMPARE(f->EditText->text(), QString("c"));
-        QVERIFY(f->ButtonUp->isEnabled());
-        QVERIFY(!f->ButtonDown->isEnabled());
+        QCOMPARE(f->Ui().EditText->text(), QString("c"));
+        QVERIFY(f->Ui().ButtonUp->isEnabled());
+        QVERIFY(!f->Ui().ButtonDown->isEnabled());
         Click(f.form.get(), 2, 1);
-        QCOMPARE(f->EditText->text(), QString("a"));
-        QVERIFY(!f->ButtonUp->isEnabled());
-        QVERIFY(f->ButtonDown->isEnabled());
+        QCOMPARE(f->Ui().EditText->text(), QString("a"));
+        QVERIFY(!f->Ui().ButtonUp->isEnabled());
+        QVERIFY(f->Ui().ButtonDown->isEnabled());
         // The header row is never selected, by mouse or keyboard.
         Click(f.form.get(), 2, 0);
         QCOMPARE(f->SelectedRow(), 1);
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Up);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Up);
         QCOMPARE(f->SelectedRow(), 1);
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Down);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Down);
         QCOMPARE(f->SelectedRow(), 2);
-        QCOMPARE(f->EditText->text(), QString("b"));
+        QCOMPARE(f->Ui().EditText->text(), QString("b"));
     }
 
     void applyChangesInPlaceAndKeepsTheTypedText()
@@ -144,14 +144,14 @@ private slots:
         FormFixture f;
         AddThree(f);
         Click(f.form.get(), 2, 1);
-        f->EditTime->setText("125");
-        f->EditText->setText("  spaced  ");
-        f->ButtonApply->click();
+        f->Ui().EditTime->setText("125");
+        f->Ui().EditText->setText("  spaced  ");
+        f->Ui().ButtonApply->click();
         QCOMPARE(Texts(f.form.get()), QString("  spaced  bc"));
         QCOMPARE(f->Events()->At(0).TimeSec, 125);
         QCOMPARE(f->SelectedRow(), 1);
-        QCOMPARE(f->EditText->text(), QString("  spaced  "));
-        auto *model = qobject_cast<TEventTableModel *>(f->StringGridEvents->model());
+        QCOMPARE(f->Ui().EditText->text(), QString("  spaced  "));
+        auto *model = qobject_cast<TEventTableModel *>(f->Ui().StringGridEvents->model());
         QCOMPARE(model->CellText(1, 1), QString("2:05"));
     }
 
@@ -160,22 +160,22 @@ private slots:
         FormFixture f;
         AddThree(f);
         Click(f.form.get(), 2, 2);
-        f->EditText->setText("edited");
-        f->ButtonDelete->click();
+        f->Ui().EditText->setText("edited");
+        f->Ui().ButtonDelete->click();
         QCOMPARE(Texts(f.form.get()), QString("ac"));
         QCOMPARE(f->SelectedRow(), 2);
-        QCOMPARE(f->EditText->text(), QString("edited"));  // not reloaded
+        QCOMPARE(f->Ui().EditText->text(), QString("edited"));  // not reloaded
 
-        f->ButtonDelete->click();  // the last row: the selection moves up and loads
+        f->Ui().ButtonDelete->click();  // the last row: the selection moves up and loads
         QCOMPARE(Texts(f.form.get()), QString("a"));
         QCOMPARE(f->SelectedRow(), 1);
-        QCOMPARE(f->EditText->text(), QString("a"));
+        QCOMPARE(f->Ui().EditText->text(), QString("a"));
 
-        f->ButtonDelete->click();
+        f->Ui().ButtonDelete->click();
         QCOMPARE(f->Events()->Count(), 0);
         QCOMPARE(f->SelectedRow(), 0);
-        QVERIFY(!f->ButtonUp->isEnabled());
-        QVERIFY(!f->ButtonDown->isEnabled());
+        QVERIFY(!f->Ui().ButtonUp->isEnabled());
+        QVERIFY(!f->Ui().ButtonDown->isEnabled());
     }
 
     void upAndDownMoveTheSelectionWithTheEvent()
@@ -183,14 +183,14 @@ private slots:
         FormFixture f;
         AddThree(f);
         Click(f.form.get(), 2, 3);
-        f->ButtonUp->click();
+        f->Ui().ButtonUp->click();
         QCOMPARE(Texts(f.form.get()), QString("acb"));
         QCOMPARE(f->SelectedRow(), 2);
-        QCOMPARE(f->EditText->text(), QString("c"));
-        f->ButtonUp->click();
+        QCOMPARE(f->Ui().EditText->text(), QString("c"));
+        f->Ui().ButtonUp->click();
         QCOMPARE(Texts(f.form.get()), QString("cab"));
-        QVERIFY(!f->ButtonUp->isEnabled());
-        f->ButtonDown->click();
+        QVERIFY(!f->Ui().ButtonUp->isEnabled());
+        f->Ui().ButtonDown->click();
         QCOMPARE(Texts(f.form.get()), QString("acb"));
         QCOMPARE(f->SelectedRow(), 2);
     }
@@ -201,12 +201,12 @@ private slots:
         FormFixture f;
         AddThree(f);
         Click(f.form.get(), 2, 2);
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();
         QString question;
         QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
         AnswerNextQuestion(QMessageBox::No, &question, &byDefault);
-        f->MenuItemDeleteAll->trigger();
+        f->Ui().MenuItemDeleteAll->trigger();
         QCOMPARE(byDefault, QMessageBox::No);
         QVERIFY2(question.contains("A run is going"), qPrintable(question));
         QCOMPARE(f->Events()->Count(), 3);
@@ -216,24 +216,24 @@ private slots:
         f.voice.Ahead.clear();
         f.cues.clear();
         AnswerNextQuestion(QMessageBox::Yes);
-        f->MenuItemDeleteAll->trigger();
+        f->Ui().MenuItemDeleteAll->trigger();
         QVERIFY(f.cues.isEmpty());
         // The voice hears of no text due next: none of the old list's is prepared again.
         QVERIFY(!f.voice.Ahead.isEmpty());
         for (const QString &ahead : f.voice.Ahead)
             QCOMPARE(ahead, QString());
         QCOMPARE(f->Events()->Count(), 0);
-        QCOMPARE(f->StringGridEvents->model()->rowCount(), 1);
+        QCOMPARE(f->Ui().StringGridEvents->model()->rowCount(), 1);
         QCOMPARE(f->Playback()->PlayState(), psStopped);
-        QVERIFY(!f->TimerMain->IsActive());
+        QVERIFY(!f->Ui().TimerMain->IsActive());
         QVERIFY(f.voice.Calls.contains("Purge()"));
-        QCOMPARE(f->LabelTime->text(), QString("0:00"));
-        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
-        QVERIFY(f->GroupBoxEventEdit->isEnabled());
-        QVERIFY(f->MainMenuFile->menuAction()->isEnabled());
+        QCOMPARE(f->Ui().LabelTime->text(), QString("0:00"));
+        QCOMPARE(f->Ui().ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QVERIFY(f->Ui().GroupBoxEventEdit->isEnabled());
+        QVERIFY(f->Ui().MainMenuFile->menuAction()->isEnabled());
         QCOMPARE(f->SelectedRow(), 0);
-        QVERIFY(!f->ButtonUp->isEnabled());
-        QVERIFY(!f->ButtonDown->isEnabled());
+        QVERIFY(!f->Ui().ButtonUp->isEnabled());
+        QVERIFY(!f->Ui().ButtonDown->isEnabled());
     }
 
     // Stopped, Delete All asks nothing.
@@ -241,7 +241,7 @@ private slots:
     {
         FormFixture f;
         AddThree(f);
-        f->MenuItemDeleteAll->trigger();
+        f->Ui().MenuItemDeleteAll->trigger();
         QCOMPARE(f->Events()->Count(), 0);
     }
 
@@ -255,20 +255,20 @@ private slots:
         Click(f.form.get(), 0, 3);
         QCOMPARE(f->SelectedRow(), 3);
         QVERIFY(!f->Events()->At(2).Enabled);
-        QVERIFY(!f->CheckBoxEnabled->isChecked());
+        QVERIFY(!f->Ui().CheckBoxEnabled->isChecked());
         // Space on it switches it back, and the box follows again.
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Space);
         QVERIFY(f->Events()->At(2).Enabled);
-        QVERIFY(f->CheckBoxEnabled->isChecked());
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QVERIFY(f->Ui().CheckBoxEnabled->isChecked());
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Space);
         // Right: toggles without selecting, and opens the pop-up menu; the editor holds
         // another row and keeps its box.
         Click(f.form.get(), 0, 2, Qt::RightButton);
         QVERIFY(!f->Events()->At(1).Enabled);
         QCOMPARE(f->SelectedRow(), 3);
-        QVERIFY(!f->CheckBoxEnabled->isChecked());
-        QTRY_VERIFY(f->PopupMenuEvents->isVisible());
-        f->PopupMenuEvents->close();
+        QVERIFY(!f->Ui().CheckBoxEnabled->isChecked());
+        QTRY_VERIFY(f->Ui().PopupMenuEvents->isVisible());
+        f->Ui().PopupMenuEvents->close();
         // Middle: toggles too; the header and other columns do not.
         Click(f.form.get(), 0, 2, Qt::MiddleButton);
         QVERIFY(f->Events()->At(1).Enabled);
@@ -304,9 +304,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, label);
         FormFixture f;
-        f->EditTime->setText("1");
-        f->EditTime->setText(text);
-        QCOMPARE(f->LabelTimeMinSec->text(), label);
+        f->Ui().EditTime->setText("1");
+        f->Ui().EditTime->setText(text);
+        QCOMPARE(f->Ui().LabelTimeMinSec->text(), label);
     }
 
     void spinFieldsReadAsTypedAndPullIntoRange()
@@ -314,15 +314,15 @@ private slots:
         FormFixture f;
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-        f->SpinEditVolume->setFocus();
-        f->SpinEditVolume->Editor()->selectAll();
-        QTest::keyClicks(f->SpinEditVolume->Editor(), "150");
+        f->Ui().SpinEditVolume->setFocus();
+        f->Ui().SpinEditVolume->Editor()->selectAll();
+        QTest::keyClicks(f->Ui().SpinEditVolume->Editor(), "150");
         TEventItem read;
         f->ReadEditorInto(read);
         QCOMPARE(read.Volume, 150);
-        f->EditText->setFocus();  // focus loss pulls it into range
-        QCOMPARE(f->SpinEditVolume->Editor()->text(), QString("100"));
-        f->SpinEditRate->Editor()->setText("x");
+        f->Ui().EditText->setFocus();  // focus loss pulls it into range
+        QCOMPARE(f->Ui().SpinEditVolume->Editor()->text(), QString("100"));
+        f->Ui().SpinEditRate->Editor()->setText("x");
         f->ReadEditorInto(read);
         QCOMPARE(read.Rate, -10);  // not a number: the field's minimum
 
@@ -332,9 +332,9 @@ private slots:
         f->Show()->Replace(std::move(held), false, QString());
         f.Add("6", "other");
         Click(f.form.get(), 2, 1);
-        QCOMPARE(f->SpinEditVolume->value(), 100);
-        QCOMPARE(f->SpinEditRate->value(), -10);
-        f->ButtonApply->click();
+        QCOMPARE(f->Ui().SpinEditVolume->value(), 100);
+        QCOMPARE(f->Ui().SpinEditRate->value(), -10);
+        f->Ui().ButtonApply->click();
         QCOMPARE(f->Events()->At(0).Volume, 100);
         QCOMPARE(f->Events()->At(0).Rate, -10);
     }
@@ -366,7 +366,7 @@ private slots:
         FormFixture f;
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-        f->EditText->setText("spoken");
+        f->Ui().EditText->setText("spoken");
         auto *spin = f->findChild<TSpinEdit *>(field);
         spin->setFocus();
         spin->Editor()->selectAll();
@@ -476,22 +476,22 @@ private slots:
         QCOMPARE(f->Events()->At(0).Text, longText);
         f.Add("2", "short");
         Click(f.form.get(), 2, 1);
-        QCOMPARE(f->EditText->text(), longText);
-        f->ButtonApply->click();
+        QCOMPARE(f->Ui().EditText->text(), longText);
+        f->Ui().ButtonApply->click();
         QCOMPARE(f->Events()->At(0).Text, longText);
-        f->EditText->setText(longText + QStringLiteral("more"));
-        f->ButtonApply->click();
+        f->Ui().EditText->setText(longText + QStringLiteral("more"));
+        f->Ui().ButtonApply->click();
         QCOMPARE(f->Events()->At(0).Text.size(), longText.size() + 4);
     }
 
     void previewSpeaksTheEditorValuesWithoutStop()
     {
         FormFixture f;
-        f->EditText->setText("preview me");
-        f->SpinEditVolume->setValue(30);
-        f->SpinEditRate->setValue(-4);
+        f->Ui().EditText->setText("preview me");
+        f->Ui().SpinEditVolume->setValue(30);
+        f->Ui().SpinEditRate->setValue(-4);
         f.voice.Calls.clear();
-        f->ButtonSpeak->click();
+        f->Ui().ButtonSpeak->click();
         QCOMPARE(f.voice.Calls, (QStringList{"SetVolume(30)", "SetRate(-4)", "Speak(preview me)"}));
     }
 
@@ -499,13 +499,13 @@ private slots:
     {
         FormFixture f;
         AddThree(f);
-        f->ButtonStart->click();
-        QVERIFY(!f->GroupBoxEventEdit->isEnabled());
-        QVERIFY(f->ButtonUp->parentWidget()->isEnabled());
+        f->Ui().ButtonStart->click();
+        QVERIFY(!f->Ui().GroupBoxEventEdit->isEnabled());
+        QVERIFY(f->Ui().ButtonUp->parentWidget()->isEnabled());
         Click(f.form.get(), 2, 2);
         QCOMPARE(f->SelectedRow(), 2);
-        QCOMPARE(f->EditText->text(), QString("b"));  // the disabled editor still loads
-        f->ButtonUp->click();
+        QCOMPARE(f->Ui().EditText->text(), QString("b"));  // the disabled editor still loads
+        f->Ui().ButtonUp->click();
         QCOMPARE(Texts(f.form.get()), QString("bac"));
     }
 
@@ -545,25 +545,25 @@ private slots:
         FormFixture f;
         f.Add("7", "kept");
         // Apply to the selected row first, then Add.
-        f->EditTime->setText(time);
-        f->EditText->setText(text);
-        f->ButtonApply->click();
+        f->Ui().EditTime->setText(time);
+        f->Ui().EditText->setText(text);
+        f->Ui().ButtonApply->click();
         if (seconds < 0) {
-            QVERIFY2(f->LabelEditMessage->text().contains(message), qPrintable(f->LabelEditMessage->text()));
-            QCOMPARE(f->EditTime->accessibleDescription(), f->LabelEditMessage->text());
+            QVERIFY2(f->Ui().LabelEditMessage->text().contains(message), qPrintable(f->Ui().LabelEditMessage->text()));
+            QCOMPARE(f->Ui().EditTime->accessibleDescription(), f->Ui().LabelEditMessage->text());
             QCOMPARE(f->Events()->At(0).TimeSec, 7);
             QCOMPARE(f->Events()->At(0).Text, QString("kept"));
-            f->ButtonAdd->click();
+            f->Ui().ButtonAdd->click();
             QCOMPARE(f->Events()->Count(), 1);
-            QCOMPARE(f->EditText->text(), text);  // nothing typed is cleared
+            QCOMPARE(f->Ui().EditText->text(), text);  // nothing typed is cleared
             // Typing again takes the message away.
-            QTest::keyClicks(f->EditText, "x");
-            QVERIFY(f->LabelEditMessage->text().isEmpty());
+            QTest::keyClicks(f->Ui().EditText, "x");
+            QVERIFY(f->Ui().LabelEditMessage->text().isEmpty());
             return;
         }
-        QVERIFY(f->LabelEditMessage->text().isEmpty());
+        QVERIFY(f->Ui().LabelEditMessage->text().isEmpty());
         QCOMPARE(f->Events()->At(0).TimeSec, seconds);
-        f->ButtonAdd->click();
+        f->Ui().ButtonAdd->click();
         QCOMPARE(f->Events()->Count(), 2);
         QCOMPARE(f->Events()->At(1).TimeSec, seconds);
     }
@@ -572,11 +572,11 @@ private slots:
     {
         FormFixture f;
         QCOMPARE(f->UseLanguage("ja"), TForm1::TLangLoad::Loaded);
-        f->EditTime->setText("abc");
-        f->EditText->setText("a");
-        f->ButtonAdd->click();
-        QVERIFY2(f->LabelEditMessage->text().contains(QString::fromUtf8("時間として読めません")),
-                 qPrintable(f->LabelEditMessage->text()));
+        f->Ui().EditTime->setText("abc");
+        f->Ui().EditText->setText("a");
+        f->Ui().ButtonAdd->click();
+        QVERIFY2(f->Ui().LabelEditMessage->text().contains(QString::fromUtf8("時間として読めません")),
+                 qPrintable(f->Ui().LabelEditMessage->text()));
     }
 
     // Every edit is one step: Undo puts the list back, Redo does it again, and the Edit
@@ -620,33 +620,33 @@ private slots:
         if (edit == "add") {
             f.Add("40", "d");
         } else if (edit == "apply") {
-            f->EditText->setText("B");
-            f->ButtonApply->click();
+            f->Ui().EditText->setText("B");
+            f->Ui().ButtonApply->click();
         } else if (edit == "delete") {
-            f->ButtonDelete->click();
+            f->Ui().ButtonDelete->click();
         } else if (edit == "up") {
-            f->ButtonUp->click();
+            f->Ui().ButtonUp->click();
         } else if (edit == "down") {
-            f->ButtonDown->click();
+            f->Ui().ButtonDown->click();
         } else if (edit == "delete all") {
-            f->MenuItemDeleteAll->trigger();
+            f->Ui().MenuItemDeleteAll->trigger();
         } else if (edit == "space") {
-            QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+            QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Space);
         }
         QCOMPARE(Texts(f.form.get()), after);
-        QVERIFY(f->MainMenuEditUndo->isEnabled());
-        QCOMPARE(f->MainMenuEditUndo->text(), undoText);
-        QVERIFY(!f->MainMenuEditRedo->isEnabled());
+        QVERIFY(f->Ui().MainMenuEditUndo->isEnabled());
+        QCOMPARE(f->Ui().MainMenuEditUndo->text(), undoText);
+        QVERIFY(!f->Ui().MainMenuEditRedo->isEnabled());
         const bool switched = edit == "space";
         if (switched)
             QVERIFY(!f->Events()->At(1).Enabled);
-        f->MainMenuEditUndo->trigger();
+        f->Ui().MainMenuEditUndo->trigger();
         QCOMPARE(Texts(f.form.get()), before);
         QVERIFY(f->Events()->At(1).Enabled);
-        QCOMPARE(f->StringGridEvents->model()->rowCount(), 4);
-        QVERIFY(f->MainMenuEditRedo->isEnabled());
-        QCOMPARE(f->MainMenuEditRedo->text(), QString(undoText).replace("&Undo", "&Redo"));
-        f->MainMenuEditRedo->trigger();
+        QCOMPARE(f->Ui().StringGridEvents->model()->rowCount(), 4);
+        QVERIFY(f->Ui().MainMenuEditRedo->isEnabled());
+        QCOMPARE(f->Ui().MainMenuEditRedo->text(), QString(undoText).replace("&Undo", "&Redo"));
+        f->Ui().MainMenuEditRedo->trigger();
         QCOMPARE(Texts(f.form.get()), after);
         if (switched)
             QVERIFY(!f->Events()->At(1).Enabled);
@@ -659,26 +659,26 @@ private slots:
         FormFixture f;
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-        QVERIFY(!f->MainMenuEditUndo->isEnabled());
-        QVERIFY(!f->MainMenuEditRedo->isEnabled());
-        QCOMPARE(f->MainMenuEditUndo->text(), QString("&Undo"));
-        QCOMPARE(f->MainMenuEdit->title(), QString("Edit (&Z)"));
+        QVERIFY(!f->Ui().MainMenuEditUndo->isEnabled());
+        QVERIFY(!f->Ui().MainMenuEditRedo->isEnabled());
+        QCOMPARE(f->Ui().MainMenuEditUndo->text(), QString("&Undo"));
+        QCOMPARE(f->Ui().MainMenuEdit->title(), QString("Edit (&Z)"));
         AddThree(f);
-        f->StringGridEvents->setFocus();
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Z, Qt::ControlModifier);
+        f->Ui().StringGridEvents->setFocus();
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Texts(f.form.get()), QString("ab"));
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Texts(f.form.get()), QString("a"));
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(Texts(f.form.get()), QString("ab"));
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(Texts(f.form.get()), QString("abc"));
-        QVERIFY(!f->MainMenuEditRedo->isEnabled());
+        QVERIFY(!f->Ui().MainMenuEditRedo->isEnabled());
         QCOMPARE(f->UseLanguage("ja"), TForm1::TLangLoad::Loaded);
-        QCOMPARE(f->MainMenuEdit->title(), QString::fromUtf8("編集(&Z)"));
-        QCOMPARE(f->MainMenuEditUndo->text(), QString::fromUtf8("元に戻す: 追加(&U)"));
-        f->MenuItemDeleteAll->trigger();
-        QCOMPARE(f->MainMenuEditUndo->text(), QString::fromUtf8("元に戻す: 全て削除(&U)"));
+        QCOMPARE(f->Ui().MainMenuEdit->title(), QString::fromUtf8("編集(&Z)"));
+        QCOMPARE(f->Ui().MainMenuEditUndo->text(), QString::fromUtf8("元に戻す: 追加(&U)"));
+        f->Ui().MenuItemDeleteAll->trigger();
+        QCOMPARE(f->Ui().MainMenuEditUndo->text(), QString::fromUtf8("元に戻す: 全て削除(&U)"));
     }
 
     // During a run only the On box's steps of this run are undone; their undo is an edit
@@ -687,23 +687,23 @@ private slots:
     {
         FormFixture f;
         AddThree(f);
-        f->ButtonStart->click();
-        QVERIFY(!f->MainMenuEditUndo->isEnabled());  // the Adds wait for the run's end
+        f->Ui().ButtonStart->click();
+        QVERIFY(!f->Ui().MainMenuEditUndo->isEnabled());  // the Adds wait for the run's end
         for (int i = 0; i < 15; ++i)
             f.Tick();
         QVERIFY(f->Events()->At(0).Fired);
         Click(f.form.get(), 0, 3);
         QVERIFY(!f->Events()->At(2).Enabled);
-        QVERIFY(f->MainMenuEditUndo->isEnabled());
+        QVERIFY(f->Ui().MainMenuEditUndo->isEnabled());
         f.voice.Ahead.clear();
-        f->MainMenuEditUndo->trigger();
+        f->Ui().MainMenuEditUndo->trigger();
         QVERIFY(f->Events()->At(2).Enabled);
         QVERIFY(f->Events()->At(0).Fired);
         QVERIFY(!f.voice.Ahead.isEmpty());  // the engine was told
         QCOMPARE(f->Playback()->PlayState(), psPlaying);
-        QVERIFY(!f->MainMenuEditUndo->isEnabled());
-        f->ButtonStop->click();
-        QVERIFY(f->MainMenuEditUndo->isEnabled());
+        QVERIFY(!f->Ui().MainMenuEditUndo->isEnabled());
+        f->Ui().ButtonStop->click();
+        QVERIFY(f->Ui().MainMenuEditUndo->isEnabled());
     }
 
     // An import is one step; undone, the list before it comes back.
@@ -716,11 +716,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Enabled,TimeSec,Text,Volume,Rate\r\n1,3,x,100,0\r\n1,4,y,100,0\r\n");
         file.close();
-        AnswerFileDialog(f->OpenDialog(), path);
-        f->MainMenuCsvImport->trigger();
+        AnswerFileDialog(f->Ui().OpenDialog(), path);
+        f->Ui().MainMenuCsvImport->trigger();
         QCOMPARE(Texts(f.form.get()), QString("xy"));
-        QCOMPARE(f->MainMenuEditUndo->text(), QString("&Undo Import"));
-        f->MainMenuEditUndo->trigger();
+        QCOMPARE(f->Ui().MainMenuEditUndo->text(), QString("&Undo Import"));
+        f->Ui().MainMenuEditUndo->trigger();
         QCOMPARE(Texts(f.form.get()), QString("abc"));
     }
 };

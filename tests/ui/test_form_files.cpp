@@ -52,7 +52,7 @@ private slots:
     {
         FormFixture f;
         f.Add("5", "a");
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();
         f->close();
         QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
@@ -72,7 +72,7 @@ private slots:
         QTRY_COMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n1,6,\"b\",100,0\r\n");
         QVERIFY(!f->ListFiles()->Unsaved());
         // Switching a row off is an edit too.
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Space);
         QTRY_COMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n0,6,\"b\",100,0\r\n");
     }
 
@@ -82,10 +82,10 @@ private slots:
     {
         FormFixture f;
         f.Add("5", "a");
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         QCOMPARE(f->Playback()->PlayState(), psPlaying);
         QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "1,5,\"a\",100,0\r\n");
-        QTest::keyClick(f->StringGridEvents, Qt::Key_Space);
+        QTest::keyClick(f->Ui().StringGridEvents, Qt::Key_Space);
         QCOMPARE(ReadBytes(f.folder->DefaultFile()), Bom + Header + "0,5,\"a\",100,0\r\n");
     }
 
@@ -201,12 +201,12 @@ private slots:
         const QString path = f.folder->Path("in.csv");
         QVERIFY(WriteBytes(path, Header + "1,3,\"new\",10,2\r\n"));
         f.voice.Calls.clear();
-        AnswerFileDialog(f->OpenDialog(), path);
-        f->MainMenuCsvImport->trigger();
+        AnswerFileDialog(f->Ui().OpenDialog(), path);
+        f->Ui().MainMenuCsvImport->trigger();
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(f->Events()->At(0).Text, QString("new"));
         QVERIFY(f.voice.Calls.contains("Purge()"));
-        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QCOMPARE(f->Ui().ButtonStart->text(), f->GetLangText("Playback", "Start"));
     }
 
     // An import during a run ends it as a halt does: clock off, voice silenced, state
@@ -227,7 +227,7 @@ private slots:
         FormFixture f;
         f.Add("1", "old first");
         f.Add("9", "old later");
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         QCOMPARE(f.cues.size(), 1);  // the start cue
         f.Tick();
         QVERIFY(f.voice.Calls.contains("Speak(old first)"));
@@ -236,12 +236,12 @@ private slots:
         f.voice.Calls.clear();
         f.voice.Ahead.clear();
         f.cues.clear();
-        AnswerFileDialog(f->OpenDialog(), path);
-        f->MainMenuCsvImport->trigger();
-        QVERIFY(!f->TimerMain->IsActive());
+        AnswerFileDialog(f->Ui().OpenDialog(), path);
+        f->Ui().MainMenuCsvImport->trigger();
+        QVERIFY(!f->Ui().TimerMain->IsActive());
         QVERIFY(f.voice.Calls.contains("Purge()"));
         QCOMPARE(f->Playback()->PlayState(), psStopped);
-        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QCOMPARE(f->Ui().ButtonStart->text(), f->GetLangText("Playback", "Start"));
         QVERIFY(f.cues.isEmpty());
         QVERIFY(!f.voice.Ahead.isEmpty());
         QCOMPARE(f.voice.Ahead.last(), ahead);
@@ -268,8 +268,8 @@ private slots:
         QString title;
         if (errorBox)
             CloseNextModal(&title);
-        AnswerFileDialog(f->OpenDialog(), path);
-        f->MainMenuCsvImport->trigger();
+        AnswerFileDialog(f->Ui().OpenDialog(), path);
+        f->Ui().MainMenuCsvImport->trigger();
         QCOMPARE(f->Events()->Count(), 1);
         QCOMPARE(f->Events()->At(0).Text, QString("old"));
         QCOMPARE(title, errorBox ? QString("Error") : QString());
@@ -285,8 +285,8 @@ private slots:
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         QString text;
         CloseNextModal(nullptr, &text);
-        AnswerFileDialog(f->OpenDialog(), path);
-        f->MainMenuCsvImport->trigger();
+        AnswerFileDialog(f->Ui().OpenDialog(), path);
+        f->Ui().MainMenuCsvImport->trigger();
         QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains("not a file"), qPrintable(text));
         QCOMPARE(f->Events()->Count(), 1);
     }
@@ -296,8 +296,8 @@ private slots:
         FormFixture f;
         f.Add("5", "a");
         const QString path = f.folder->Path("out.csv");
-        AnswerFileDialog(f->SaveDialog(), path);
-        f->MainMenuCsvExport->trigger();
+        AnswerFileDialog(f->Ui().SaveDialog(), path);
+        f->Ui().MainMenuCsvExport->trigger();
         QCOMPARE(ReadBytes(path), Bom + Header + "1,5,\"a\",100,0\r\n");
         QCOMPARE(f->Events()->Count(), 1);
     }

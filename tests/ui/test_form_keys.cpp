@@ -133,22 +133,22 @@ private slots:
         QApplication::setActiveWindow(f.form.get());
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         if (scrolls) {
-            f->FitToScreen(QRect(0, 0, 640, 512), QMargins(1, 30, 1, 1));
-            QVERIFY(f->ClientScroll);
+            f->Ui().FitToScreen(QRect(0, 0, 640, 512), QMargins(1, 30, 1, 1));
+            QVERIFY(f->Ui().ClientScroll);
             QCoreApplication::processEvents();  // the scroll area is shown
         }
         if (lang == "ja")
-            f->MainMenuLanguageJapanese->trigger();
+            f->Ui().MainMenuLanguageJapanese->trigger();
         f.Add("1", "a");
         f.Add("2", "b");
         f.Add("3", "c");
         if (selected > 0)
-            QVERIFY(f->StringGridEvents->TrySelectRow(selected));
+            QVERIFY(f->Ui().StringGridEvents->TrySelectRow(selected));
         else
-            f->StringGridEvents->SetRow(0);
-        f->EditText->setText("typed");
+            f->Ui().StringGridEvents->SetRow(0);
+        f->Ui().EditText->setText("typed");
         if (running) {
-            f->ButtonStart->click();
+            f->Ui().ButtonStart->click();
             QCOMPARE(f->Playback()->PlayState(), psPlaying);
         }
         QWidget *focused = f->findChild<QWidget *>(focus);
@@ -184,10 +184,10 @@ private slots:
         } else if (expect == "applied") {
             QCOMPARE(Texts(*f->Events()), (QStringList{"a", "typed", "c"}));
         } else if (expect == "popup") {
-            QMenu *popup = f->PopupMenuEvents;
+            QMenu *popup = f->Ui().PopupMenuEvents;
             QTRY_VERIFY(popup->isVisible());
             // Below the selected row's left end, or at the rows' top-left without one.
-            TStringGrid *g = f->StringGridEvents;
+            TStringGrid *g = f->Ui().StringGridEvents;
             const QPoint at = selected > 0 ? g->visualRect(g->model()->index(selected, 0)).bottomLeft() : QPoint(0, 0);
             QCOMPARE(popup->pos(), g->viewport()->mapToGlobal(at));
             popup->close();
@@ -195,45 +195,45 @@ private slots:
             QCOMPARE(Texts(*f->Events()), three);
         } else if (expect == "playing") {
             QCOMPARE(f->Playback()->PlayState(), psPlaying);
-            QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Pause"));
+            QCOMPARE(f->Ui().ButtonStart->text(), f->GetLangText("Playback", "Pause"));
         } else if (expect == "paused") {
             QCOMPARE(f->Playback()->PlayState(), psPaused);
-            QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+            QCOMPARE(f->Ui().ButtonStart->text(), f->GetLangText("Playback", "Start"));
         } else if (expect == "stopped") {
             QCOMPARE(f->Playback()->PlayState(), psStopped);
-            QVERIFY(f->GroupBoxEventEdit->isEnabled());
-            QVERIFY(f->MainMenuPlaybackPreview->isEnabled());
+            QVERIFY(f->Ui().GroupBoxEventEdit->isEnabled());
+            QVERIFY(f->Ui().MainMenuPlaybackPreview->isEnabled());
         } else if (expect == "spoke") {
             QVERIFY2(f.voice.Calls.contains("Speak(typed)"), qPrintable(f.voice.Calls.join(", ")));
         } else if (expect == "silent") {
             QVERIFY(!f.voice.Calls.contains("Speak(typed)"));
-            QVERIFY(!f->MainMenuPlaybackPreview->isEnabled());
+            QVERIFY(!f->Ui().MainMenuPlaybackPreview->isEnabled());
         } else if (expect.startsWith("focus ")) {
             QWidget *target = f->findChild<QWidget *>(expect.mid(6));
             QVERIFY(target);
             QTRY_VERIFY(target->hasFocus());
             QCOMPARE(Texts(*f->Events()), three);
             if (scrolls)  // brought into view
-                QVERIFY(f->ClientScroll->viewport()->rect().contains(
-                    target->mapTo(f->ClientScroll->viewport(), target->rect().center())));
+                QVERIFY(f->Ui().ClientScroll->viewport()->rect().contains(
+                    target->mapTo(f->Ui().ClientScroll->viewport(), target->rect().center())));
         } else if (expect == "link") {
             QCOMPARE(opened, QStringList{f->AdLink()});
             QCOMPARE(Texts(*f->Events()), three);  // Enter here is not the Add button's
         } else if (expect == "japanese") {
             QCOMPARE(f->Playback()->PlayState(), psPlaying);
-            QCOMPARE(f->MainMenuPlayback->title(), QString("再生(&P)"));
-            QCOMPARE(f->MainMenuPlaybackStart->text(), QString("再生・一時停止(&S)"));
-            QCOMPARE(f->ButtonStart->toolTip(), QString("再生・一時停止 (F5)"));
-            QCOMPARE(f->ButtonStop->toolTip(), QString("停止 (Shift+F5)"));
-            QCOMPARE(f->ButtonAdd->toolTip(), QString("イベントを追加 (Alt+A, Enter)"));
-            QCOMPARE(f->ButtonSpeak->toolTip(), QString("読み上げ文を試聴 (Alt+V, F9)"));
-            QCOMPARE(f->GroupBoxVoice->toolTip(), QString("ボイス (Alt+O)"));
+            QCOMPARE(f->Ui().MainMenuPlayback->title(), QString("再生(&P)"));
+            QCOMPARE(f->Ui().MainMenuPlaybackStart->text(), QString("再生・一時停止(&S)"));
+            QCOMPARE(f->Ui().ButtonStart->toolTip(), QString("再生・一時停止 (F5)"));
+            QCOMPARE(f->Ui().ButtonStop->toolTip(), QString("停止 (Shift+F5)"));
+            QCOMPARE(f->Ui().ButtonAdd->toolTip(), QString("イベントを追加 (Alt+A, Enter)"));
+            QCOMPARE(f->Ui().ButtonSpeak->toolTip(), QString("読み上げ文を試聴 (Alt+V, F9)"));
+            QCOMPARE(f->Ui().GroupBoxVoice->toolTip(), QString("ボイス (Alt+O)"));
             // Back in English, so are they.
-            f->ButtonStop->click();
-            f->MainMenuLanguageEnglish->trigger();
-            QCOMPARE(f->MainMenuPlayback->title(), QString("&Playback"));
-            QCOMPARE(f->ButtonStart->toolTip(), QString("Start or pause (F5)"));
-            QCOMPARE(f->EditTime->toolTip(), QString("Time in seconds (Alt+T)"));
+            f->Ui().ButtonStop->click();
+            f->Ui().MainMenuLanguageEnglish->trigger();
+            QCOMPARE(f->Ui().MainMenuPlayback->title(), QString("&Playback"));
+            QCOMPARE(f->Ui().ButtonStart->toolTip(), QString("Start or pause (F5)"));
+            QCOMPARE(f->Ui().EditTime->toolTip(), QString("Time in seconds (Alt+T)"));
         } else {
             QFAIL(qPrintable("unknown expectation " + expect));
         }

@@ -8,16 +8,16 @@ namespace {
 // The 27 caption targets, each read from the window.
 QStringList Captions(TForm1 *f)
 {
-    auto *model = f->StringGridEvents->model();
-    QStringList c{f->MainMenuFile->title(), f->MainMenuCsvImport->text(), f->MainMenuCsvExport->text(),
-                  f->MainMenuLanguage->title(), f->GroupBoxEventList->title()};
+    auto *model = f->Ui().StringGridEvents->model();
+    QStringList c{f->Ui().MainMenuFile->title(), f->Ui().MainMenuCsvImport->text(), f->Ui().MainMenuCsvExport->text(),
+                  f->Ui().MainMenuLanguage->title(), f->Ui().GroupBoxEventList->title()};
     for (int col = 0; col < 5; ++col)
         c << model->index(0, col).data().toString();
-    c << f->MenuItemDeleteAll->text() << f->GroupBoxEventEdit->title() << f->LabelEnabled->text()
-      << f->LabelEventTime->text() << f->LabelText->text() << f->LabelVolume->text() << f->LabelRate->text()
-      << f->LabelTimeSec->text() << f->ButtonSpeak->text() << f->ButtonAdd->text() << f->ButtonApply->text()
-      << f->ButtonDelete->text() << f->GroupBoxPlayback->title() << f->ButtonStart->text() << f->ButtonStop->text()
-      << f->GroupBoxVoice->title() << f->LabelNextRemain->text();
+    c << f->Ui().MenuItemDeleteAll->text() << f->Ui().GroupBoxEventEdit->title() << f->Ui().LabelEnabled->text()
+      << f->Ui().LabelEventTime->text() << f->Ui().LabelText->text() << f->Ui().LabelVolume->text() << f->Ui().LabelRate->text()
+      << f->Ui().LabelTimeSec->text() << f->Ui().ButtonSpeak->text() << f->Ui().ButtonAdd->text() << f->Ui().ButtonApply->text()
+      << f->Ui().ButtonDelete->text() << f->Ui().GroupBoxPlayback->title() << f->Ui().ButtonStart->text() << f->Ui().ButtonStop->text()
+      << f->Ui().GroupBoxVoice->title() << f->Ui().LabelNextRemain->text();
     return c;
 }
 
@@ -55,21 +55,21 @@ private slots:
         QVERIFY(!english.contains(QString()));
         QCOMPARE(english[0], QString("&File"));
 
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         const QStringList japanese = Captions(f.form.get());
         QCOMPARE(japanese[0], QString::fromUtf8("ファイル(&F)"));
         QCOMPARE(japanese[5], QString::fromUtf8("有効"));
         for (int i = 0; i < 27; ++i)
             QVERIFY2(japanese[i] != english[i] || english[i] == "Time" || english[i].isEmpty(), qPrintable(english[i]));
-        QCOMPARE(f->MainMenuLanguageJapanese->text(), QString("&Japanese"));
-        QCOMPARE(f->MainMenuLanguageEnglish->text(), QString("&English"));
+        QCOMPARE(f->Ui().MainMenuLanguageJapanese->text(), QString("&Japanese"));
+        QCOMPARE(f->Ui().MainMenuLanguageEnglish->text(), QString("&English"));
 
         // Choosing the current language again re-reads the file from disk.
         QByteArray edited = ReadLang("lang_ja.lng");
         edited.replace("Add=", "Add=X");
         QVERIFY(WriteBytes(f.folder->Path("lang/lang_ja.lng"), edited));
-        f->MainMenuLanguageJapanese->trigger();
-        QVERIFY(f->ButtonAdd->text().startsWith("X"));
+        f->Ui().MainMenuLanguageJapanese->trigger();
+        QVERIFY(f->Ui().ButtonAdd->text().startsWith("X"));
     }
 
     // Qt's own texts follow the window's language: the file dialog's labels and the
@@ -81,7 +81,7 @@ private slots:
         FormFixture f;
         QCOMPARE(f->LangCode(), QString("ja"));
         const auto lookIn = [&] {
-            const QLabel *label = f->OpenDialog()->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+            const QLabel *label = f->Ui().OpenDialog()->findChild<QLabel *>(QStringLiteral("lookInLabel"));
             return label ? label->text() : QString();
         };
         QVERIFY(!lookIn().isEmpty());
@@ -94,19 +94,19 @@ private slots:
         QString title;
         QString text;
         QString openedIn;
-        AnswerFileDialog(f->OpenDialog(), bad, &openedIn);
+        AnswerFileDialog(f->Ui().OpenDialog(), bad, &openedIn);
         CloseNextModal(&title, &text);
-        f->MainMenuCsvImport->trigger();
+        f->Ui().MainMenuCsvImport->trigger();
         QCOMPARE(title, QString::fromUtf8("エラー"));
         QVERIFY2(text.contains(QString::fromUtf8("イベントリストは変わっていません")), qPrintable(text));
 
-        f->MainMenuLanguageEnglish->trigger();
+        f->Ui().MainMenuLanguageEnglish->trigger();
         QCoreApplication::processEvents();  // Qt's widgets hear of the new language from the event loop
         QCOMPARE(lookIn(), QStringLiteral("Look in:"));
         // The dialog opens where the last file was chosen.
-        AnswerFileDialog(f->OpenDialog(), bad, &openedIn);
+        AnswerFileDialog(f->Ui().OpenDialog(), bad, &openedIn);
         CloseNextModal(&title, &text);
-        f->MainMenuCsvImport->trigger();
+        f->Ui().MainMenuCsvImport->trigger();
         QCOMPARE(openedIn, QFileInfo(bad).absolutePath());
         QCOMPARE(title, QStringLiteral("Error"));
         QVERIFY2(text.contains(QStringLiteral("The event list was not changed")), qPrintable(text));
@@ -132,7 +132,7 @@ private slots:
         QFile::remove(f.folder->Path("lang/lang_ja.lng"));
         QString title;
         CloseNextModal(&title);
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         QCOMPARE(title, QString("Fatal Error"));
         QVERIFY(!f->isVisible());
         QFile saved(f.folder->DefaultFile());
@@ -175,9 +175,9 @@ private slots:
     {
         qputenv("LC_ALL", "en_US.UTF-8");
         FormFixture f({}, true, EditedEnglish("\nRate=", "\nRate=R&ate"));
-        QVERIFY(f->StringGridEvents->model()->index(0, 4).data().toString().startsWith("R&ate"));
-        QVERIFY(f->LabelRate->text().startsWith("R&ate"));
-        QCOMPARE(f->LabelRate->buddy(), static_cast<QWidget *>(f->SpinEditRate));
+        QVERIFY(f->Ui().StringGridEvents->model()->index(0, 4).data().toString().startsWith("R&ate"));
+        QVERIFY(f->Ui().LabelRate->text().startsWith("R&ate"));
+        QCOMPARE(f->Ui().LabelRate->buddy(), static_cast<QWidget *>(f->Ui().SpinEditRate));
     }
 
     // The countdown label treats "&" as every other label does: "&x" marks an access key
@@ -204,10 +204,10 @@ private slots:
         FormFixture f({}, true, folder);
         if (running) {
             f.Add("5", "a");
-            f->ButtonStart->click();
+            f->Ui().ButtonStart->click();
             f.Tick();
         }
-        QLabel *label = f->LabelNextRemain;
+        QLabel *label = f->Ui().LabelNextRemain;
         QCOMPARE(label->text(), shown);
 
         QLabel reference(shown);

@@ -30,16 +30,16 @@ private slots:
         QCOMPARE(f->Playback()->FiringRow(), 0);
         QVERIFY(!f->Playback()->EndPending());
         QCOMPARE(f->Playback()->PlayState(), psStopped);
-        QCOMPARE(f->ButtonStart->text(), f->GetLangText("Playback", "Start"));
+        QCOMPARE(f->Ui().ButtonStart->text(), f->GetLangText("Playback", "Start"));
         QVERIFY(f->GetLangText("Playback", "Start") != QLatin1String("[NO_LANG]"));
         QCOMPARE(f->AdLink(), TAdFeed::BuiltInEntry(f->LangCode()).Link);
         QVERIFY(f->AdLines() == nullptr);
         QVERIFY(f->LangCode() == QLatin1String("ja") || f->LangCode() == QLatin1String("en"));
         QCOMPARE(f->VoiceCatalog().Count(), 2);
-        QVERIFY(!f->ComboBoxVoice->currentText().isEmpty());
-        QCOMPARE(f->ComboBoxVoice->toolTip(), f->ComboBoxVoice->currentText());
-        QCOMPARE(f->ComboBoxVoice->toolTipDuration(), 30000);
-        QCOMPARE(f->RichEditAdsText->toolTipDuration(), 30000);
+        QVERIFY(!f->Ui().ComboBoxVoice->currentText().isEmpty());
+        QCOMPARE(f->Ui().ComboBoxVoice->toolTip(), f->Ui().ComboBoxVoice->currentText());
+        QCOMPARE(f->Ui().ComboBoxVoice->toolTipDuration(), 30000);
+        QCOMPARE(f->Ui().RichEditAdsText->toolTipDuration(), 30000);
     }
 
     void startTickAndStopDriveTheLabels()
@@ -47,20 +47,20 @@ private slots:
         FormFixture f;
         QVERIFY(f->StartedUp());
         f.Add("1", "hello");
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         QCOMPARE(f->Playback()->PlayState(), psPlaying);
-        QVERIFY(!f->GroupBoxEventEdit->isEnabled());
-        QVERIFY(!f->MainMenuFile->menuAction()->isEnabled());
-        QVERIFY(!f->MainMenuLanguage->menuAction()->isEnabled());
-        QCOMPARE(f->LabelTime->text(), QString("0:00"));
+        QVERIFY(!f->Ui().GroupBoxEventEdit->isEnabled());
+        QVERIFY(!f->Ui().MainMenuFile->menuAction()->isEnabled());
+        QVERIFY(!f->Ui().MainMenuLanguage->menuAction()->isEnabled());
+        QCOMPARE(f->Ui().LabelTime->text(), QString("0:00"));
         f.Tick();
-        QCOMPARE(f->LabelTime->text(), QString("0:01"));
+        QCOMPARE(f->Ui().LabelTime->text(), QString("0:01"));
         QVERIFY(f.voice.Calls.contains("Speak(hello)"));
-        f->ButtonStop->click();
+        f->Ui().ButtonStop->click();
         QCOMPARE(f->Playback()->PlayState(), psStopped);
-        QCOMPARE(f->LabelTime->text(), QString("0:00"));
-        QVERIFY(f->GroupBoxEventEdit->isEnabled());
-        QVERIFY(f->MainMenuLanguage->menuAction()->isEnabled());
+        QCOMPARE(f->Ui().LabelTime->text(), QString("0:00"));
+        QVERIFY(f->Ui().GroupBoxEventEdit->isEnabled());
+        QVERIFY(f->Ui().MainMenuLanguage->menuAction()->isEnabled());
     }
 
     void unsupportedSystemEndsStartUpFirst()
@@ -123,9 +123,9 @@ private slots:
         QVERIFY(!form.StartedUp());
         QVERIFY(form.Events() == nullptr);
         // The window still copes with every command.
-        form.ButtonAdd->click();
-        form.ButtonStart->click();
-        form.MenuItemDeleteAll->trigger();
+        form.Ui().ButtonAdd->click();
+        form.Ui().ButtonStart->click();
+        form.Ui().MenuItemDeleteAll->trigger();
     }
 };
 

@@ -54,19 +54,19 @@ private slots:
         QFETCH(bool, scrolls);
         FormFixture form;
         const QSize designedWindow = form->size();
-        const QSize designedClient = form->Client->size();
+        const QSize designedClient = form->Ui().Client->size();
         const QFont font = form->font();
         const QMargins frame(1, 30, 1, 1);
-        form->FitToScreen(available, frame);
+        form->Ui().FitToScreen(available, frame);
         QCoreApplication::processEvents();
 
         // The window with its frame is inside the screen's available area.
         QVERIFY2(form->width() + 2 <= available.width() && form->height() + 31 <= available.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
         // The controls keep their designed sizes and fonts.
-        QCOMPARE(form->Client->size(), designedClient);
+        QCOMPARE(form->Ui().Client->size(), designedClient);
         QCOMPARE(form->font(), font);
-        QCOMPARE(form->ClientScroll != nullptr, scrolls);
+        QCOMPARE(form->Ui().ClientScroll != nullptr, scrolls);
         if (!scrolls) {
             QCOMPARE(form->size(), designedWindow);
             return;
@@ -74,15 +74,15 @@ private slots:
         // Each control can be scrolled into view; one that takes the focus comes into view
         // by itself.
         const QList<QWidget *> controls = {
-            form->StringGridEvents, form->ButtonUp,     form->ButtonDown,     form->CheckBoxEnabled, form->EditTime,
-            form->EditText,         form->ButtonSpeak,  form->SpinEditVolume, form->SpinEditRate,    form->ButtonAdd,
-            form->ButtonApply,      form->ButtonDelete, form->ComboBoxVoice,  form->RichEditAdsText};
-        const QRect viewport(form->ClientScroll->viewport()->mapTo(form.form.get(), QPoint(0, 0)),
-                             form->ClientScroll->viewport()->size());
+            form->Ui().StringGridEvents, form->Ui().ButtonUp,     form->Ui().ButtonDown,     form->Ui().CheckBoxEnabled, form->Ui().EditTime,
+            form->Ui().EditText,         form->Ui().ButtonSpeak,  form->Ui().SpinEditVolume, form->Ui().SpinEditRate,    form->Ui().ButtonAdd,
+            form->Ui().ButtonApply,      form->Ui().ButtonDelete, form->Ui().ComboBoxVoice,  form->Ui().RichEditAdsText};
+        const QRect viewport(form->Ui().ClientScroll->viewport()->mapTo(form.form.get(), QPoint(0, 0)),
+                             form->Ui().ClientScroll->viewport()->size());
         // The clock and the playback buttons stay in view outside the scrolled part,
         // wherever it is scrolled to.
-        const QList<QWidget *> alwaysShown = {form->ButtonStart, form->ButtonStop, form->LabelTime,
-                                              form->LabelNextRemain};
+        const QList<QWidget *> alwaysShown = {form->Ui().ButtonStart, form->Ui().ButtonStop, form->Ui().LabelTime,
+                                              form->Ui().LabelNextRemain};
         const QRect window(QPoint(0, 0), form->size());
         const auto checkAlwaysShown = [&] {
             for (QWidget *control : alwaysShown) {
@@ -92,17 +92,17 @@ private slots:
             }
         };
         checkAlwaysShown();
-        form->ClientScroll->verticalScrollBar()->setValue(form->ClientScroll->verticalScrollBar()->maximum());
-        form->ClientScroll->horizontalScrollBar()->setValue(form->ClientScroll->horizontalScrollBar()->maximum());
+        form->Ui().ClientScroll->verticalScrollBar()->setValue(form->Ui().ClientScroll->verticalScrollBar()->maximum());
+        form->Ui().ClientScroll->horizontalScrollBar()->setValue(form->Ui().ClientScroll->horizontalScrollBar()->maximum());
         checkAlwaysShown();
         for (QWidget *control : controls) {
             // The control's top-left corner (its whole self when it fits the view).
-            const QPoint inClient = control->mapTo(form->Client, QPoint(0, 0));
+            const QPoint inClient = control->mapTo(form->Ui().Client, QPoint(0, 0));
             // Bottom-right first, then top-left: both stay in view when the control fits it.
             // (ensureVisible leaves a point with no margin just outside the view's edge.)
-            form->ClientScroll->ensureVisible(inClient.x() + control->width() - 1, inClient.y() + control->height() - 1,
+            form->Ui().ClientScroll->ensureVisible(inClient.x() + control->width() - 1, inClient.y() + control->height() - 1,
                                               1, 1);
-            form->ClientScroll->ensureVisible(inClient.x(), inClient.y(), 0, 0);
+            form->Ui().ClientScroll->ensureVisible(inClient.x(), inClient.y(), 0, 0);
             const QRect shown(control->mapTo(form.form.get(), QPoint(0, 0)), control->size());
             QVERIFY2(viewport.contains(shown.topLeft()), qPrintable(control->objectName()));
             if (control->width() <= viewport.width() && control->height() <= viewport.height())
@@ -117,22 +117,22 @@ private slots:
                                                                   .arg(viewport.width())
                                                                   .arg(viewport.height())));
         }
-        form->ClientScroll->verticalScrollBar()->setValue(0);
-        form->ClientScroll->horizontalScrollBar()->setValue(0);
-        form->ButtonDelete->setFocus();
+        form->Ui().ClientScroll->verticalScrollBar()->setValue(0);
+        form->Ui().ClientScroll->horizontalScrollBar()->setValue(0);
+        form->Ui().ButtonDelete->setFocus();
         QCoreApplication::processEvents();
-        const QPoint button = form->ButtonDelete->mapTo(form.form.get(), QPoint(0, 0));
+        const QPoint button = form->Ui().ButtonDelete->mapTo(form.form.get(), QPoint(0, 0));
         QVERIFY2(viewport.contains(button), "the focused Delete button was not scrolled into view");
 
         // Back on a screen where it fits, the window is as designed again.
-        form->FitToScreen(QRect(0, 0, 1920, 1080), frame);
-        QVERIFY(form->ClientScroll == nullptr);
+        form->Ui().FitToScreen(QRect(0, 0, 1920, 1080), frame);
+        QVERIFY(form->Ui().ClientScroll == nullptr);
         QCOMPARE(form->size(), designedWindow);
-        QCOMPARE(form->centralWidget(), form->Client);
-        QCOMPARE(form->GroupBoxPlayback->parentWidget(), form->Client);
-        QCOMPARE(form->PanelTime->geometry(),
+        QCOMPARE(form->centralWidget(), form->Ui().Client);
+        QCOMPARE(form->Ui().GroupBoxPlayback->parentWidget(), form->Ui().Client);
+        QCOMPARE(form->Ui().PanelTime->geometry(),
                  QRect(TForm1Layout::Px(736), TForm1Layout::Px(549), TForm1Layout::Px(197), TForm1Layout::Px(90)));
-        QVERIFY(form->ButtonStart->isVisible() && form->LabelTime->isVisible());
+        QVERIFY(form->Ui().ButtonStart->isVisible() && form->Ui().LabelTime->isVisible());
     }
 };
 

@@ -55,12 +55,12 @@ private slots:
         const auto tip = [&f](int row) {
             return f->GridModel->data(f->GridModel->index(row, 2), Qt::ToolTipRole).toString();
         };
-        QCOMPARE(f->ComboBoxVoice->count(), 0);
+        QCOMPARE(f->Ui().ComboBoxVoice->count(), 0);
         QVERIFY2(!tip(1).contains("No installed voice"), qPrintable(tip(1)));
 
         FormFixture::ShowStartedUp(*f.form);
         QVERIFY(f->StartUpDone());
-        QCOMPARE(Items(f->ComboBoxVoice), QStringList({"Voice en-us", "Voice ja"}));
+        QCOMPARE(Items(f->Ui().ComboBoxVoice), QStringList({"Voice en-us", "Voice ja"}));
         QVERIFY2(tip(1).contains("No installed voice"), qPrintable(tip(1)));
         QVERIFY2(!tip(2).contains("No installed voice"), qPrintable(tip(2)));
     }
@@ -81,9 +81,9 @@ private slots:
         QFETCH(QString, voiceId);
         qputenv("LC_ALL", locale.toUtf8());
         FormFixture f(EnglishThenJapanese);
-        QCOMPARE(f->ComboBoxVoice->count(), 2);
-        QCOMPARE(f->ComboBoxVoice->currentIndex(), index);
-        QCOMPARE(f->ComboBoxVoice->toolTip(), "Voice " + voiceId);
+        QCOMPARE(f->Ui().ComboBoxVoice->count(), 2);
+        QCOMPARE(f->Ui().ComboBoxVoice->currentIndex(), index);
+        QCOMPARE(f->Ui().ComboBoxVoice->toolTip(), "Voice " + voiceId);
         QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList{"SetVoice(" + voiceId + ")"});
     }
 
@@ -94,7 +94,7 @@ private slots:
     {
         qputenv("LC_ALL", "ja_JP.UTF-8");
         FormFixture f(InstalledVoices);
-        QComboBox *box = f->ComboBoxVoice;
+        QComboBox *box = f->Ui().ComboBoxVoice;
         const auto chosenId = [&] { return f->VoiceCatalog().At(box->currentIndex()).Id; };
         QCOMPARE(Items(box), f->VoiceCatalog().Descriptions());
         QCOMPARE(box->currentText(), QStringLiteral("Open JTalk – 男性 (日本語)"));
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(box->lineEdit()->cursorPosition(), 0);
         f.voice.Calls.clear();
 
-        f->MainMenuLanguageEnglish->trigger();
+        f->Ui().MainMenuLanguageEnglish->trigger();
         QCOMPARE(Items(box), f->VoiceCatalog().Descriptions());
         QCOMPARE(box->itemText(0), QStringLiteral("Open JTalk – male (Japanese)"));
         QCOMPARE(box->itemText(2), QStringLiteral("espeak-ng – English (America)"));
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(box->toolTip(), box->currentText());
         QCOMPARE(box->lineEdit()->cursorPosition(), 0);
 
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         QCOMPARE(chosenId(), QStringLiteral("ja"));
         QCOMPARE(box->currentIndex(), 2);
         QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList());
@@ -133,9 +133,9 @@ private slots:
     void noVoicesLeavesTheBoxEmpty()
     {
         FormFixture f;
-        QCOMPARE(f->ComboBoxVoice->count(), 0);
-        QCOMPARE(f->ComboBoxVoice->currentIndex(), -1);
-        QCOMPARE(f->ComboBoxVoice->toolTip(), QString());
+        QCOMPARE(f->Ui().ComboBoxVoice->count(), 0);
+        QCOMPARE(f->Ui().ComboBoxVoice->currentIndex(), -1);
+        QCOMPARE(f->Ui().ComboBoxVoice->toolTip(), QString());
         QVERIFY(f.voice.Calls.filter("SetVoice").isEmpty());
     }
 
@@ -144,14 +144,14 @@ private slots:
         qputenv("LC_ALL", "en_US.UTF-8");
         FormFixture f(EnglishThenJapanese);
         f.voice.Calls.clear();
-        f->ComboBoxVoice->setCurrentIndex(1);
+        f->Ui().ComboBoxVoice->setCurrentIndex(1);
         QCOMPARE(f.voice.Calls, QStringList{"SetVoice(ja)"});
-        QCOMPARE(f->ComboBoxVoice->toolTip(), QString("Voice ja"));
+        QCOMPARE(f->Ui().ComboBoxVoice->toolTip(), QString("Voice ja"));
         f.voice.Calls.clear();
-        f->ComboBoxVoice->setEditText("something typed");
+        f->Ui().ComboBoxVoice->setEditText("something typed");
         QVERIFY(f.voice.Calls.isEmpty());
-        QCOMPARE(f->ComboBoxVoice->toolTip(), QString("Voice ja"));
-        QCOMPARE(f->ComboBoxVoice->count(), 2);
+        QCOMPARE(f->Ui().ComboBoxVoice->toolTip(), QString("Voice ja"));
+        QCOMPARE(f->Ui().ComboBoxVoice->count(), 2);
     }
 
     // Typing into the box's field and leaving it (to another control, or with Enter)
@@ -173,7 +173,7 @@ private slots:
         FormFixture f(EnglishThenJapanese);
         QApplication::setActiveWindow(f.form.get());
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-        QComboBox *box = f->ComboBoxVoice;
+        QComboBox *box = f->Ui().ComboBoxVoice;
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         f.voice.Calls.clear();
@@ -182,8 +182,8 @@ private slots:
         QTest::keyClicks(box, typed);
         if (enter)
             QTest::keyClick(box, Qt::Key_Return);
-        f->EditTime->setFocus();
-        QTRY_VERIFY(f->EditTime->hasFocus());
+        f->Ui().EditTime->setFocus();
+        QTRY_VERIFY(f->Ui().EditTime->hasFocus());
 
         QCOMPARE(f.voice.Calls.filter("SetVoice"), QStringList());
         QCOMPARE(box->currentIndex(), 0);
@@ -237,16 +237,16 @@ private slots:
         FormFixture f(InstalledVoices);
         f.Add("10", "Five minutes left.");
         QTest::failOnWarning(QRegularExpression("pass in silence"));  // but for the line ignored below
-        f->ButtonStart->click();
-        f->ButtonStop->click();
+        f->Ui().ButtonStart->click();
+        f->Ui().ButtonStop->click();
 
         f.Add("20", u"⏰ 😀🎉"_qs);
         f.Add("30", u"시험 시작"_qs);
-        f->CheckBoxEnabled->setChecked(false);
+        f->Ui().CheckBoxEnabled->setChecked(false);
         f.Add("40", u"🎉"_qs);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Voxtide: 2 texts of the list will pass in silence .*: "
                                                               u"0:20 \"⏰ 😀🎉\", 0:30 \"시험 시작\"$"_qs));
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         QCOMPARE(f->Playback()->PlayState(), psPlaying);
     }
 };

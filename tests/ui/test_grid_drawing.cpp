@@ -13,7 +13,7 @@
 namespace {
 QRect CellRect(TForm1 *form, int column, int row)
 {
-    QTableView *grid = form->StringGridEvents;
+    QTableView *grid = form->Ui().StringGridEvents;
     return grid->visualRect(grid->model()->index(row, column));
 }
 
@@ -107,12 +107,12 @@ private slots:
         f.Add("1", "first");
         f.Add("5", "second");
         f.Add("9", "third");
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();  // tick 1: "first" fires
         QCOMPARE(f->Playback()->FiringRow(), 1);
 
-        QImage image = f->StringGridEvents->viewport()->grab().toImage();
-        const QPalette pal = f->StringGridEvents->palette();
+        QImage image = f->Ui().StringGridEvents->viewport()->grab().toImage();
+        const QPalette pal = f->Ui().StringGridEvents->palette();
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 1), TEventGridDelegate::FiringRowColor) > 0.8);
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 2), pal.color(QPalette::Base)) > 0.8);
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 0), pal.color(QPalette::Button)) > 0.5);
@@ -127,7 +127,7 @@ private slots:
         // Next tick without a new event: the pale blue goes, the grey stays.
         f.Tick();
         QCOMPARE(f->Playback()->FiringRow(), 0);
-        image = f->StringGridEvents->viewport()->grab().toImage();
+        image = f->Ui().StringGridEvents->viewport()->grab().toImage();
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 1), TEventGridDelegate::FiringRowColor) < 0.01);
         QVERIFY(Darkest(image, CellRect(f.form.get(), 2, 1)) >= greyText - 10);
     }
@@ -137,11 +137,11 @@ private slots:
         FormFixture f;
         f.Add("1", "first");
         f.Add("5", "second");
-        f->StringGridEvents->TrySelectRow(1);
-        f->ButtonStart->click();
+        f->Ui().StringGridEvents->TrySelectRow(1);
+        f->Ui().ButtonStart->click();
         f.Tick();
-        const QImage image = f->StringGridEvents->viewport()->grab().toImage();
-        const QPalette pal = f->StringGridEvents->palette();
+        const QImage image = f->Ui().StringGridEvents->viewport()->grab().toImage();
+        const QPalette pal = f->Ui().StringGridEvents->palette();
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 1), pal.color(QPalette::Highlight)) > 0.8);
         QVERIFY(Share(image, CellRect(f.form.get(), 3, 1), TEventGridDelegate::FiringRowColor) < 0.01);
     }
@@ -150,9 +150,9 @@ private slots:
     {
         FormFixture f;
         f.Add("1", "x");
-        const QImage image = f->StringGridEvents->viewport()->grab().toImage();
+        const QImage image = f->Ui().StringGridEvents->viewport()->grab().toImage();
         const QRect cell = CellRect(f.form.get(), 0, 1);
-        const QColor base = f->StringGridEvents->palette().color(QPalette::Base);
+        const QColor base = f->Ui().StringGridEvents->palette().color(QPalette::Base);
         // The drawn box's extent is symmetric about the cell's centre.
         int left = cell.right(), right = cell.left();
         const int y = cell.center().y();
@@ -190,7 +190,7 @@ private slots:
 
         // A narrow column: no glyph is under a pixel wide, so a cell never needs more
         // characters than its width in pixels, and an ellipsis.
-        TStringGrid *grid = f->StringGridEvents;
+        TStringGrid *grid = f->Ui().StringGridEvents;
         grid->setColumnWidth(2, 200);
         const QModelIndex cell = grid->model()->index(1, 2);
         const int bound = grid->columnWidth(2) + TEventGridDelegate::FitMargin + 1;

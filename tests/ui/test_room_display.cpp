@@ -37,16 +37,16 @@ QStringList Spoken(const QStringList &calls)
 
 TRoomDisplay *OpenRoom(FormFixture &f)
 {
-    f->MainMenuViewRoomDisplay->trigger();
+    f->Ui().MainMenuViewRoomDisplay->trigger();
     TRoomDisplay *room = f->RoomDisplay();
     return room && room->isVisible() ? room : nullptr;
 }
 
 QStringList ScreenItems(FormFixture &f)
 {
-    emit f->MainMenuViewRoomScreen->aboutToShow();
+    emit f->Ui().MainMenuViewRoomScreen->aboutToShow();
     QStringList items;
-    for (const QAction *item : f->MainMenuViewRoomScreen->actions())
+    for (const QAction *item : f->Ui().MainMenuViewRoomScreen->actions())
         items << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
     return items;
 }
@@ -83,16 +83,16 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QString, switchedTitle);
         FormFixture f;
-        (japanese ? f->MainMenuLanguageJapanese : f->MainMenuLanguageEnglish)->trigger();
+        (japanese ? f->Ui().MainMenuLanguageJapanese : f->Ui().MainMenuLanguageEnglish)->trigger();
         f.Add("2", "Doors open");
         f.Add("4", "Pens down");
-        QCOMPARE(f->MainMenuView->title(), texts[0]);
-        QCOMPARE(f->MainMenuViewRoomDisplay->text(), texts[1]);
-        QVERIFY(!f->MainMenuViewRoomDisplay->isChecked());
+        QCOMPARE(f->Ui().MainMenuView->title(), texts[0]);
+        QCOMPARE(f->Ui().MainMenuViewRoomDisplay->text(), texts[1]);
+        QVERIFY(!f->Ui().MainMenuViewRoomDisplay->isChecked());
 
         TRoomDisplay *room = OpenRoom(f);
         QVERIFY(room);
-        QVERIFY(f->MainMenuViewRoomDisplay->isChecked());
+        QVERIFY(f->Ui().MainMenuViewRoomDisplay->isChecked());
         QCOMPARE(room->objectName(), QString("RoomDisplay"));
         QCOMPARE(room->windowTitle(), texts[2]);
         QCOMPARE(room->RemainCaption->text(), texts[3]);
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(Shown(room), "0:04 | 0:02 | Doors open | ");
         QCOMPARE(room->StateText->text(), texts[5]);
 
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         const struct
         {
             bool speaking;
@@ -122,21 +122,21 @@ private slots:
             QCOMPARE(Shown(room), QString::fromUtf8(tick.shown));
             QCOMPARE(room->StateText->text(), QString());
         }
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         QCOMPARE(room->StateText->text(), texts[6]);
         // The main window says so too, where its countdown stands still.
-        QVERIFY2(f->LabelNextRemain->text().startsWith(texts[6]), qPrintable(f->LabelNextRemain->text()));
-        f->ButtonStop->click();
-        QVERIFY(!f->LabelNextRemain->text().startsWith(texts[6]));
+        QVERIFY2(f->Ui().LabelNextRemain->text().startsWith(texts[6]), qPrintable(f->Ui().LabelNextRemain->text()));
+        f->Ui().ButtonStop->click();
+        QVERIFY(!f->Ui().LabelNextRemain->text().startsWith(texts[6]));
         QCOMPARE(Shown(room), "0:04 | 0:02 | Doors open | ");
         QCOMPARE(room->StateText->text(), texts[5]);
 
-        (japanese ? f->MainMenuLanguageEnglish : f->MainMenuLanguageJapanese)->trigger();
+        (japanese ? f->Ui().MainMenuLanguageEnglish : f->Ui().MainMenuLanguageJapanese)->trigger();
         QCOMPARE(room->windowTitle(), switchedTitle);
         QVERIFY(room->RemainCaption->text() != texts[3]);
         QVERIFY(room->RemainDigits->accessibleName() != accessibleRemain);
         QVERIFY(room->StateText->text() != texts[5]);
-        QVERIFY(f->MainMenuView->title() != texts[0]);
+        QVERIFY(f->Ui().MainMenuView->title() != texts[0]);
     }
 
     // Opened during a run, the room shows the run as it stands, with the text the voice
@@ -146,7 +146,7 @@ private slots:
         FormFixture f;
         f.Add("2", "Doors open");
         f.Add("9", "Pens down");
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.voice.Speaking = true;
         for (int tick = 0; tick < 3; ++tick)
             f.Tick();
@@ -173,7 +173,7 @@ private slots:
         f.Add("600", text);
         TRoomDisplay *room = OpenRoom(f);
         QVERIFY(room);
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.voice.Speaking = true;
         f.Tick();
         QCOMPARE(room->SpeakingText->text(), text);
@@ -232,7 +232,7 @@ private slots:
         TRoomDisplay *room = OpenRoom(with);
         QVERIFY(room);
         for (FormFixture *f : {&with, &without}) {
-            f->form->ButtonStart->click();
+            f->form->Ui().ButtonStart->click();
             f->Tick();
             f->Tick();
         }
@@ -242,21 +242,21 @@ private slots:
         if (how == "close") {
             QVERIFY(room->close());
         } else if (how == "menu") {
-            with->MainMenuViewRoomDisplay->trigger();
+            with->Ui().MainMenuViewRoomDisplay->trigger();
         } else {
             with->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(with.form.get()));
             QTest::keyClick(with->windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         }
         QVERIFY(!room->isVisible());
-        QVERIFY(!with->MainMenuViewRoomDisplay->isChecked());
+        QVERIFY(!with->Ui().MainMenuViewRoomDisplay->isChecked());
 
         for (int tick = 0; tick < 8; ++tick) {
             for (FormFixture *f : {&with, &without}) {
                 if (f->form->Playback()->PlayState() != psStopped)
                     f->Tick();
             }
-            QCOMPARE(with->LabelTime->text(), without->LabelTime->text());
+            QCOMPARE(with->Ui().LabelTime->text(), without->Ui().LabelTime->text());
             QCOMPARE(with->Playback()->PlayState(), without->Playback()->PlayState());
             QCOMPARE(Spoken(with.voice.Calls), Spoken(without.voice.Calls));
         }
@@ -305,7 +305,7 @@ private slots:
             QVERIFY(room);
             if (screenItem > 0) {
                 ScreenItems(f);
-                auto *item = f->MainMenuViewRoomScreen->findChild<QAction *>(
+                auto *item = f->Ui().MainMenuViewRoomScreen->findChild<QAction *>(
                     QStringLiteral("MainMenuViewRoomScreen%1").arg(screenItem));
                 QVERIFY(item);
                 item->trigger();
@@ -359,7 +359,7 @@ private slots:
         QCoreApplication::processEvents();
         TRoomDisplay *room = f->RoomDisplay();
         QCOMPARE(room && room->isVisible(), !closedFirst);
-        QCOMPARE(f->MainMenuViewRoomDisplay->isChecked(), !closedFirst);
+        QCOMPARE(f->Ui().MainMenuViewRoomDisplay->isChecked(), !closedFirst);
         if (!closedFirst)
             QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
     }
@@ -389,7 +389,7 @@ private slots:
         f->setGeometry(QRect(20, 20, 600, 500));
         f.Add("5", "Pens down");
         ScreenItems(f);
-        f->MainMenuViewRoomScreen->actions().at(1)->trigger();
+        f->Ui().MainMenuViewRoomScreen->actions().at(1)->trigger();
         TRoomDisplay *room = f->RoomDisplay();
         QVERIFY(room && room->isFullScreen());
         room->ScreenGone(room->screen());
@@ -398,7 +398,7 @@ private slots:
         QCOMPARE(room->screen()->name(), QString("Left"));
         QVERIFY(LeftScreen.contains(room->geometry()));
         QVERIFY(!room->frameGeometry().intersects(f->frameGeometry()));
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();
         QCOMPARE(Shown(room), "0:04 | 0:04 | Pens down | ");
 
@@ -413,17 +413,17 @@ private slots:
     void screenMenuListsTheScreens()
     {
         FormFixture f;
-        f->MainMenuLanguageEnglish->trigger();
+        f->Ui().MainMenuLanguageEnglish->trigger();
         QCOMPARE(ScreenItems(f), (QStringList{"Left (1280 × 720)", "Right (1920 × 1080)"}));
-        QCOMPARE(f->MainMenuViewRoomScreen->title(), QString("Room display &on"));
-        f->MainMenuViewRoomScreen->actions().at(1)->trigger();
+        QCOMPARE(f->Ui().MainMenuViewRoomScreen->title(), QString("Room display &on"));
+        f->Ui().MainMenuViewRoomScreen->actions().at(1)->trigger();
         QVERIFY(f->RoomDisplay() && f->RoomDisplay()->isVisible());
-        QVERIFY(f->MainMenuViewRoomDisplay->isChecked());
+        QVERIFY(f->Ui().MainMenuViewRoomDisplay->isChecked());
         QCOMPARE(f->RoomDisplay()->geometry(), RightScreen);
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         QCOMPARE(ScreenItems(f), (QStringList{"Left (1280×720)", "Right (1920×1080) *"}));
-        QCOMPARE(f->MainMenuViewRoomScreen->title(), QString("表示する画面(&O)"));
-        f->MainMenuViewRoomScreen->actions().at(0)->trigger();
+        QCOMPARE(f->Ui().MainMenuViewRoomScreen->title(), QString("表示する画面(&O)"));
+        f->Ui().MainMenuViewRoomScreen->actions().at(0)->trigger();
         QCOMPARE(f->RoomDisplay()->geometry(), LeftScreen);
         QCOMPARE(ScreenItems(f), (QStringList{"Left (1280×720) *", "Right (1920×1080)"}));
     }

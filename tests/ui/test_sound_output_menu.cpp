@@ -65,19 +65,19 @@ private slots:
     {
         auto outputs = std::make_shared<TFakeSoundOutputs>();
         FormFixture f({}, true, std::make_shared<ProgramFolder>(), outputs);
-        QMenu *menu = f->MainMenuPlaybackSoundOutput;
+        QMenu *menu = f->Ui().MainMenuPlaybackSoundOutput;
         QCOMPARE(Items(menu), QStringList{"System default [x]"});
 
         PlugFromAnotherThread(*outputs, {Speakers, Amplifier});
         QTRY_COMPARE(Items(menu), (QStringList{"System default [x]", "Built-in Audio Analog Stereo",
                                                "Room Amp && Speakers"}));
-        QVERIFY(f->MainMenuPlayback->actions().contains(menu->menuAction()));
+        QVERIFY(f->Ui().MainMenuPlayback->actions().contains(menu->menuAction()));
         PlugFromAnotherThread(*outputs, {Amplifier});
         QTRY_COMPARE(Items(menu), (QStringList{"System default [x]", "Room Amp && Speakers"}));
-        QVERIFY(f->LabelSoundOutput->isHidden());
+        QVERIFY(f->Ui().LabelSoundOutput->isHidden());
 
         QCOMPARE(menu->title(), QStringLiteral("Sound &output"));
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         QCOMPARE(menu->title(), QStringLiteral("音声出力先(&O)"));
         QCOMPARE(Items(menu).first(), QStringLiteral("システムの既定 [x]"));
     }
@@ -90,17 +90,17 @@ private slots:
         outputs->Plug({Speakers, Amplifier});
         {
             FormFixture f({}, true, std::make_shared<ProgramFolder>(), outputs);
-            Item(f->MainMenuPlaybackSoundOutput, Amplifier.Name)->trigger();
+            Item(f->Ui().MainMenuPlaybackSoundOutput, Amplifier.Name)->trigger();
             QCOMPARE(outputs->Chosen(), Amplifier.Name);
-            QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
+            QCOMPARE(Items(f->Ui().MainMenuPlaybackSoundOutput),
                      (QStringList{"System default", "Built-in Audio Analog Stereo", "Room Amp && Speakers [x]"}));
-            QVERIFY(f->LabelSoundOutput->isHidden());
+            QVERIFY(f->Ui().LabelSoundOutput->isHidden());
         }
         auto nextStart = std::make_shared<TFakeSoundOutputs>();
         nextStart->Plug({Speakers, Amplifier});
         FormFixture f({}, true, std::make_shared<ProgramFolder>(), nextStart);
         QCOMPARE(nextStart->Chosen(), Amplifier.Name);
-        Item(f->MainMenuPlaybackSoundOutput, QString())->trigger();
+        Item(f->Ui().MainMenuPlaybackSoundOutput, QString())->trigger();
         QCOMPARE(nextStart->Chosen(), QString());
         QCOMPARE(QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).value("SoundOutput/Output").toString(),
                  QString());
@@ -115,19 +115,19 @@ private slots:
         first->Plug({Speakers, Amplifier});
         {
             FormFixture f({}, true, std::make_shared<ProgramFolder>(), first);
-            Item(f->MainMenuPlaybackSoundOutput, Amplifier.Name)->trigger();
+            Item(f->Ui().MainMenuPlaybackSoundOutput, Amplifier.Name)->trigger();
         }
 
         auto outputs = std::make_shared<TFakeSoundOutputs>();
         FormFixture f({}, true, std::make_shared<ProgramFolder>(), outputs);
-        QLabel *status = f->LabelSoundOutput;
+        QLabel *status = f->Ui().LabelSoundOutput;
         QVERIFY(status->isHidden());  // not listed yet: nothing is known to be missing
 
         PlugFromAnotherThread(*outputs, {Speakers});
         QTRY_VERIFY(!status->isHidden());
         QCOMPARE(status->toolTip(),
                  QStringLiteral("On the default output: “Room Amp & Speakers” is not connected"));
-        QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
+        QCOMPARE(Items(f->Ui().MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo",
                               "Room Amp && Speakers (not connected) [x]"}));
         QCOMPARE(outputs->Chosen(), Amplifier.Name);
@@ -135,10 +135,10 @@ private slots:
         PlugFromAnotherThread(*outputs, {Speakers, Amplifier});
         QTRY_COMPARE(status->toolTip(), QStringLiteral("Sound back on “Room Amp & Speakers”"));
         QVERIFY(!status->isHidden());
-        QCOMPARE(Items(f->MainMenuPlaybackSoundOutput),
+        QCOMPARE(Items(f->Ui().MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo", "Room Amp && Speakers [x]"}));
 
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         PlugFromAnotherThread(*outputs, {Speakers});
         QTRY_COMPARE(status->toolTip(), QStringLiteral("既定の出力で再生中:「Room Amp & Speakers」が未接続です"));
         QVERIFY(status->text().size() <= status->toolTip().size());
@@ -146,7 +146,7 @@ private slots:
         // No server at all: nothing is heard, whatever was chosen, and the status says that.
         PlugFromAnotherThread(*outputs, {}, false);
         QTRY_COMPARE(status->toolTip(), QStringLiteral("サウンドサーバーが応答しません。音は出ません"));
-        Item(f->MainMenuPlaybackSoundOutput, QString())->trigger();
+        Item(f->Ui().MainMenuPlaybackSoundOutput, QString())->trigger();
         QCOMPARE(status->toolTip(), QStringLiteral("サウンドサーバーが応答しません。音は出ません"));
         PlugFromAnotherThread(*outputs, {Speakers});
         QTRY_VERIFY(status->isHidden());

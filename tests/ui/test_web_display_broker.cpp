@@ -36,7 +36,7 @@ QString PasswordFile()
 
 TWebDisplayDialog *OpenDialog(FormFixture &f)
 {
-    f->MainMenuViewWebDisplay->trigger();
+    f->Ui().MainMenuViewWebDisplay->trigger();
     return f->WebDisplayMenu()->Dialog();
 }
 
@@ -139,12 +139,12 @@ private slots:
                 return dialog->BrokerPassword->placeholderText() == QStringLiteral("kept in a file only you can read");
             }));
             // The status follows the Language menu.
-            f->MainMenuLanguageJapanese->trigger();
+            f->Ui().MainMenuLanguageJapanese->trigger();
             QCOMPARE(dialog->BrokerStatus->text(),
                      QStringLiteral("127.0.0.1:%1 に配信しています。").arg(broker.Port()));
-            f->MainMenuLanguageEnglish->trigger();
+            f->Ui().MainMenuLanguageEnglish->trigger();
 
-            f->ButtonStart->click();
+            f->Ui().ButtonStart->click();
             f.Tick();
             QVERIFY2(QTest::qWaitFor(
                          [&] {
@@ -216,7 +216,7 @@ private slots:
 
         // No browser can reach the program now; the page goes on with the broker's states.
         dialog->WebDisplayServe->setChecked(false);
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();
         QVERIFY(
             QTest::qWaitFor([&] { return page.Read().value("remain").toString() == QStringLiteral("4:59"); }, 10000));
@@ -255,7 +255,7 @@ private slots:
 
         TTestSubscriber before(broker.Port(), QStringLiteral("voxtide/#"));
         QVERIFY(before.Start());
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         for (int second = 1; second <= 3; ++second) {
             f.Tick();
             QVERIFY2(QTest::qWaitFor([&] { return elapsedSeen(before).contains(second); }, 5000),
@@ -267,7 +267,7 @@ private slots:
         broker.Kill();
         for (int second = 4; second <= 8; ++second)
             f.Tick();
-        QCOMPARE(f->LabelTime->text(), QStringLiteral("0:08"));
+        QCOMPARE(f->Ui().LabelTime->text(), QStringLiteral("0:08"));
         QVERIFY2(broker.Start(), qPrintable(broker.Error()));
         QVERIFY(WaitStatus(f, TMqttPublisher::TStatus::Connected));
         TTestSubscriber after(broker.Port(), QStringLiteral("voxtide/#"));

@@ -19,7 +19,7 @@
 namespace {
 TWebDisplayDialog *OpenDialog(FormFixture &f)
 {
-    f->MainMenuViewWebDisplay->trigger();
+    f->Ui().MainMenuViewWebDisplay->trigger();
     TWebDisplayDialog *dialog = f->WebDisplayMenu()->Dialog();
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(json.value(QStringLiteral("room")).toString(), QStringLiteral("Hall A"));
         QCOMPARE(json.value(QStringLiteral("next")).toString(), QStringLiteral("ten seconds"));
         QCOMPARE(json.value(QStringLiteral("state")).toString(), QStringLiteral("stopped"));
-        f->ButtonStart->click();
+        f->Ui().ButtonStart->click();
         f.Tick();
         QVERIFY(QTest::qWaitFor([&] {
             const QJsonObject now = QJsonDocument::fromJson(Fetch(port, PathOf(address) + "state").body).object();
@@ -140,7 +140,7 @@ private slots:
     {
         QFETCH(bool, japanese);
         FormFixture f;
-        (japanese ? f->MainMenuLanguageJapanese : f->MainMenuLanguageEnglish)->trigger();
+        (japanese ? f->Ui().MainMenuLanguageJapanese : f->Ui().MainMenuLanguageEnglish)->trigger();
         TWebDisplayDialog *dialog = OpenDialog(f);
         QVERIFY(dialog);
         QStringList texts;
@@ -208,7 +208,7 @@ private slots:
     void followsTheWindowsLanguage()
     {
         FormFixture f;
-        f->MainMenuLanguageEnglish->trigger();
+        f->Ui().MainMenuLanguageEnglish->trigger();
         TWebDisplayDialog *dialog = OpenDialog(f);
         QVERIFY(dialog);
         const quint16 port = FreePort();
@@ -216,7 +216,7 @@ private slots:
         const QByteArray path = PathOf(f->WebDisplayMenu()->Address());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Room display in browsers"));
 
-        f->MainMenuLanguageJapanese->trigger();
+        f->Ui().MainMenuLanguageJapanese->trigger();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("ブラウザで会場表示"));
         QVERIFY(QTest::qWaitFor([&] {
             return QJsonDocument::fromJson(Fetch(port, path + "state").body).object().value("lang").toString()

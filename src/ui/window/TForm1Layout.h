@@ -29,8 +29,8 @@ class TStringGrid;
 // The main window's controls, menus and components as designed: their object names,
 // places, designed captions and tab order (the words of the loaded language are set by
 // TForm1Texts). The
-// window derives from it, so that the controls are the window's members; BuildLayout
-// makes them, and the window connects them. It owns no widget: each belongs to the
+// window holds it (TForm1::Ui); BuildLayout makes the controls, and the window and its
+// helpers connect them. It owns no widget: each belongs to the
 // window's object tree. Called on the window's thread; nothing blocks.
 class TForm1Layout
 {
@@ -133,7 +133,6 @@ public:
     QShortcut *KeyMoveUp = nullptr;    // ▲: Alt+Up
     QShortcut *KeyMoveDown = nullptr;  // ▼: Alt+Down
 
-protected:
     // Makes every control, menu and component into `window` with its designed caption,
     // and sets the tab order. Connects nothing.
     void BuildLayout(QMainWindow *window);

@@ -13,13 +13,13 @@
 #include <QShortcut>
 
 #include "core/TEventTableModel.h"
-#include "ui/banner/TBannerText.h"
-#include "ui/window/TForm1Layout.h"
-#include "ui/list/TSpinEdit.h"
-#include "ui/playback/TStatusLabel.h"
-#include "ui/list/TStringGrid.h"
-#include "ui/a11y/TStringGridAccessible.h"
 #include "ui/TUiTexts.h"
+#include "ui/a11y/TStringGridAccessible.h"
+#include "ui/banner/TBannerText.h"
+#include "ui/list/TSpinEdit.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/playback/TStatusLabel.h"
+#include "ui/window/TForm1Layout.h"
 
 namespace {
 const char *const HeaderKeys[TEventTableModel::ColumnCount] = {"Enabled", "Time", "Text", "Volume", "Rate"};
@@ -128,16 +128,6 @@ void TForm1Texts::ApplyKeyTexts(TForm1Layout &form, const QString &langCode)
     form.ButtonDown->setToolTip(text("Keyboard.MoveDownTip").arg(ShownKeys(form.KeyMoveDown->key())));
     // The voice box's own hint names the chosen voice; its frame names the key.
     form.GroupBoxVoice->setToolTip(text("Keyboard.VoiceTip").arg(ShownKeys(form.KeyVoice->key())));
-}
-
-void TForm1Texts::ApplyPlayState(TForm1Layout &form, TPlayState state, const TLangText &text, const QString &langCode)
-{
-    const bool playing = state == psPlaying;
-    form.ButtonStart->setText(text("Playback", playing ? "Pause" : "Start"));
-    // The caption ends in a symbol; the name says the command alone, which goes on a
-    // paused run.
-    const char *name = playing ? "Screen.Pause" : state == psPaused ? "Screen.Resume" : "Screen.Start";
-    form.ButtonStart->setAccessibleName(TUiTexts::Text(name, langCode));
 }
 
 const char *TForm1Texts::HeaderKey(int column)

@@ -24,9 +24,6 @@ void ApplyCaptions(TForm1Layout &form, const TLangText &text);
 void ApplyAccessibleNames(TForm1Layout &form, const QString &langCode);
 // The Playback and View menus' texts and the hints that name the keys.
 void ApplyKeyTexts(TForm1Layout &form, const QString &langCode);
-// The Start button for `state`: "Pause" while playing, else "Start"; its name says the
-// command without the caption's symbol.
-void ApplyPlayState(TForm1Layout &form, TPlayState state, const TLangText &text, const QString &langCode);
 // The language file's key (section "EventList") of the grid's column `column`.
 const char *HeaderKey(int column);
 }  // namespace TForm1Texts

@@ -35,6 +35,7 @@
 #include "ui/list/TSpinEdit.h"
 #include "ui/list/TStringGrid.h"
 #include "ui/playback/TPlaybackCommands.h"
+#include "ui/playback/TPlaybackDisplay.h"
 #include "ui/playback/TRunOffer.h"
 #include "ui/playback/TStatusLabel.h"
 #include "ui/room/TRoomDisplayMenu.h"
@@ -50,12 +51,20 @@ TForm1::TForm1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent)
     , FLanguage(programFolder)
 {
-    BuildLayout(this);
-    FEditor = new TEventEditor(
-        {CheckBoxEnabled, EditTime, LabelTimeMinSec, EditText, SpinEditVolume, SpinEditRate, LabelEditMessage}, this);
-    FVoiceBox = new TVoiceBox(ComboBoxVoice, this);
-    FBannerPanel = new TBannerPanel(RichEditAdsText, AdsTimer, this);
-    new TScreenFitter(this, *this);
+    FUi.BuildLayout(this);
+    FEditor = new TEventEditor({FUi.CheckBoxEnabled, FUi.EditTime, FUi.LabelTimeMinSec, FUi.EditText,
+                                FUi.SpinEditVolume, FUi.SpinEditRate, FUi.LabelEditMessage},
+                               this);
+    FVoiceBox = new TVoiceBox(FUi.ComboBoxVoice, this);
+    FBannerPanel = new TBannerPanel(FUi.RichEditAdsText, FUi.AdsTimer, this);
+    FPlaybackDisplay = new TPlaybackDisplay(
+        {FUi.ButtonStart, FUi.LabelTime, FUi.LabelNextRemain, FUi.GroupBoxEventEdit, FUi.MainMenuFile->menuAction(),
+         FUi.MainMenuLanguage->menuAction(), FUi.StringGridEvents},
+        [this](const char *section, const char *key) {
+            return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
+        },
+        this);
+    new TScreenFitter(this, FUi);
     ConnectSignals();
 }
 
@@ -69,7 +78,7 @@ TForm1::~TForm1()
     delete FListEditing;
     delete FListFiles;
     if (GridModel)
-        StringGridEvents->setModel(nullptr);
+        FUi.StringGridEvents->setModel(nullptr);
     // The run record's keeper listens to the run; the show's engine refers to the speech
     // engine and the cues.
     if (FShow && FRunKeeper)
@@ -84,33 +93,33 @@ TForm1::~TForm1()
 
 void TForm1::ConnectSignals()
 {
-    TimerMain->SetTickHandler([this] { TimerMainTimer(); });
+    FUi.TimerMain->SetTickHandler([this] { TimerMainTimer(); });
 
-    connect(ButtonSpeak, &QPushButton::clicked, this, &TForm1::ButtonSpeakClick);
-    connect(MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
-    connect(MainMenuCsvImport, &QAction::triggered, this, [this] {
+    connect(FUi.ButtonSpeak, &QPushButton::clicked, this, &TForm1::ButtonSpeakClick);
+    connect(FUi.MainMenuPlaybackPreview, &QAction::triggered, this, &TForm1::ButtonSpeakClick);
+    connect(FUi.MainMenuCsvImport, &QAction::triggered, this, [this] {
         if (FListFiles)
-            FListFiles->Import(OpenDialog());
+            FListFiles->Import(FUi.OpenDialog());
     });
-    connect(MainMenuCsvExport, &QAction::triggered, this, [this] {
+    connect(FUi.MainMenuCsvExport, &QAction::triggered, this, [this] {
         if (FListFiles)
-            FListFiles->Export(SaveDialog());
+            FListFiles->Export(FUi.SaveDialog());
     });
-    connect(MainMenuLanguageJapanese, &QAction::triggered, this,
+    connect(FUi.MainMenuLanguageJapanese, &QAction::triggered, this,
             [this] { SwitchLanguage(QStringLiteral("ja"), "Fatal.NoJapaneseFile"); });
-    connect(MainMenuLanguageEnglish, &QAction::triggered, this,
+    connect(FUi.MainMenuLanguageEnglish, &QAction::triggered, this,
             [this] { SwitchLanguage(QStringLiteral("en"), "Fatal.NoEnglishFile"); });
     // Alt+letter keys: a button's key presses it, a field's key moves the focus there.
-    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {{KeyAdd, ButtonAdd},       {KeyApply, ButtonApply},
-                                                               {KeyDelete, ButtonDelete}, {KeySpeak, ButtonSpeak},
-                                                               {KeyMoveUp, ButtonUp},     {KeyMoveDown, ButtonDown}};
+    const std::pair<QShortcut *, QPushButton *> pressKeys[] = {
+        {FUi.KeyAdd, FUi.ButtonAdd},     {FUi.KeyApply, FUi.ButtonApply}, {FUi.KeyDelete, FUi.ButtonDelete},
+        {FUi.KeySpeak, FUi.ButtonSpeak}, {FUi.KeyMoveUp, FUi.ButtonUp},   {FUi.KeyMoveDown, FUi.ButtonDown}};
     for (const auto &[key, button] : pressKeys)
         connect(key, &QShortcut::activated, button, &QPushButton::click);
-    const std::pair<QShortcut *, QWidget *> focusKeys[] = {{KeyTime, EditTime},
-                                                           {KeyText, EditText},
-                                                           {KeyVolume, SpinEditVolume},
-                                                           {KeyRate, SpinEditRate},
-                                                           {KeyVoice, ComboBoxVoice}};
+    const std::pair<QShortcut *, QWidget *> focusKeys[] = {{FUi.KeyTime, FUi.EditTime},
+                                                           {FUi.KeyText, FUi.EditText},
+                                                           {FUi.KeyVolume, FUi.SpinEditVolume},
+                                                           {FUi.KeyRate, FUi.SpinEditRate},
+                                                           {FUi.KeyVoice, FUi.ComboBoxVoice}};
     for (const auto &[key, field] : focusKeys)
         connect(key, &QShortcut::activated, field, [field = field] { field->setFocus(Qt::ShortcutFocusReason); });
 }
@@ -139,8 +148,8 @@ TForm1::TLangLoad TForm1::UseLanguage(const QString &code)
 void TForm1::UseSoundOutputs(std::shared_ptr<ISoundOutputs> outputs)
 {
     delete FSoundOutputMenu;
-    FSoundOutputMenu =
-        new TSoundOutputMenu(MainMenuPlaybackSoundOutput, LabelSoundOutput, std::move(outputs), FLanguage.Code(), this);
+    FSoundOutputMenu = new TSoundOutputMenu(FUi.MainMenuPlaybackSoundOutput, FUi.LabelSoundOutput, std::move(outputs),
+                                            FLanguage.Code(), this);
 }
 
 void TForm1::UseSpeech(std::unique_ptr<ICuePlayer> cuePlayer, std::unique_ptr<TCueBank> cues,
@@ -156,7 +165,7 @@ void TForm1::UseVoices(const QList<TVoiceToken> &installedVoices)
     FVoiceBox->Load(installedVoices, FLanguage.Code(), FLanguage.Code() == QLatin1String("ja"), FSpeechEngine.get());
     // The rows' warnings of texts that no voice reads follow the voices now known.
     if (GridModel)
-        RepaintGrid();
+        FUi.StringGridEvents->viewport()->update();
 }
 
 void TForm1::UseList(TListParts parts)
@@ -169,40 +178,45 @@ void TForm1::UseList(TListParts parts)
     FListFiles = new TListFiles(this, show, std::move(parts.DefaultList));
     FListFiles->SetLangCode(FLanguage.Code());
     const auto speaking = [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); };
-    FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(MainMenuViewRoomDisplay, MainMenuViewRoomScreen, show,
+    FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(FUi.MainMenuViewRoomDisplay, FUi.MainMenuViewRoomScreen, show,
                                                           speaking, FLanguage.Code(), nullptr);
-    FWebDisplayMenu = std::make_unique<TWebDisplayMenu>(MainMenuViewWebDisplay, show, speaking, FLanguage.Code(), this);
-    FRoomDisplayMenu->ShareWindow(this, {MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop,
-                                         MainMenuPlaybackAddTime, MainMenuPlaybackContinueStopped});
+    FWebDisplayMenu =
+        std::make_unique<TWebDisplayMenu>(FUi.MainMenuViewWebDisplay, show, speaking, FLanguage.Code(), this);
+    FRoomDisplayMenu->ShareWindow(this,
+                                  {FUi.MainMenuPlaybackStart, FUi.MainMenuPlaybackStartFrom, FUi.MainMenuPlaybackStop,
+                                   FUi.MainMenuPlaybackAddTime, FUi.MainMenuPlaybackContinueStopped});
 
     // Grid: five columns, one row (the header). A text that no installed voice can read,
     // or with nothing in it to say (emoji alone), would be silent in a run: its row says
     // so, and a run's start names them in the log (the show asks the same rule).
     GridModel = new TEventTableModel(show.Events(), this);
-    StringGridEvents->setModel(GridModel);
+    FUi.StringGridEvents->setModel(GridModel);
     GridModel->SetTextWarning([this](const QString &text) {
         const char *key = FVoiceBox->SilenceKey(text);
         return key ? TUiTexts::Text(key, FLanguage.Code()) : QString();
     });
     show.SetSilentRule([this](const QString &text) { return FVoiceBox->SilenceKey(text) != nullptr; });
-    StringGridEvents->setItemDelegate(
-        new TEventGridDelegate([this] { return FShow ? FShow->Playback().FiringRow() : 0; }, StringGridEvents));
-    FListEditing = new TListEditing({StringGridEvents, PopupMenuEvents, MenuItemDeleteAll, ButtonAdd, ButtonApply,
-                                     ButtonDelete, ButtonUp, ButtonDown, MainMenuEditUndo, MainMenuEditRedo},
+    FUi.StringGridEvents->setItemDelegate(
+        new TEventGridDelegate([this] { return FShow ? FShow->Playback().FiringRow() : 0; }, FUi.StringGridEvents));
+    FListEditing = new TListEditing({FUi.StringGridEvents, FUi.PopupMenuEvents, FUi.MenuItemDeleteAll, FUi.ButtonAdd,
+                                     FUi.ButtonApply, FUi.ButtonDelete, FUi.ButtonUp, FUi.ButtonDown,
+                                     FUi.MainMenuEditUndo, FUi.MainMenuEditRedo},
                                     *FEditor, show, *GridModel, this);
     FListEditing->SetLangCode(FLanguage.Code());
-    FPlaybackCommands = new TPlaybackCommands(
-        {ButtonStart, ButtonStop, MainMenuPlaybackStart, MainMenuPlaybackStartFrom, MainMenuPlaybackStop,
-         MainMenuPlaybackContinueStopped, MainMenuPlaybackAddTime, MainMenuPlaybackPreview},
-        show, *FRunWriter, this);
+    FPlaybackCommands = new TPlaybackCommands({FUi.ButtonStart, FUi.ButtonStop, FUi.MainMenuPlaybackStart,
+                                               FUi.MainMenuPlaybackStartFrom, FUi.MainMenuPlaybackStop,
+                                               FUi.MainMenuPlaybackContinueStopped, FUi.MainMenuPlaybackAddTime,
+                                               FUi.MainMenuPlaybackPreview},
+                                              show, *FRunWriter, this);
     FPlaybackCommands->SetLangCode(FLanguage.Code());
-    SizeGridColumns();
+    FUi.SizeGridColumns();
     ApplyHeaderCaptions();
-    StringGridEvents->SetRow(0);
+    FUi.StringGridEvents->SetRow(0);
 
     FEditor->Reset();
-    ShowPlayState(show.PlayState());
-    TimerMain->Stop();
+    connect(FPlaybackDisplay, &TPlaybackDisplay::GridRefreshAsked, FListEditing, &TListEditing::RefreshGrid);
+    FPlaybackDisplay->ShowPlayState(show.PlayState());
+    FUi.TimerMain->Stop();
     startedUp = true;
 }
 
@@ -228,7 +242,7 @@ void TForm1::OpenDefaultList()
 
 void TForm1::EndStartUp()
 {
-    FixWindowSize();
+    FUi.FixWindowSize();
 }
 
 void TForm1::SetAfterFirstPaint(std::function<void()> steps)
@@ -283,8 +297,8 @@ void TForm1::keyPressEvent(QKeyEvent *event)
         if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
             if (button->isEnabled())
                 button->click();
-        } else if (ButtonAdd->isEnabled() && ButtonAdd->isVisibleTo(this)) {
-            ButtonAdd->click();
+        } else if (FUi.ButtonAdd->isEnabled() && FUi.ButtonAdd->isVisibleTo(this)) {
+            FUi.ButtonAdd->click();
         }
         event->accept();
         return;
@@ -302,11 +316,12 @@ void TForm1::ApplyLanguage()
     const auto text = [this](const char *section, const char *key) {
         return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
     };
-    TForm1Texts::ApplyCaptions(*this, text);
+    TForm1Texts::ApplyCaptions(FUi, text);
     ApplyHeaderCaptions();
-    TForm1Texts::ApplyKeyTexts(*this, FLanguage.Code());
-    TForm1Texts::ApplyAccessibleNames(*this, FLanguage.Code());
+    TForm1Texts::ApplyKeyTexts(FUi, FLanguage.Code());
+    TForm1Texts::ApplyAccessibleNames(FUi, FLanguage.Code());
     FEditor->SetLangCode(FLanguage.Code());
+    FPlaybackDisplay->SetLangCode(FLanguage.Code());
     if (FRoomDisplayMenu)
         FRoomDisplayMenu->SetLangCode(FLanguage.Code());
     if (FWebDisplayMenu)
@@ -366,58 +381,14 @@ void TForm1::FormClose()
         FListFiles->SaveDefault();
 }
 
-void TForm1::ShowPlayState(TPlayState state)
+IPlaybackView &TForm1::PlaybackView()
 {
-    const bool pausedChanged = (state == psPaused) != (shownState == psPaused);
-    shownState = state;
-    if (pausedChanged)
-        ShowNextIn(shownNextIn);
-    TForm1Texts::ApplyPlayState(
-        *this, state,
-        [this](const char *section, const char *key) {
-            return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key));
-        },
-        FLanguage.Code());
-}
-
-void TForm1::ShowClock(qint32 elapsedSec)
-{
-    LabelTime->Show({QString(), elapsedSec});
-}
-
-void TForm1::ShowNextIn(std::optional<qint32> seconds)
-{
-    shownNextIn = seconds;
-    QString lead = GetLangText(QStringLiteral("Time"), QString::fromLatin1(seconds ? "NextIn" : "NextNone"));
-    // A paused run says so where the countdown stands still.
-    if (shownState == psPaused)
-        lead = TUiTexts::Text("Run.PausedLead", FLanguage.Code()).arg(lead);
-    LabelNextRemain->Show({lead, seconds});
-}
-
-void TForm1::SetEditingEnabled(bool enabled)
-{
-    GroupBoxEventEdit->setEnabled(enabled);
-    MainMenuFile->menuAction()->setEnabled(enabled);
-    MainMenuLanguage->menuAction()->setEnabled(enabled);
-    if (FPlaybackCommands)
-        FPlaybackCommands->UpdateMenu();
+    return *FPlaybackDisplay;
 }
 
 int TForm1::SelectedRow() const
 {
-    return StringGridEvents->Row();
-}
-
-void TForm1::RefreshGrid()
-{
-    if (FListEditing)
-        FListEditing->RefreshGrid();
-}
-
-void TForm1::RepaintGrid()
-{
-    StringGridEvents->viewport()->update();
+    return FUi.StringGridEvents->Row();
 }
 
 void TForm1::ReadEditorInto(TEventItem &event) const
@@ -428,7 +399,7 @@ void TForm1::ReadEditorInto(TEventItem &event) const
 void TForm1::ButtonSpeakClick()
 {
     if (FSpeechEngine)
-        FSpeechEngine->Speak(EditText->text(), SpinEditVolume->TypedValue(), SpinEditRate->TypedValue());
+        FSpeechEngine->Speak(FUi.EditText->text(), FUi.SpinEditVolume->TypedValue(), FUi.SpinEditRate->TypedValue());
 }
 
 QString TForm1::AdLink() const

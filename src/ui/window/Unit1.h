@@ -25,6 +25,7 @@ class TEventTableModel;
 class TListEditing;
 class TListFiles;
 class TPlaybackCommands;
+class TPlaybackDisplay;
 class TPlaybackEngine;
 class TRoomDisplay;
 class TRoomDisplayMenu;
@@ -37,14 +38,13 @@ class TVoiceBox;
 class TWebDisplayMenu;
 struct TEventItem;
 
-// The program's main window. Its controls are those of TForm1Layout, their words
+// The program's main window. Its controls are those of TForm1Layout (Ui), their words
 // TForm1Texts'. It wires them to what the composition root (app/TComposition) builds and
 // hands it during start-up: the show (the list, its history and its run), the speech
 // engine, the default list and the record of a run; each feature's helper takes its
-// controls and listens to the show itself. The window shows what the playback engine
-// tells it as its view (the clock, the countdown, the Start caption), and holds no rule
-// of its own. Everything runs on Qt's main thread; no handler waits for speech.
-class TForm1 : public QMainWindow, public TForm1Layout, public IPlaybackView
+// controls and listens to the show itself, and TPlaybackDisplay shows the run. The
+// window builds its controls and hands them to the helpers; it holds no rule of its own. Everything runs on Qt's main thread; no handler waits for speech.
+class TForm1 : public QMainWindow
 {
     Q_OBJECT
 
@@ -89,16 +89,16 @@ public:
     // given, the grid warns of no text that no voice reads.
     void UseVoices(const QList<TVoiceToken> &installedVoices);
 
+    // The controls, menus and components, built by TForm1Layout.
+    TForm1Layout &Ui() { return FUi; }
+    const TForm1Layout &Ui() const { return FUi; }
+
     QString GetLangText(const QString &section, const QString &key) const;
     QString LangCode() const { return FLanguage.Code(); }
 
-    // IPlaybackView
-    void ShowPlayState(TPlayState state) override;
-    void ShowClock(qint32 elapsedSec) override;
-    void ShowNextIn(std::optional<qint32> seconds) override;
-    void SetEditingEnabled(bool enabled) override;
-    void RefreshGrid() override;
-    void RepaintGrid() override;
+    // What the playback engine shows through the window: the clock, the countdown, the
+    // Start caption, the editor closed during a run.
+    IPlaybackView &PlaybackView();
 
     // Event grid and editor panel.
     void ReadEditorInto(TEventItem &event) const;
@@ -143,6 +143,7 @@ private:
     void ApplyHeaderCaptions();
     void ButtonSpeakClick();
 
+    TForm1Layout FUi;
     // What the composition root hands over, in the order it is made; released in reverse.
     std::unique_ptr<ICuePlayer> FCuePlayer;
     std::unique_ptr<TCueBank> FCues;
@@ -162,13 +163,12 @@ private:
     TListEditing *FListEditing = nullptr;            // the grid's selection and the list's edits
     TListFiles *FListFiles = nullptr;                // and the default list
     TPlaybackCommands *FPlaybackCommands = nullptr;  // the run's commands and the offer
+    TPlaybackDisplay *FPlaybackDisplay = nullptr;    // the run as the window shows it
     TSoundOutputMenu *FSoundOutputMenu = nullptr;    // from UseSoundOutputs on
     bool startedUp = false;
     bool startUpDone = false;
     std::function<void()> afterFirstPaint;
     bool shownOnce = false;
-    TPlayState shownState = psStopped;
-    std::optional<qint32> shownNextIn;
 
 public:
     TEventTableModel *GridModel = nullptr;  // the grid's rows, owned by the window's object tree
