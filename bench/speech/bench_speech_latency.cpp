@@ -3,7 +3,10 @@
 // playback engine names it before its tick). Also the real-time factor of rendering: the
 // time a whole announcement takes to render, over the length of its audio. The output is
 // a recording silent one: the first recorded chunk starts at the moment of the Write that
-// brought it, as the output is idle before each run. Prints medians and maxima.
+// brought it, as the output is idle before each run. And the placed onset: a text
+// rendered ahead and queued with SpeakAt 400 ms ahead, as the playback engine hands it
+// over, against the moment it was due, on the machine's clock (the unit test asserts it
+// on a clock it sets). Prints medians and maxima.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "BenchVoice.h"
@@ -25,6 +29,8 @@
 namespace {
 
 constexpr int Runs = 15;
+// SpeakAt's moment, as the playback engine hands a text over before its second.
+constexpr qint64 PlacedInUs = 400'000;
 const QString English = QStringLiteral("Please proceed to gate twelve where flight two nine four is boarding.");
 const QString Japanese = QStringLiteral("試験を開始します。残り時間は五十分です。");
 
@@ -94,7 +100,7 @@ int main(int argc, char **argv)
             std::printf("  %-30s no voice installed\n", c.Name);
             continue;
         }
-        TFigures onDemand, ahead, factor;
+        TFigures onDemand, ahead, factor, placed;
         double audioSeconds = 0;
         for (int run = -1; run < Runs; ++run) {  // run -1 loads the voice and is not counted
             Silence(*voice);
@@ -117,7 +123,16 @@ int main(int argc, char **argv)
             const qint64 warmStart = output->NowNs();
             voice->Speak(c.Text);
             const qint64 warm = WaitForFirstSample(*output, warmStart);
-            if (cold < 0 || warm < 0) {
+            Silence(*voice);
+            voice->RenderAhead({{c.Text, 100, 0}});
+            while (voice->AheadReady() < 1 && render.elapsed() < 20000)
+                QThread::usleep(200);
+            output->ClearRecording();
+            const qint64 queuedAt = output->NowNs();
+            voice->SpeakAt(c.Text, PlacedInUs);
+            // The first sample is placed the lead-in (20 ms) before the moment.
+            const qint64 placedAt = WaitForFirstSample(*output, queuedAt);
+            if (cold < 0 || warm < 0 || placedAt < 0) {
                 std::fprintf(stderr, "%s: no samples within 5 s\n", c.Name);
                 return 1;
             }
@@ -126,11 +141,12 @@ int main(int argc, char **argv)
             onDemand.Ms.push_back(cold / 1e6);
             ahead.Ms.push_back(warm / 1e6);
             factor.Ms.push_back(renderMs / audioMs);
+            placed.Ms.push_back(std::abs(placedAt + 20'000'000 - PlacedInUs * 1000) / 1e6);
         }
         std::printf("  %-30s on demand: median %7.2f ms, max %7.2f ms | rendered ahead: median %5.2f ms, max %5.2f ms"
-                    " | real-time factor %.3f (%.2f s of speech)\n",
+                    " | real-time factor %.3f (%.2f s of speech) | placed onset off by median %.2f ms, max %.2f ms\n",
                     c.Name, onDemand.Median(), onDemand.Max(), ahead.Median(), ahead.Max(), factor.Median(),
-                    audioSeconds);
+                    audioSeconds, placed.Median(), placed.Max());
         Silence(*voice);
     }
     return 0;

@@ -139,7 +139,7 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
     }
     const size_t room = pa_stream_writable_size(stream);
     if (room == size_t(-1)) {
-        Fail(now);
+        FailWith("the stream's room cannot be read", now);
         return WriteSilently(count, now);
     }
     qint64 n = std::min<qint64>(count, qint64(room / sizeof(qint16)));
@@ -147,7 +147,7 @@ qint64 TPulseAudioOutput::WriteToServer(const qint16 *samples, qint64 count, std
     if (n <= 0)
         return 0;
     if (pa_stream_write(stream, samples, size_t(n) * sizeof(qint16), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-        Fail(now);
+        FailWith("a write to the stream failed", now);
         return WriteSilently(count, now);
     }
     // Plays at once instead of waiting until the server's buffer is full: the end of a
@@ -278,7 +278,7 @@ TPulseAudioOutput::TStreamStatus TPulseAudioOutput::EnsureStream(std::uint64_t n
     if (!context && !BeginConnecting(now))
         return TStreamStatus::Absent;
     if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY && !StartStream(now)) {
-        Fail(now);
+        FailWith("no playback stream can be made", now);
         return TStreamStatus::Absent;
     }
     if (Elapsed(connectingSinceUs, now) > ConnectTimeoutUs) {
@@ -341,7 +341,7 @@ void TPulseAudioOutput::FollowTarget(std::uint64_t now)
     // Made anew at once, so that the next sound finds it ready.
     DropStream();
     if (context && pa_context_get_state(context) == PA_CONTEXT_READY && sampleRate > 0 && !StartStream(now))
-        Fail(now);
+        FailWith("no playback stream can be made on the new output", now);
 }
 
 // A stream moved to the default while it played is made anew once its sound is over, so
@@ -362,7 +362,7 @@ bool TPulseAudioOutput::PrepareReadyStream(std::uint64_t now)
         return true;
     idleEvent = pa_context_rttime_new(context, pa_rtclock_now() + ParkedUs, OnIdle, this);
     if (!idleEvent) {
-        Fail(now);
+        FailWith("the stream's idle timer cannot be made", now);
         return false;
     }
     corked = false;
@@ -465,6 +465,17 @@ void TPulseAudioOutput::Fail(std::uint64_t now)
 {
     Disconnect();
     failedAtUs = std::max<std::uint64_t>(now, 1);
+}
+
+// A libpulse call failed: says so with libpulse's reason, once for each failure episode
+// (the first failure since a stream was last ready, not every retry after it), then
+// fails as Fail does. Sound written meanwhile goes on silently by the clock.
+void TPulseAudioOutput::FailWith(const char *what, std::uint64_t now)
+{
+    if (failedAtUs == 0)
+        qWarning("TPulseAudioOutput: %s (%s); sound is played silently until the sound server takes it again", what,
+                 Reason(context));
+    Fail(now);
 }
 
 // The silent stand-in: takes what would fit into the buffer, by the clock.

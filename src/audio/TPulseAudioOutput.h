@@ -129,6 +129,7 @@ private:
     void DropStream();
     void Disconnect();
     void Fail(std::uint64_t now);
+    void FailWith(const char *what, std::uint64_t now);
     qint64 WriteSilently(qint64 count, std::uint64_t now);
     qint64 WriteSilence(qint64 ns, std::uint64_t now);
     qint64 ServerDelayNs(std::uint64_t now);
@@ -160,12 +161,12 @@ private:
     // The server's timing has been read since the stream last began to play: until then
     // where written sound plays is not known.
     bool timingFresh = false;
-    bool timingRequested = false;  // an update of the timing is on its way
-    std::uint64_t timingAtUs = 0;  // when the latest timing arrived
-    std::vector<qint16> silence;   // what WriteSilence writes, kept between calls
-    QByteArray sink;                      // the sink streams are made on; empty for the default
-    std::uint64_t sinkGeneration = 0;     // the target's generation that `sink` follows
-    bool remakeWhenIdle = false;          // the stream was moved to the default while it played
+    bool timingRequested = false;      // an update of the timing is on its way
+    std::uint64_t timingAtUs = 0;      // when the latest timing arrived
+    std::vector<qint16> silence;       // what WriteSilence writes, kept between calls
+    QByteArray sink;                   // the sink streams are made on; empty for the default
+    std::uint64_t sinkGeneration = 0;  // the target's generation that `sink` follows
+    bool remakeWhenIdle = false;       // the stream was moved to the default while it played
     int sampleRate = 0;
     int channels = 1;
     std::uint64_t failedAtUs = 0;         // when the last connection failed, 0 for never

@@ -1,6 +1,7 @@
 #include "TSoundOutputs.h"
 
 #include <pulse/context.h>
+#include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
@@ -36,7 +37,8 @@ TSoundOutputs::TSoundOutputs(const QByteArray &server)
         qFatal("TSoundOutputs: cannot start libpulse's main loop");
     TPulseLoopLock lock(loop);
     const timeval parked = In(ParkedUs);
-    retryEvent = pa_threaded_mainloop_get_api(loop)->time_new(pa_threaded_mainloop_get_api(loop), &parked, OnRetry, this);
+    retryEvent =
+        pa_threaded_mainloop_get_api(loop)->time_new(pa_threaded_mainloop_get_api(loop), &parked, OnRetry, this);
     Connect();
 }
 
@@ -118,8 +120,8 @@ void TSoundOutputs::Change(const std::function<void(TSoundOutputChoice &)> &chan
         change(next);
         const bool nowListed = listed || answered.has_value();
         const bool nowAnswering = answered.value_or(answering);
-        const bool same = next.Chosen() == choice.Chosen() && next.Outputs() == choice.Outputs()
-                          && nowListed == listed && nowAnswering == answering;
+        const bool same = next.Chosen() == choice.Chosen() && next.Outputs() == choice.Outputs() && nowListed == listed
+                          && nowAnswering == answering;
         if (same)
             return;
         answering = nowAnswering;
@@ -144,6 +146,7 @@ void TSoundOutputs::Connect()
 {
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Voxtide outputs");
     if (!context) {
+        Failed("libpulse made no context");
         Retry();
         return;
     }
@@ -157,8 +160,20 @@ void TSoundOutputs::Connect()
         },
         this);
     if (pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr)
-        < 0)
+        < 0) {
+        Failed("no sound server can be reached");
         Retry();
+    }
+}
+
+// Says why a libpulse call failed, once for each failure episode: the first failure since
+// the server last answered, not every retry a second after it.
+void TSoundOutputs::Failed(const char *what)
+{
+    if (std::exchange(failing, true))
+        return;
+    qWarning("TSoundOutputs: %s (%s); the outputs are listed again once it answers", what,
+             context ? pa_strerror(pa_context_errno(context)) : "no context");
 }
 
 void TSoundOutputs::Drop()
@@ -190,8 +205,10 @@ void TSoundOutputs::ListSinks()
         return;
     }
     pa_operation *operation = pa_context_get_sink_info_list(context, OnSink, this);
-    if (!operation)
+    if (!operation) {
+        Failed("the sound server's outputs cannot be listed");
         return;
+    }
     pa_operation_unref(operation);
     listing = true;
     gathering.clear();
@@ -202,12 +219,16 @@ void TSoundOutputs::OnContextState(pa_context *context, void *self)
     auto *outputs = static_cast<TSoundOutputs *>(self);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
+        outputs->failing = false;
         if (pa_operation *operation = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
             pa_operation_unref(operation);
+        else
+            outputs->Failed("the sound server's changes cannot be followed");
         outputs->ListSinks();
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
+        outputs->Failed("the connection to the sound server failed");
         outputs->Retry();
         break;
     default:

@@ -60,6 +60,7 @@ private:
     void Drop();
     void ListSinks();
     void Retry();
+    void Failed(const char *what);
     static void OnContextState(pa_context *context, void *self);
     static void OnSink(pa_context *context, const pa_sink_info *info, int eol, void *self);
     static void OnRetry(pa_mainloop_api *api, pa_time_event *event, const struct timeval *tv, void *self);
@@ -77,6 +78,7 @@ private:
     QList<TOutput> gathering;  // the sinks of the listing on its way
     bool listing = false;      // a listing is on its way
     bool listAgain = false;    // something changed while it was: list once more after it
+    bool failing = false;      // a failure was logged, and no connection was made since
 
     // Guarded by `state`.
     mutable std::mutex state;

@@ -16,8 +16,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char OnlinePayload[] = "true";
 const char OfflinePayload[] = "false";
 
@@ -75,7 +73,7 @@ class TMqttPublisher::TSession
 {
 public:
     TSession(TMqttPublisher *owner, quint64 number, const TBrokerSettings &settings, const QString &password,
-             TRetry retry)
+             TRetry retry, std::shared_ptr<IRetryClock> clock)
         : host(settings.Host.toStdString())
         , port(settings.Port)
         , address(QStringLiteral("%1:%2").arg(settings.Host).arg(settings.Port))
@@ -86,6 +84,7 @@ public:
         , topic(settings.Topic().toStdString())
         , onlineTopic(settings.OnlineTopic().toStdString())
         , retry(retry)
+        , clock(std::move(clock))
         , owner(owner)
         , number(number)
     {
@@ -134,6 +133,7 @@ private:
     const std::string topic;
     const std::string onlineTopic;
     const TRetry retry;
+    const std::shared_ptr<IRetryClock> clock;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -247,14 +247,14 @@ bool TMqttPublisher::TSession::Serve(mosquitto *client)
 {
     // libmosquitto ends an attempt the broker does not answer with the keep-alive; this is
     // the limit should it not.
-    const Clock::time_point answerBy = Clock::now() + std::chrono::seconds(2 * KeepAliveS);
+    const qint64 answerByMs = clock->NowMs() + 2000LL * KeepAliveS;
     bool accepted = false;
     std::unique_lock lock(mutex);
     for (;;) {
         const auto due = [this] { return ending || attemptOver || justConnected || (connected && statePending); };
         if (accepted)
             changed.wait(lock, due);
-        else if (!changed.wait_until(lock, answerBy, due)) {
+        else if (!clock->WaitUntil(lock, changed, answerByMs, due)) {
             Report(TStatus::Unreachable, QStringLiteral("%1: no answer").arg(address));
             return false;
         }
@@ -304,7 +304,7 @@ void TMqttPublisher::TSession::Close(mosquitto *client, bool sayOffline)
 bool TMqttPublisher::TSession::Wait(int ms)
 {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ending; });
+    return clock->WaitUntil(lock, changed, clock->NowMs() + ms, [this] { return ending; });
 }
 
 void TMqttPublisher::TSession::Hand(const QByteArray &newState)
@@ -406,8 +406,13 @@ TMqttPublisher::TMqttPublisher(QObject *parent)
 {}
 
 TMqttPublisher::TMqttPublisher(TRetry retry, QObject *parent)
+    : TMqttPublisher(retry, IRetryClock::Steady(), parent)
+{}
+
+TMqttPublisher::TMqttPublisher(TRetry retry, std::shared_ptr<IRetryClock> clock, QObject *parent)
     : QObject(parent)
     , retry(retry)
+    , clock(std::move(clock))
 {}
 
 TMqttPublisher::~TMqttPublisher()
@@ -432,7 +437,7 @@ void TMqttPublisher::Start(const TBrokerSettings &settings, const QString &passw
     }
     TBrokerSettings trimmed = settings;
     trimmed.Host = settings.Host.trimmed();
-    session = std::make_shared<TSession>(this, ++sessions, trimmed, password, retry);
+    session = std::make_shared<TSession>(this, ++sessions, trimmed, password, retry, clock);
     if (!latest.isEmpty())
         session->Hand(latest);
     SetStatus(TStatus::Connecting, QStringLiteral("%1:%2").arg(trimmed.Host).arg(trimmed.Port));

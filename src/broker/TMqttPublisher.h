@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "broker/IRetryClock.h"
 #include "broker/TBrokerSettings.h"
 
 // Publishes the run's state, a ready-made JSON document, to an MQTT broker (libmosquitto):
@@ -26,7 +27,8 @@
 // handshake and the traffic; the worker hands the states to libmosquitto. After a failed
 // attempt or a lost connection the worker waits TRetry::FirstMs, then twice as long after
 // each further failure up to TRetry::LongestMs, and tries again; a connection that was made
-// starts the waits from the first again. libmosquitto's own reconnecting is not used, since
+// starts the waits from the first again. Every wait reads the clock given at construction
+// (IRetryClock, the machine's by default), so a test moves time on instead of sleeping. libmosquitto's own reconnecting is not used, since
 // it does not retry a first connect that failed and ends its loop without a word when a
 // TLS handshake fails. An attempt the broker does not answer ends with the MQTT keep-alive
 // (KeepAliveS).
@@ -69,6 +71,8 @@ public:
 
     explicit TMqttPublisher(QObject *parent = nullptr);
     explicit TMqttPublisher(TRetry retry, QObject *parent = nullptr);
+    // clock: what the worker waits by; a test passes one that it moves on itself.
+    TMqttPublisher(TRetry retry, std::shared_ptr<IRetryClock> clock, QObject *parent = nullptr);
     ~TMqttPublisher() override;
 
     // Connects to the broker of `settings` and keeps connected until Stop, publishing the
@@ -96,6 +100,7 @@ private:
     void Deliver(quint64 sessionNumber, TStatus newStatus, const QString &detail);
 
     TRetry retry;
+    const std::shared_ptr<IRetryClock> clock;
     TStatus status = TStatus::Off;
     QByteArray latest;
     quint64 sessions = 0;  // numbers each Start, so that a report of an ended one is dropped

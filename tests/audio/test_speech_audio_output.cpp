@@ -238,6 +238,18 @@ private slots:
         QVERIFY(!output->IsConnected());
         output->Discard();
         QVERIFY(!output->IsPlaying());
+
+        // Every second a new connection is tried, and fails the same way: said once for
+        // the whole episode, not once a try.
+        QTest::failOnWarning(QRegularExpression("TPulseAudioOutput"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            clock->AdvanceUs(TPulseAudioOutput::RetryUs);
+            QCOMPARE(output->Write(tone.constData(), tone.size()), qint64(0));  // held back for the server
+            clock->AdvanceUs(TPulseAudioOutput::ConnectTimeoutUs + 1);
+            QCOMPARE(writeAll(), qint64(tone.size()));
+            QVERIFY(!output->IsConnected());
+            output->Discard();
+        }
         output.reset();
     }
 };

@@ -13,6 +13,7 @@
 
 #include "RequireTool.h"
 #include "TTestBroker.h"
+#include "TTestRetryClock.h"
 #include "TTestSubscriber.h"
 #include "broker/TMqttPublisher.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 // Longer than the longest wait between attempts (10 s) and an attempt.
 constexpr int ConnectMs = 25000;
+// The waits for the broker's answer to an attempt, which the retry clock also keeps.
+constexpr qint64 AnswerWaitMs = 2000LL * TMqttPublisher::KeepAliveS;
 constexpr int ArriveMs = 10000;
 
 const QByteArray StateA(R"({"seq":1,"state":"running","next":"Pause in 5 min"})");
@@ -60,6 +63,14 @@ QStringList Details(const QSignalSpy &spy)
     for (const QList<QVariant> &arguments : spy)
         details.append(arguments.at(1).toString());
     return details;
+}
+
+// The waits between attempts, without those for the broker's answer.
+QList<qint64> RetryWaits(const TTestRetryClock &clock)
+{
+    QList<qint64> waits = clock.Waits();
+    waits.removeAll(AnswerWaitMs);
+    return waits;
 }
 
 QString MissingTool()
@@ -151,7 +162,8 @@ private slots:
     void brokerAbsentAtStart()
     {
         TTestBroker broker;  // its port, with nothing listening yet
-        TMqttPublisher publisher;
+        const auto clock = std::make_shared<TTestRetryClock>();
+        TMqttPublisher publisher(TMqttPublisher::TRetry(), clock);
         QSignalSpy statuses(&publisher, &TMqttPublisher::StatusChanged);
         const TBrokerSettings settings = Settings(broker.Port(), QStringLiteral("Hall"));
 
@@ -166,8 +178,10 @@ private slots:
         QVERIFY2(broker.Start(), qPrintable(broker.Error()));
         TTestSubscriber display(broker.Port(), settings.Topic());
         QVERIFY2(display.Start(), qPrintable(display.Output()));
-        // The latest state comes with the connection, with no Publish after it.
-        QTRY_COMPARE_WITH_TIMEOUT(display.Payloads(settings.Topic()), QList<QByteArray>{StateB}, ConnectMs);
+        // The latest state comes with the connection, with no Publish after it, once the
+        // wait before the next attempt has passed.
+        QTRY_COMPARE_WITH_TIMEOUT((clock->AdvanceMs(1000), display.Payloads(settings.Topic())),
+                                  QList<QByteArray>{StateB}, ConnectMs);
         QTRY_COMPARE(publisher.Status(), TStatus::Connected);
         QCOMPARE(Statuses(statuses), (QList<TStatus>{TStatus::Connecting, TStatus::Unreachable, TStatus::Connected}));
     }
@@ -185,7 +199,8 @@ private slots:
         TTestBroker broker;
         QVERIFY2(broker.Start(), qPrintable(broker.Error()));
         const TBrokerSettings settings = Settings(broker.Port(), QStringLiteral("Hall"));
-        TMqttPublisher publisher;
+        const auto clock = std::make_shared<TTestRetryClock>();
+        TMqttPublisher publisher(TMqttPublisher::TRetry(), clock);
         publisher.Start(settings, QString());
         publisher.Publish(StateA);
         QTRY_COMPARE_WITH_TIMEOUT(publisher.Status(), TStatus::Connected, ConnectMs);
@@ -200,7 +215,8 @@ private slots:
         TTestSubscriber display(broker.Port(), QStringLiteral("voxtide/#"));
         QVERIFY2(display.Start(), qPrintable(display.Output()));
         const QByteArray current = handOverWhileDown ? StateB : StateA;
-        QTRY_COMPARE_WITH_TIMEOUT(display.Payloads(settings.Topic()), QList<QByteArray>{current}, ConnectMs);
+        QTRY_COMPARE_WITH_TIMEOUT((clock->AdvanceMs(1000), display.Payloads(settings.Topic())),
+                                  QList<QByteArray>{current}, ConnectMs);
         QTRY_COMPARE(publisher.Status(), TStatus::Connected);
         QTRY_COMPARE_WITH_TIMEOUT(display.Payloads(settings.OnlineTopic()), QList<QByteArray>{"true"}, ArriveMs);
 
@@ -272,11 +288,39 @@ private slots:
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        TMqttPublisher publisher(TMqttPublisher::TRetry{50, 100, 60000});
+        const auto clock = std::make_shared<TTestRetryClock>();
+        TMqttPublisher publisher(TMqttPublisher::TRetry{50, 100, 60000}, clock);
         publisher.Start(Settings(refuser.serverPort(), QStringLiteral("Hall C")), QStringLiteral("pw"));
         QTRY_COMPARE_WITH_TIMEOUT(publisher.Status(), TStatus::Refused, ConnectMs);
-        QTest::qWait(1500);
+        QTRY_COMPARE(RetryWaits(*clock), QList<qint64>{60000});
+        clock->AdvanceMs(59999);
         QCOMPARE(attempts, 1);
+        clock->AdvanceMs(1);
+        QTRY_COMPARE_WITH_TIMEOUT(attempts, 2, ConnectMs);
+        publisher.Stop();
+    }
+
+    // After each failed attempt the next waits twice as long, up to the longest; a
+    // connection that was made starts them from the first again.
+    void retryWaitsDouble()
+    {
+        TTestBroker broker;  // its port, with nothing listening yet
+        const auto clock = std::make_shared<TTestRetryClock>();
+        TMqttPublisher publisher(TMqttPublisher::TRetry(), clock);
+        publisher.Start(Settings(broker.Port(), QStringLiteral("Hall")), QString());
+        const QList<qint64> doubling{1000, 2000, 4000, 8000, 10000, 10000};
+        for (qsizetype i = 0; i < doubling.size(); ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(RetryWaits(*clock).size(), i + 1, ConnectMs);
+            clock->AdvanceMs(RetryWaits(*clock).last());
+        }
+        QCOMPARE(RetryWaits(*clock).mid(0, doubling.size()), doubling);
+
+        QVERIFY2(broker.Start(), qPrintable(broker.Error()));
+        QTRY_COMPARE_WITH_TIMEOUT((clock->AdvanceMs(1000), publisher.Status()), TStatus::Connected, ConnectMs);
+        const qsizetype before = RetryWaits(*clock).size();
+        broker.Kill();
+        QTRY_COMPARE_WITH_TIMEOUT(RetryWaits(*clock).size(), before + 1, ConnectMs);
+        QCOMPARE(RetryWaits(*clock).last(), qint64(1000));
         publisher.Stop();
     }
 

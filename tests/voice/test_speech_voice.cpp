@@ -1,7 +1,10 @@
 // The speaking voice over synthesiser families, with stand-in synthesisers that the test
 // can hold back and that say what they rendered: rendering ahead, its memory bound and
 // what invalidates it, queue order and purge with audio from memory, a failing
-// synthesis, and switching between families.
+// synthesis, and switching between families. The voice and its output keep time by a
+// clock the test moves on (TTestClock), so a placed text's onset, a stalled head and a
+// hung synthesis are a call away, never a wait; the onsets on a real clock are measured
+// in bench_speech_latency.
 
 #include <QtTest>
 
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include "PlayedSamples.h"
+#include "TTestClock.h"
 #include "audio/TSilentAudioOutput.h"
 #include "voice/TSpeechVoice.h"
 
@@ -82,10 +86,15 @@ private:
     const qint16 level;
 };
 
+// The voice over the two stand-in families, playing through a recording silent output;
+// both keep time by a clock that stands still until the test moves it on. The output
+// holds 10 s, so a text is handed to it whole at the moment it is ready and plays out
+// as the clock moves.
 struct TRig
 {
     TStandIn::TLog slowLog;  // the family the tests hold back
     TStandIn::TLog quickLog;
+    const std::shared_ptr<TTestClock> clock = TTestClock::Make();
     TSilentAudioOutput *output = nullptr;
     std::unique_ptr<TSpeechVoice> voice;
 
@@ -93,14 +102,31 @@ struct TRig
     // rules apply to them.
     explicit TRig(const QString &slow = "slow", const QString &quick = "quick")
     {
-        auto recorder = std::make_unique<TSilentAudioOutput>(true);
+        auto recorder = std::make_unique<TSilentAudioOutput>(true, 10000, clock);
         output = recorder.get();
         std::vector<TSpeechVoice::TFamily> families;
         families.push_back({slow, [this] { return std::make_unique<TStandIn>(slowLog, 1000); }});
         families.push_back({quick, [this] { return std::make_unique<TStandIn>(quickLog, 3000); }});
-        voice = std::make_unique<TSpeechVoice>(std::move(recorder), std::move(families));
+        voice = std::make_unique<TSpeechVoice>(std::move(recorder), std::move(families), clock);
         QVERIFY(voice->WaitStarted());
         QVERIFY(voice->SetVoice({"good-1", "", "", slow}));
+    }
+
+    // Moves the clock of the voice and its output on.
+    void Advance(qint64 ms)
+    {
+        clock->AdvanceMs(ms);
+        voice->ClockMoved();
+    }
+
+    // Once every queued text is with the output, lets the clock run until it has played;
+    // false when some text never got there.
+    [[nodiscard]] bool PlayOut()
+    {
+        if (!QTest::qWaitFor([this] { return voice->Queued() == 0; }, 10000))
+            return false;
+        Advance(60000);
+        return !voice->IsSpeaking();
     }
 
     static void Hold(TStandIn::TLog &log, bool held = true)
@@ -194,10 +220,11 @@ private slots:
         TRig::Hold(rig.slowLog);
         rig.voice->Speak("cold start");
         QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-1:cold start"), 1);
+        rig.Advance(500);  // the synthesiser holds it back for a while
         const qint64 released = rig.Release(rig.slowLog);
-        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        QVERIFY(rig.PlayOut());
+        QVERIFY(!rig.output->Played().isEmpty());
         QVERIFY(rig.output->Played().first().StartNs >= released);
-        QTRY_VERIFY(!rig.voice->IsSpeaking());
 
         rig.voice->SetVolume(80);
         rig.voice->RenderAhead({{"announcement", 80, 0}});
@@ -205,7 +232,7 @@ private slots:
         TRig::Hold(rig.slowLog);
         rig.output->ClearRecording();
         rig.voice->Speak("announcement");
-        QTRY_VERIFY(!rig.voice->IsSpeaking());
+        QVERIFY(rig.PlayOut());
         QCOMPARE(TRig::Renders(rig.slowLog, "good-1:announcement"), 1);
         QCOMPARE(rig.Levels(), QList<qint16>{800});  // the volume it was rendered with
         // The synthesiser's leading noise is cut to a 20 ms lead-in.
@@ -216,32 +243,50 @@ private slots:
         rig.output->ClearRecording();
         rig.voice->Speak("announcement");
         QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-1:announcement"), 2);
+        rig.Advance(500);
         const qint64 releasedAgain = rig.Release(rig.slowLog);
-        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        QVERIFY(rig.PlayOut());
+        QVERIFY(!rig.output->Played().isEmpty());
         QVERIFY(rig.output->Played().first().StartNs >= releasedAgain);
     }
 
     // A text queued to begin at a moment sounds then, not when it was queued: its first
-    // sample is placed 20 ms (the lead-in) before it. One taken back before it begins is
-    // never heard.
+    // sample is placed 20 ms (the lead-in) before it, to the nanosecond on the clock. One
+    // due further ahead is placed once the clock is PlaceAheadMs before it. One taken back
+    // before it begins is never heard.
+    void placedTextBeginsOnItsMoment_data()
+    {
+        QTest::addColumn<qint64>("inUs");
+        QTest::newRow("within the time placed ahead") << qint64(400'000);
+        QTest::newRow("further ahead") << qint64(1'000'000);
+    }
+
     void placedTextBeginsOnItsMoment()
     {
+        QFETCH(qint64, inUs);
         TRig rig;
         rig.voice->RenderAhead({{"placed", 100, 0}});
         QTRY_COMPARE(rig.voice->AheadReady(), 1);
         const qint64 queuedAt = rig.output->NowNs();
-        rig.voice->SpeakAt("placed", 400'000);
-        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        rig.voice->SpeakAt("placed", inUs);
+        const qint64 placedFromMs = inUs / 1000 - 20 - TSpeechVoice::PlaceAheadMs;
+        if (placedFromMs > 0)
+            rig.Advance(placedFromMs);
+        QVERIFY(rig.PlayOut());
+        QVERIFY(!rig.output->Played().isEmpty());
         const qint64 soundAt = rig.output->Played().first().StartNs + 20'000'000;
-        QVERIFY2(qAbs(soundAt - (queuedAt + 400'000'000)) < 2'000'000, qPrintable(QString::number(soundAt - queuedAt)));
-        QTRY_VERIFY(!rig.voice->IsSpeaking());
+        QCOMPARE(soundAt - queuedAt, inUs * 1000);
 
         rig.output->ClearRecording();
         rig.voice->SpeakAt("taken back", 1'000'000);
         rig.voice->Withdraw();
         QVERIFY(!rig.voice->IsSpeaking());
-        QTest::qWait(1200);
-        QVERIFY(rig.output->Played().isEmpty());
+        rig.Advance(1200);  // past its moment
+        // A text queued after it plays alone: had the first stayed, it would be heard
+        // first, and this one would wait for it.
+        rig.voice->Speak("after");
+        QVERIFY(rig.PlayOut());
+        QCOMPARE(PlayedSampleCount(rig.output->Played()), qint64(Rate / 20 * 5 + Rate / 50));
     }
 
     // A voice change renders again what was rendered ahead with the old voice, and the
@@ -295,9 +340,11 @@ private slots:
         // The other family has taken its texts on while "aaaa" is held: nothing plays
         // before it, though "bb" is ready.
         QTRY_COMPARE(TRig::Renders(rig.quickLog, "good-q:c"), 1);
+        rig.Advance(TSpeechVoice::StallMs / 2);  // not yet a stalled head
         QVERIFY(rig.output->Played().isEmpty());
+        QCOMPARE(rig.voice->Queued(), 4);
         rig.Release(rig.slowLog);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QVERIFY(rig.PlayOut());
         const auto played = rig.output->Played();
         QCOMPARE(PlayedSampleCount(played),
                  qint64(Rate / 20 * 7 + 3 * Rate / 50));  // three texts, each with its lead-in
@@ -309,26 +356,32 @@ private slots:
         rig.voice->RenderAhead({{"a long text from memory", 100, 0}});
         QTRY_COMPARE(rig.voice->AheadReady(), 1);
         rig.voice->Speak("a long text from memory");
-        QTRY_VERIFY(!rig.output->Played().isEmpty());
+        QTRY_COMPARE(rig.voice->Queued(), 0);  // wholly with the output, which plays it by the clock
+        rig.Advance(200);
         rig.voice->Purge();
         QVERIFY(!rig.voice->IsSpeaking());
         const qint64 heard = rig.output->Played().first().Samples.size();
-        QTest::qWait(200);
+        QCOMPARE(heard, qint64(Rate / 5));  // what played in those 200 ms, no more
+        rig.Advance(1000);
         QCOMPARE(qint64(rig.output->Played().first().Samples.size()), heard);
-        QVERIFY(heard < Rate / 20 * 23);
     }
 
     // A hung synthesis of one family holds up neither a text of another family queued
-    // behind it nor the end: purge and the voice's end abandon it.
+    // behind it (once the head has stalled for StallMs) nor the end: purge and the voice's
+    // end abandon it.
     void hungFamilyHoldsUpNothing()
     {
         TRig rig;
         rig.voice->Speak("hang here");  // the slow family, which never finishes
         QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
         rig.voice->Speak("after");
-        QTRY_COMPARE_WITH_TIMEOUT(rig.Levels(), QList<qint16>{3000}, 5000);
-        QCOMPARE(TRig::Cancelled(rig.slowLog), 0);
-        QVERIFY(rig.voice->IsSpeaking());  // the hung text is still queued
+        QTRY_COMPARE(TRig::Renders(rig.quickLog, "good-q:after"), 1);
+        rig.Advance(TSpeechVoice::StallMs);
+        QTRY_COMPARE(rig.voice->Queued(), 1);  // "after" went first, and is with the output
+        rig.Advance(1000);
+        QCOMPARE(rig.Levels(), QList<qint16>{3000});
+        QCOMPARE(TRig::Cancelled(rig.slowLog), 0);  // far from the hang limit
+        QVERIFY(rig.voice->IsSpeaking());           // the hung text is still queued
 
         rig.voice->Purge();
         QTRY_COMPARE(TRig::Cancelled(rig.slowLog), 1);
@@ -341,22 +394,25 @@ private slots:
         QCOMPARE(TRig::Cancelled(rig.slowLog), 2);
     }
 
-    // A long text is spoken in pieces: the first sounds before the last is rendered, all
-    // play in order, and memory stays within the bound however long the backlog.
+    // A long text is spoken in pieces: the first sounds before the last is rendered, the
+    // rest follow as it plays, and memory stays within the bound however long the backlog.
     void piecesAndMemoryBound()
     {
         TRig rig;
         QVERIFY(rig.voice->SetVoice({"good-q", "", "", "quick"}));
+        // Beyond the bound from the first sample: the text renders only up to 20 s ahead
+        // of what the output holds.
+        rig.voice->SetMemoryLimit(1);
         QString text;
         for (int i = 0; i < 40; ++i)
             text += QStringLiteral("Sentence number %1 of a long text goes on. ").arg(i, 2, 10, QChar(u'0'));
         rig.voice->Speak(text);
-        QTRY_VERIFY(!rig.output->Played().isEmpty());
-        {
-            std::lock_guard lock(rig.quickLog.Mutex);
-            QVERIFY2(rig.quickLog.Rendered.size() < 20, qPrintable(QString::number(rig.quickLog.Rendered.size())));
-            QVERIFY(rig.quickLog.Rendered.first().endsWith("Sentence number 00 of a long text goes on."));
-        }
+        QTRY_VERIFY((rig.Advance(100), !rig.output->Played().isEmpty()));
+        const QStringList first = TRig::RenderedList(rig.quickLog);
+        QVERIFY2(first.size() < 20, qPrintable(QString::number(first.size())));
+        QVERIFY(first.first().endsWith("Sentence number 00 of a long text goes on."));
+        rig.Advance(10000);  // the output plays on and takes more: more pieces render
+        QTRY_VERIFY(TRig::RenderedList(rig.quickLog).size() > first.size());
         rig.voice->Purge();
 
         // A backlog of texts far beyond the bound: the bytes held stay near it.
@@ -366,15 +422,21 @@ private slots:
         const qsizetype before = TRig::RenderedList(rig.quickLog).size();
         for (int i = 0; i < 30; ++i)
             rig.voice->Speak(QString(100, QChar(u'a' + i % 26)) + QString::number(i));
+        const auto rendered = [&] { return TRig::RenderedList(rig.quickLog).size() - before; };
         qint64 most = 0;
-        for (int i = 0; i < 60; ++i) {
+        const auto held = [&] {
             most = std::max(most, rig.voice->HeldBytes());
-            QTest::qWait(50);
-        }
-        QVERIFY2(most <= limit + onePiece, qPrintable(QString::number(most)));
+            return most;
+        };
+        QTRY_VERIFY(rendered() >= 2);
         // Rendering waits for the playing to make room: a few texts, not all thirty.
-        const qsizetype rendered = TRig::RenderedList(rig.quickLog).size() - before;
-        QVERIFY2(rendered >= 2 && rendered < 10, qPrintable(QString::number(rendered)));
+        QVERIFY2(rendered() < 10, qPrintable(QString::number(rendered())));
+        for (int step = 0; step < 4; ++step) {
+            const qsizetype was = rendered();
+            rig.Advance(6000);  // a text's length played: room for the next
+            QTRY_VERIFY(held() > 0 && rendered() > was);
+            QVERIFY2(held() <= limit + onePiece, qPrintable(QString::number(most)));
+        }
         QVERIFY(rig.voice->IsSpeaking());
         rig.voice->Purge();
         QTRY_COMPARE(rig.voice->HeldBytes(), qint64(0));
@@ -392,7 +454,7 @@ private slots:
         rig.voice->RenderAhead({{"yes", 100, 0}});  // the second event, now due next
         QCOMPARE(rig.voice->AheadReady(), 1);
         rig.voice->Speak("yes");
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QVERIFY(rig.PlayOut());
         QCOMPARE(TRig::Renders(rig.slowLog, "good-1:yes"), 2);
         QCOMPARE(PlayedSampleCount(rig.output->Played()), 2 * qint64(Rate / 20 * 3 + Rate / 50));
         rig.Release(rig.slowLog);
@@ -403,13 +465,22 @@ private slots:
     void fallbackFamily_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("fails") << u"しけんをはじめます fail"_qs;
-        QTest::newRow("hangs") << u"しけんをはじめます hang"_qs;
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("fails") << u"しけんをはじめます fail"_qs << false;
+        QTest::newRow("hangs") << u"しけんをはじめます hang"_qs << true;
     }
 
     void fallbackFamily()
     {
         QFETCH(QString, text);
+        QFETCH(bool, hangs);
+        // A hung render is told so once the clock has gone on for its hang limit.
+        const auto hangFor = [&](TRig &rig, int renders) {
+            if (!hangs)
+                return;
+            QTRY_COMPARE(TRig::Renders(rig.slowLog, "good-1:" + text), renders);
+            rig.Advance(TSpeechVoice::HangLimitMs + TSpeechVoice::HangPerCharacterMs * text.size());
+        };
         TRig rig(TVoiceToken::OpenJTalkFamily, TVoiceToken::EspeakFamily);
         {
             std::lock_guard lock(rig.quickLog.Mutex);
@@ -417,10 +488,10 @@ private slots:
         }
         rig.voice->SetCatalog(
             {{"good-1", "", "411", TVoiceToken::OpenJTalkFamily}, {"jpx/ja", "", "411", TVoiceToken::EspeakFamily}});
-        rig.voice->SetHangLimit(std::chrono::milliseconds(300));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openjtalk.*read by \\S*espeak-ng\\S* \\S*jpx/ja"));
         rig.voice->Speak(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        hangFor(rig, 1);
+        QVERIFY(rig.PlayOut());
         QCOMPARE(TRig::RenderedList(rig.slowLog), QStringList{"good-1:" + text});
         QCOMPARE(TRig::RenderedList(rig.quickLog), QStringList{"jpx/ja:" + text});
         QCOMPARE(rig.Levels(), QList<qint16>{3000});
@@ -429,7 +500,8 @@ private slots:
         rig.voice->SetCatalog({{"good-1", "", "411", TVoiceToken::OpenJTalkFamily}});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no other voice reads this"));
         rig.voice->Speak(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        hangFor(rig, 2);
+        QVERIFY(rig.PlayOut());
         QCOMPARE(TRig::Renders(rig.slowLog, "good-1:" + text), 2);
     }
 
@@ -446,7 +518,7 @@ private slots:
         // The English piece is rendered first, while the Japanese one is held.
         QTRY_COMPARE(TRig::Renders(rig.quickLog, "good-en:Good luck."), 1);
         rig.Release(rig.slowLog);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice->IsSpeaking(), 5000);
+        QVERIFY(rig.PlayOut());
         QCOMPARE(TRig::RenderedList(rig.slowLog), QStringList{u"good-jp:試験を始めます。"_qs});
         QCOMPARE(TRig::RenderedList(rig.quickLog), QStringList{"good-en:Good luck."});
         QCOMPARE(rig.Levels(), (QList<qint16>{1000, 3000}));  // in the text's order
