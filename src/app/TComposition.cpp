@@ -1,9 +1,13 @@
 #include "TComposition.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "app/TSystemCheck.h"
 #include "banner/TFeedDownloader.h"
+#include "broker/TMqttPublisher.h"
+#include "broker/TSecretStore.h"
 #include "core/ICuePlayer.h"
 #include "core/TBootClock.h"
 #include "core/TCueBank.h"
@@ -14,8 +18,10 @@
 #include "files/TDefaultList.h"
 #include "files/TRunKeeper.h"
 #include "files/TRunRecordWriter.h"
+#include "files/TSettingsFile.h"
 #include "ui/TUiTexts.h"
 #include "ui/window/Unit1.h"
+#include "web/TWebDisplay.h"
 
 namespace {
 
@@ -70,6 +76,15 @@ void StartUp(TForm1 &window, TComposition::Services &services, const QString &pr
         list.Show->Events(), *list.RunWriter, [] { return QDateTime::currentDateTimeUtc(); },
         [speechEngine] { return speechEngine->IsSpeaking(); });
     list.Show->Playback().AddListener(list.RunKeeper.get());
+    // The room display for browsers (its server on a thread of its own) and the campus
+    // broker's publisher; where no keyring answers, the broker's password is kept in a
+    // file beside the settings file.
+    list.Web.Display = std::make_unique<TWebDisplay>();
+    list.Web.Publisher = std::make_unique<TMqttPublisher>();
+    list.Web.Secrets = std::make_unique<TSecretStore>(
+        QFileInfo(TSettingsFile::PathFor(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication))
+            .dir()
+            .filePath(QStringLiteral("broker-password")));
     // The grid, the editor and the playback controls take them up.
     window.UseList(std::move(list));
 

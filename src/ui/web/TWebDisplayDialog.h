@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "web/TWebDisplaySettings.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -49,12 +51,7 @@ public:
         QString WebSocket;  // ws:// or wss:// address of the broker's listener for pages
     };
     // Where the broker's password is kept, for the hint in its empty field.
-    enum class TPasswordKept
-    {
-        No,
-        InKeyring,
-        InFile,
-    };
+    using TPasswordKept = TWebDisplaySettings::TPasswordKept;
     void ShowBroker(const TBrokerFields &fields, TPasswordKept kept);
     void ShowBrokerTopic(const QString &topic);
     TBrokerFields Broker() const;

@@ -24,52 +24,28 @@ namespace {
 constexpr int WebReceiver = 1;
 constexpr int BrokerReceiver = 2;
 
-bool LooksLikeToken(const QByteArray &token)
-{
-    if (token.size() < 22)
-        return false;
-    for (const char c : token) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'))
-            return false;
-    }
-    return true;
-}
 }  // namespace
 
-TWebDisplayMenu::TWebDisplayMenu(QAction *open, TShow &show, TRoomBoard::TSpeakingQuery speaking,
+TWebDisplayMenu::TWebDisplayMenu(QAction *open, TShow &show, TRoomBoard::TSpeakingQuery speaking, TParts parts,
                                  const QString &langCode, QWidget *window)
     : show(show)
     , window(window)
     , langCode(langCode)
     , feed(std::make_unique<TRoomFeed>(show.Playback(), show.Events(), std::move(speaking)))
-    , display(std::make_unique<TWebDisplay>())
+    , display(std::move(parts.Display))
     , keepAlive(new QTimer(this))
-    , publisher(std::make_unique<TMqttPublisher>())
-    // Where no keyring answers, the password's file stands beside the settings file.
-    , secrets(std::make_unique<TSecretStore>(
-          QFileInfo(TSettingsFile::PathFor(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication))
-              .dir()
-              .filePath(QStringLiteral("broker-password"))))
+    , publisher(std::move(parts.Publisher))
+    , secrets(std::move(parts.Secrets))
 {
     if (TSettingsFile::ProgramSettingsUsable()) {
         QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
         broker = LoadBrokerSettings(settings);
-        settings.beginGroup(QString::fromLatin1(SettingsGroup));
-        port = quint16(qBound(1024, settings.value(QStringLiteral("Port"), DefaultPort).toInt(), 65535));
-        token = settings.value(QStringLiteral("Token")).toByteArray();
-        room = settings.value(QStringLiteral("Room")).toString();
-        brokerWebSocket = settings.value(QStringLiteral("BrokerWebSocket")).toString();
-        const QString kept = settings.value(QStringLiteral("BrokerPasswordKept")).toString();
-        passwordKept = kept == QLatin1String("file")      ? TPasswordKept::InFile
-                       : kept == QLatin1String("keyring") ? TPasswordKept::InKeyring
-                                                          : TPasswordKept::No;
+        webSettings = TWebDisplaySettings::Load(settings);
     }
-    if (!LooksLikeToken(token))
-        token.clear();
-    if (room.isEmpty())
-        room = QSysInfo::machineHostName();
-    broker.Room = room;
-    feed->SetRoom(room);
+    if (webSettings.Room.isEmpty())
+        webSettings.Room = QSysInfo::machineHostName();
+    broker.Room = webSettings.Room;
+    feed->SetRoom(webSettings.Room);
     feed->SetLangCode(langCode);
     connect(publisher.get(), &TMqttPublisher::StatusChanged, this, &TWebDisplayMenu::BrokerStatusChanged);
     display->SetPageTexts(PageTexts(), langCode);
@@ -106,11 +82,7 @@ void TWebDisplayMenu::Refresh()
 
 void TWebDisplayMenu::ServeIfLeftOn()
 {
-    if (!TSettingsFile::ProgramSettingsUsable())
-        return;
-    QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
-    settings.beginGroup(QString::fromLatin1(SettingsGroup));
-    if (settings.value(QStringLiteral("Serving"), false).toBool()) {
+    if (webSettings.Serving) {
         SetServing(true);
         if (!display->Running())
             qWarning("Voxtide: the room display for browsers is not served: %s", qPrintable(problem));
@@ -143,10 +115,10 @@ void TWebDisplayMenu::FollowTheRun()
 
 void TWebDisplayMenu::SetServing(bool on)
 {
-    serving = on;
+    webSettings.Serving = on;
     if (on) {
-        if (token.isEmpty())
-            token = TWebDisplay::NewToken();
+        if (webSettings.Token.isEmpty())
+            webSettings.Token = TWebDisplay::NewToken();
         Start();
     } else {
         StopServing();
@@ -171,7 +143,7 @@ QString TWebDisplayMenu::Address() const
         if (address.toString() == host)
             chosen = address;
     }
-    return TWebDisplay::PageUrl(chosen, display->Port(), token);
+    return TWebDisplay::PageUrl(chosen, display->Port(), webSettings.Token);
 }
 
 void TWebDisplayMenu::OpenDialog()
@@ -201,8 +173,8 @@ void TWebDisplayMenu::Start()
 {
     QString why;
     problem.clear();
-    if (!display->Start(port, token, &why)) {
-        problem = TUiTexts::Text("Web.PortTaken", langCode).arg(port).arg(why);
+    if (!display->Start(webSettings.Port, webSettings.Token, &why)) {
+        problem = TUiTexts::Text("Web.PortTaken", langCode).arg(webSettings.Port).arg(why);
         return;
     }
     feed->AddReceiver(WebReceiver, [this](const QByteArray &state) { display->Publish(state); });
@@ -211,10 +183,10 @@ void TWebDisplayMenu::Start()
 
 void TWebDisplayMenu::SetPort(int wanted)
 {
-    if (wanted == port)
+    if (wanted == webSettings.Port)
         return;
-    port = quint16(wanted);
-    if (serving) {
+    webSettings.Port = quint16(wanted);
+    if (webSettings.Serving) {
         StopServing();
         Start();
     }
@@ -224,11 +196,11 @@ void TWebDisplayMenu::SetPort(int wanted)
 
 void TWebDisplayMenu::SetRoom(const QString &name)
 {
-    room = name.isEmpty() ? QSysInfo::machineHostName() : name;
-    feed->SetRoom(room);
+    webSettings.Room = name.isEmpty() ? QSysInfo::machineHostName() : name;
+    feed->SetRoom(webSettings.Room);
     // The room names the broker's topic.
-    if (broker.Room != room) {
-        broker.Room = room;
+    if (broker.Room != webSettings.Room) {
+        broker.Room = webSettings.Room;
         if (broker.Enabled)
             StartBroker();
     }
@@ -245,8 +217,8 @@ void TWebDisplayMenu::NewToken()
                                  QMessageBox::No)
                != QMessageBox::Yes)
         return;
-    token = TWebDisplay::NewToken();
-    display->SetToken(token);
+    webSettings.Token = TWebDisplay::NewToken();
+    display->SetToken(webSettings.Token);
     Save();
     ShowState();
 }
@@ -256,7 +228,7 @@ void TWebDisplayMenu::ShowState()
     if (!dialog)
         return;
     // The check shows whether it is served; the wish stays for the next start.
-    dialog->ShowServing(display->Running(), port, room);
+    dialog->ShowServing(display->Running(), webSettings.Port, webSettings.Room);
     QStringList hosts;
     const QList<QHostAddress> addresses = TWebDisplay::LocalAddresses();
     for (const QHostAddress &address : addresses)
@@ -272,8 +244,9 @@ void TWebDisplayMenu::ShowState()
 void TWebDisplayMenu::ShowBrokerFields()
 {
     if (dialog)
-        dialog->ShowBroker({broker.Enabled, broker.Host, broker.Port, broker.Tls, broker.User, brokerWebSocket},
-                           passwordKept);
+        dialog->ShowBroker(
+            {broker.Enabled, broker.Host, broker.Port, broker.Tls, broker.User, webSettings.BrokerWebSocket},
+            webSettings.PasswordKept);
 }
 
 void TWebDisplayMenu::BrokerChosen()
@@ -287,8 +260,8 @@ void TWebDisplayMenu::BrokerChosen()
     broker.Port = fields.Port;
     broker.Tls = fields.Tls;
     broker.User = fields.User;
-    broker.Room = room;
-    brokerWebSocket = fields.WebSocket;
+    broker.Room = webSettings.Room;
+    webSettings.BrokerWebSocket = fields.WebSocket;
     if (!broker.Enabled)
         StopBroker();
     if (!password.isEmpty() && !broker.User.isEmpty()) {
@@ -298,9 +271,9 @@ void TWebDisplayMenu::BrokerChosen()
         secrets->Write(
             TSecretStore::KeyFor(kept), password, [this, kept, password](const TSecretStore::TResult &result) {
                 const bool done = result.Status == TSecretStore::TStatus::Done;
-                passwordKept = !done           ? TPasswordKept::No
-                               : result.InFile ? TPasswordKept::InFile
-                                               : TPasswordKept::InKeyring;
+                webSettings.PasswordKept = !done           ? TPasswordKept::No
+                                           : result.InFile ? TPasswordKept::InFile
+                                                           : TPasswordKept::InKeyring;
                 passwordProblem = done ? QString() : result.Detail;
                 if (!done)
                     qWarning("Voxtide: the broker's password could not be kept: %s", qPrintable(result.Detail));
@@ -328,7 +301,7 @@ void TWebDisplayMenu::StartBroker()
         return;
     }
     FeedBroker();
-    if (broker.User.isEmpty() || passwordKept == TPasswordKept::No) {
+    if (broker.User.isEmpty() || webSettings.PasswordKept == TPasswordKept::No) {
         publisher->Start(broker, QString());
         return;
     }
@@ -395,11 +368,11 @@ QString TWebDisplayMenu::BrokerStatusText() const
 QString TWebDisplayMenu::BrokerPageUrl() const
 {
     const QString page = Address();
-    const QUrl listener(brokerWebSocket);
+    const QUrl listener(webSettings.BrokerWebSocket);
     if (page.isEmpty() || !listener.isValid()
         || (listener.scheme() != QLatin1String("ws") && listener.scheme() != QLatin1String("wss")))
         return {};
-    return page + QStringLiteral("#mqtt=") + QString::fromLatin1(QUrl::toPercentEncoding(brokerWebSocket))
+    return page + QStringLiteral("#mqtt=") + QString::fromLatin1(QUrl::toPercentEncoding(webSettings.BrokerWebSocket))
            + QStringLiteral("&topic=") + QString::fromLatin1(QUrl::toPercentEncoding(broker.Topic()));
 }
 
@@ -425,15 +398,6 @@ void TWebDisplayMenu::Save() const
     if (!TSettingsFile::ProgramSettingsUsable())
         return;
     QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
-    settings.beginGroup(QString::fromLatin1(SettingsGroup));
-    settings.setValue(QStringLiteral("Serving"), serving);
-    settings.setValue(QStringLiteral("Port"), port);
-    settings.setValue(QStringLiteral("Token"), token);
-    settings.setValue(QStringLiteral("Room"), room);
-    settings.setValue(QStringLiteral("BrokerWebSocket"), brokerWebSocket);
-    settings.setValue(QStringLiteral("BrokerPasswordKept"), passwordKept == TPasswordKept::InFile      ? "file"
-                                                            : passwordKept == TPasswordKept::InKeyring ? "keyring"
-                                                                                                       : "");
-    settings.endGroup();
+    webSettings.Save(settings);
     SaveBrokerSettings(settings, broker);
 }

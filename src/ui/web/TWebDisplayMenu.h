@@ -11,6 +11,7 @@
 #include "core/IShowListener.h"
 #include "core/TRoomBoard.h"
 #include "ui/web/TWebDisplayDialog.h"
+#include "web/TWebDisplaySettings.h"
 
 class QAction;
 class QTimer;
@@ -36,8 +37,17 @@ class TWebDisplayMenu : public QObject, private IShowListener
 
 public:
     // `show` must outlive this object.
-    TWebDisplayMenu(QAction *open, TShow &show, TRoomBoard::TSpeakingQuery speaking, const QString &langCode,
-                    QWidget *window);
+    // What it serves and publishes through, made by the composition root: the display's
+    // server (on its own thread), the broker's publisher and the keeper of its password.
+    struct TParts
+    {
+        std::unique_ptr<TWebDisplay> Display;
+        std::unique_ptr<TMqttPublisher> Publisher;
+        std::unique_ptr<TSecretStore> Secrets;
+    };
+
+    TWebDisplayMenu(QAction *open, TShow &show, TRoomBoard::TSpeakingQuery speaking, TParts parts,
+                    const QString &langCode, QWidget *window);
     ~TWebDisplayMenu() override;
 
     void SetLangCode(const QString &code);
@@ -57,8 +67,8 @@ public:
     TRoomFeed &Feed() { return *feed; }
     TMqttPublisher::TStatus BrokerStatus() const { return publisher->Status(); }
 
-    static constexpr const char *SettingsGroup = "WebDisplay";
-    static constexpr quint16 DefaultPort = 8765;
+    static constexpr const char *SettingsGroup = TWebDisplaySettings::Group;
+    static constexpr quint16 DefaultPort = TWebDisplaySettings::DefaultPort;
 
 private:
     void ListChanged(TListChange change) override
@@ -100,19 +110,14 @@ private:
     std::unique_ptr<TWebDisplay> display;
     QTimer *keepAlive;
     QPointer<TWebDisplayDialog> dialog;
-    bool serving = false;  // as the user wants it: kept when the port cannot be had
-    quint16 port = DefaultPort;
-    QByteArray token;
-    QString room;
+    TWebDisplaySettings webSettings;  // the room is the machine's name when none is given
     QString host;
     QString problem;
 
     std::unique_ptr<TMqttPublisher> publisher;
     std::unique_ptr<TSecretStore> secrets;
     TBrokerSettings broker;
-    QString brokerWebSocket;
-    using TPasswordKept = TWebDisplayDialog::TPasswordKept;
-    TPasswordKept passwordKept = TPasswordKept::No;
+    using TPasswordKept = TWebDisplaySettings::TPasswordKept;
     QString passwordProblem;
     TMqttPublisher::TStatus brokerStatusCode = TMqttPublisher::TStatus::Off;
     QString brokerStatusDetail;

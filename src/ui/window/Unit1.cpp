@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "banner/TFeedDownloader.h"
+#include "broker/TSecretStore.h"
 #include "core/ICuePlayer.h"
 #include "core/TCueBank.h"
 #include "core/TDriftFreeTimer.h"
@@ -44,6 +45,7 @@
 #include "ui/web/TWebDisplayMenu.h"
 #include "ui/window/TForm1Texts.h"
 #include "ui/window/TScreenFitter.h"
+#include "web/TWebDisplay.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -180,8 +182,8 @@ void TForm1::UseList(TListParts parts)
     const auto speaking = [this] { return FSpeechEngine && FSpeechEngine->IsSpeaking(); };
     FRoomDisplayMenu = std::make_unique<TRoomDisplayMenu>(FUi.MainMenuViewRoomDisplay, FUi.MainMenuViewRoomScreen, show,
                                                           speaking, FLanguage.Code(), nullptr);
-    FWebDisplayMenu =
-        std::make_unique<TWebDisplayMenu>(FUi.MainMenuViewWebDisplay, show, speaking, FLanguage.Code(), this);
+    FWebDisplayMenu = std::make_unique<TWebDisplayMenu>(FUi.MainMenuViewWebDisplay, show, speaking,
+                                                        std::move(parts.Web), FLanguage.Code(), this);
     FRoomDisplayMenu->ShareWindow(this,
                                   {FUi.MainMenuPlaybackStart, FUi.MainMenuPlaybackStartFrom, FUi.MainMenuPlaybackStop,
                                    FUi.MainMenuPlaybackAddTime, FUi.MainMenuPlaybackContinueStopped});

@@ -10,6 +10,7 @@
 #include "files/TLanguage.h"
 #include "speech/TVoiceCatalog.h"
 #include "speech/TVoiceToken.h"
+#include "ui/web/TWebDisplayMenu.h"
 #include "ui/window/TForm1Layout.h"
 #include "ui/window/TQtTranslation.h"
 
@@ -60,6 +61,7 @@ public:
         std::unique_ptr<TRunRecordWriter> RunWriter;  // the record of the run that is going
         std::unique_ptr<TRunKeeper> RunKeeper;
         std::unique_ptr<TDefaultList> DefaultList;
+        TWebDisplayMenu::TParts Web;  // the room display for browsers and the broker
     };
 
     // `programFolder` holds lang/ (a trailing "/" is optional).
