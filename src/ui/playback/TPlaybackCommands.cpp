@@ -40,8 +40,8 @@ TPlaybackCommands::~TPlaybackCommands()
 
 void TPlaybackCommands::UpdateMenu()
 {
-    controls.StartAction->setEnabled(controls.Start->isEnabled());
-    controls.StopAction->setEnabled(controls.Stop->isEnabled());
+    // Start and Stop are always offered: each does what the state allows (Start pauses a
+    // run that goes, Stop while stopped ends nothing).
     controls.StartFrom->setEnabled(show.CanStartFrom());
     controls.Preview->setEnabled(show.Editable());
     controls.ContinueStopped->setEnabled(show.CanContinueStopped());
