@@ -9,7 +9,7 @@ TSAN_BUILD ?= build-tsan
 DEB_BUILD  ?= build-deb
 PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps build run test bench deb install uninstall clean
+.PHONY: all deps build run test test-sanitised tsan-tree deb-beside test-threads test-package bench deb deb-package install uninstall clean
 
 all: build
 
@@ -23,13 +23,41 @@ build: deps
 run: build
 	./$(BUILD)/voxtide
 
-test: deps deb
+# make test builds three trees side by side and runs what each is for: the sanitised
+# test build (AddressSanitizer, UndefinedBehaviorSanitizer) and every test in it but the
+# package's; the ThreadSanitizer tree, whose threaded tests run once the sanitised ones
+# are done; and the Debian package, checked by the package's test. The sanitised build
+# and its tests run at normal priority; the other two trees are built niced, from the
+# time the tests leave the machine (the live tests mostly wait on their desktops). A
+# failure anywhere fails make test.
+CTEST_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 16 ? n : 16 )))
+
+test: deps
+	$(MAKE) --no-print-directory -j 3 test-sanitised tsan-tree deb-beside
+	$(MAKE) --no-print-directory -j 2 test-threads test-package
+
+test-sanitised:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOXTIDE_SANITIZE=ON -DVOXTIDE_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOXTIDE_TSAN=ON -DVOXTIDE_TESTS=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target voxtide_threaded_tests
-	cd $(TSAN_BUILD) && ctest --output-on-failure -L threads
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(CTEST_JOBS) -E '^test_package$$'
+
+# The two trees built beside the tests write their output to a log, printed when they fail.
+tsan-tree:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOXTIDE_TSAN=ON -DVOXTIDE_TESTS=ON > $(TSAN_BUILD).log 2>&1 \
+	  && nice -n 15 cmake --build $(TSAN_BUILD) -j $(JOBS) --target voxtide_threaded_tests >> $(TSAN_BUILD).log 2>&1 \
+	  || { tail -n 60 $(TSAN_BUILD).log; echo "the ThreadSanitizer tree did not build: $(TSAN_BUILD).log"; exit 1; }
+	@echo "the ThreadSanitizer tree is built"
+
+deb-beside:
+	nice -n 15 $(MAKE) --no-print-directory deb-package > $(DEB_BUILD).log 2>&1 \
+	  || { tail -n 60 $(DEB_BUILD).log; echo "the Debian package did not build: $(DEB_BUILD).log"; exit 1; }
+	@echo "the Debian package is built"
+
+test-threads:
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(CTEST_JOBS) -L threads
+
+test-package:
+	cd $(TEST_BUILD) && ctest --output-on-failure -R '^test_package$$'
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVOXTIDE_BENCH=ON
@@ -40,6 +68,9 @@ bench: deps
 # from a copy of the tree (dpkg-buildpackage writes beside the tree it builds), then
 # checked by lintian.
 deb: deps
+	$(MAKE) --no-print-directory deb-package
+
+deb-package:
 	rm -rf $(DEB_BUILD)
 	mkdir -p $(DEB_BUILD)/voxtide
 	tar --exclude='./build*' --exclude=./.git --exclude=./.ci -cf - . | tar -xf - -C $(DEB_BUILD)/voxtide

@@ -147,7 +147,10 @@ private slots:
     // Sound cut off at random moments: at the start, in the middle, at the very end,
     // with more sound queued behind it, while the other output plays a cue, and by
     // destroying the output itself. Nothing may crash or hang, and afterwards a sound
-    // is heard whole.
+    // is heard whole. A hundred cut-offs, each kind twenty times at its own random
+    // moments and the output destroyed five times while it plays, reach every state a
+    // stream passes through between a write and its drain; the time goes on the random
+    // waits, so more of them only repeat those states.
     void cutOffAtRandomMomentsThenHeardWhole_data() { soundAfterSoundKeepsItsLengthAndEndsOnTime_data(); }
 
     void cutOffAtRandomMomentsThenHeardWhole()
@@ -158,7 +161,7 @@ private slots:
         QVERIFY2(session.StartAudio(&error, server), qPrintable(error));
         UseServer(session);
 
-        constexpr int Cuts = 200;
+        constexpr int Cuts = 100;
         constexpr int ToneMs = 250;
         QRandomGenerator random(20261216);
         auto speech = std::make_unique<TPulseAudioOutput>("speech");

@@ -1,8 +1,9 @@
-// The Debian package as an IT person installs it: `make deb` built it (make test does so
-// first); lintian, appstreamcli and desktop-file-validate pass on it; `apt-get install`
-// puts the program under /usr; started on a private desktop it speaks a list and keeps
-// the list in the user's data folder, not in the package's; `apt-get purge` leaves no
-// file of the package behind and the user's data stays. Installing needs root: elsewhere
+// The Debian package as an IT person installs it: `make deb` built it (make test builds
+// it beside the test trees and runs this test once it is there); lintian, appstreamcli
+// and desktop-file-validate pass on it; `apt-get install` puts the program under /usr;
+// started on a private desktop it speaks a list and keeps the list in the user's data
+// folder, not in the package's; `apt-get purge` leaves no file of the package behind and
+// the user's data stays. Installing needs root: elsewhere
 // the test checks the package and skips the rest (in CI, it fails instead).
 
 #include <QDir>
@@ -42,6 +43,10 @@ TRun Run(const QString &program, const QStringList &args, int timeoutMs = 300000
             QString::fromLocal8Bit(process.readAll())};
 }
 
+// apt-get waits this long for the package database when another apt-get holds it (an
+// installation of packages running beside the tests) instead of failing at once.
+const QString AptLockWait = QStringLiteral("DPkg::Lock::Timeout=300");
+
 const QByteArray List = "\xEF\xBB\xBF"
                         "Enabled,TimeSec,Text,Volume,Rate\r\n"
                         "1,1,\"The package speaks.\",100,0\r\n";
@@ -69,8 +74,8 @@ private slots:
     {
         if (!QFileInfo::exists(QStringLiteral(VOXTIDE_DEB))) {
             if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("no package: run make deb first (make test does)");
-            QSKIP("no package: run make deb first (make test does)");
+                QFAIL("no package: run make deb first");
+            QSKIP("no package: run make deb first");
         }
         QVERIFY(unpacked.isValid());
         const TRun unpack = Run(QStringLiteral("dpkg-deb"), {"-x", VOXTIDE_DEB, unpacked.path()});
@@ -110,7 +115,8 @@ private slots:
     void installs()
     {
         RequireInstall();
-        const TRun install = Run(QStringLiteral("apt-get"), {"install", "-y", "-qq", QStringLiteral(VOXTIDE_DEB)});
+        const TRun install =
+            Run(QStringLiteral("apt-get"), {"-o", AptLockWait, "install", "-y", "-qq", QStringLiteral(VOXTIDE_DEB)});
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
         const TRun listed = Run(QStringLiteral("dpkg"), {"-L", "voxtide"});
         QVERIFY2(listed.exitCode == 0, qPrintable(listed.output));
@@ -171,7 +177,7 @@ private slots:
     {
         RequireInstall();
         QVERIFY2(!installedFiles.isEmpty(), "not installed");
-        const TRun purge = Run(QStringLiteral("apt-get"), {"purge", "-y", "-qq", "voxtide"});
+        const TRun purge = Run(QStringLiteral("apt-get"), {"-o", AptLockWait, "purge", "-y", "-qq", "voxtide"});
         QVERIFY2(purge.exitCode == 0, qPrintable(purge.output));
         for (const QString &file : std::as_const(installedFiles))
             QVERIFY2(!QFileInfo::exists(file) && !QFileInfo(file).isSymLink(), qPrintable(file));
@@ -184,7 +190,7 @@ private slots:
     {
         // A test that failed half-way leaves no package behind on the machine.
         if (MayInstall() && Run(QStringLiteral("dpkg"), {"-s", "voxtide"}).exitCode == 0)
-            Run(QStringLiteral("apt-get"), {"purge", "-y", "-qq", "voxtide"});
+            Run(QStringLiteral("apt-get"), {"-o", AptLockWait, "purge", "-y", "-qq", "voxtide"});
     }
 
 private:

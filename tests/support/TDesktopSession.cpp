@@ -4,13 +4,13 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <signal.h>
 
@@ -116,28 +116,30 @@ bool TDesktopSession::Start(QString *error)
     }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // The display number is picked here, at random from a range that ordinary sessions and
-    // the usual test displays leave alone, rather than letting Xvfb take the lowest free
-    // one: several tests starting their desktops at once, or a machine with displays of
-    // its own, then do not race for the same low numbers. A number in use makes Xvfb exit
-    // (it cannot listen there, or finds the number locked) and the next one is tried; the
-    // display counts as ours only once its lock file names our server and it answers.
-    for (int attempt = 0; attempt < 6 && display.isEmpty(); ++attempt) {
+    // The X server picks a free display number itself (-displayfd) and writes it to its
+    // standard output once it accepts connections, so tests that bring up desktops at the
+    // same time, and the machine's own displays, never race for a number. A server that
+    // dies while it starts (it happens on a loaded machine) is started again.
+    for (int attempt = 0; attempt < 3 && display.isEmpty(); ++attempt) {
         End(xserver);
-        const int number = 200 + QRandomGenerator::global()->bounded(700);
-        StartXServer(number);
+        StartXServer();
         if (!xserver.waitForStarted())
             continue;
+        QByteArray written;
+        const QDeadlineTimer deadline(ServerStartMs);
+        while (!written.contains('\n') && xserver.state() == QProcess::Running && !deadline.hasExpired()) {
+            xserver.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+            written += xserver.readAllStandardOutput();
+        }
+        bool isNumber = false;
+        const int number = written.left(written.indexOf('\n')).trimmed().toInt(&isNumber);
+        if (!isNumber || xserver.state() != QProcess::Running)
+            continue;
         display = QStringLiteral(":%1").arg(number);
-        const QString lockFile = QStringLiteral("/tmp/.X%1-lock").arg(number);
-        const auto ours = [&] {
-            QFile lock(lockFile);
-            return lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == xserver.processId();
-        };
         const bool answers = WaitUntil(
             [&] {
                 return xserver.state() == QProcess::NotRunning
-                       || (ours() && Tool(QStringLiteral("xprop"), {"-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"}));
+                       || Tool(QStringLiteral("xprop"), {"-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"});
             },
             ServerStartMs);
         if (!answers || xserver.state() == QProcess::NotRunning)
@@ -152,14 +154,15 @@ bool TDesktopSession::Start(QString *error)
     return StartWindowManager(error);
 }
 
-void TDesktopSession::StartXServer(int number)
+void TDesktopSession::StartXServer()
 {
+    // Standard output carries the display number (-displayfd 1); the server's messages go
+    // to standard error, into the log.
     DiesWithParent(xserver);
-    xserver.setStandardOutputFile(LogPath("xvfb"), QIODevice::Append);
     xserver.setStandardErrorFile(LogPath("xvfb"), QIODevice::Append);
     if (monitors.isEmpty()) {
         xserver.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral(":%1").arg(number), "-screen", "0",
+                      {"-displayfd", "1", "-screen", "0",
                        QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()), "-nolisten",
                        "tcp"});
         return;
@@ -182,9 +185,8 @@ void TDesktopSession::StartXServer(int number)
                          .toLatin1());
         config.close();
     }
-    xserver.start(QStringLiteral("Xorg"),
-                  {QStringLiteral(":%1").arg(number), "-config", config.fileName(), "-noreset", "-nolisten", "tcp",
-                   "-logfile", LogPath("xorg"), "-novtswitch", "-sharevts"});
+    xserver.start(QStringLiteral("Xorg"), {"-displayfd", "1", "-config", config.fileName(), "-noreset", "-nolisten",
+                                           "tcp", "-logfile", LogPath("xorg"), "-novtswitch", "-sharevts"});
 }
 
 // The framebuffer takes in every monitor; the first monitor is the dummy output's, the

@@ -2,9 +2,11 @@
 
 // A private desktop for running the built program as a user starts it: an Xvfb display
 // with the openbox window manager and, on request, a PulseAudio server whose only output
-// is a null sink that can be recorded from its monitor. Everything lives in a temporary
-// folder of its own and is stopped by the destructor, so no real user's display, sound
-// server or lock is touched.
+// is a null sink that can be recorded from its monitor. The X server picks a free display
+// number itself, and the sound server listens in the desktop's own runtime folder, so
+// any number of desktops run side by side. Everything lives in a temporary folder of its
+// own and is stopped by the destructor, so no real user's display, sound server or lock
+// is touched.
 
 #include <QImage>
 #include <QProcess>
@@ -107,8 +109,8 @@ public:
 
 private:
     bool StartWindowManager(QString *error);
-    // The X server for the display number: Xvfb, or X.Org with the dummy driver.
-    void StartXServer(int number);
+    // The X server, on a display number it picks: Xvfb, or X.Org with the dummy driver.
+    void StartXServer();
     bool SetUpMonitors(QString *error);
     bool StartAudioOnce(QString *error, SoundServer server);
     bool TryStartRecording(QString *error);

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,11 +76,19 @@ bool TWaylandSession::Start(QString *error)
         command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
     TDesktopSession::StartLogged(sway, ::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command,
                                  env, folder.filePath(QStringLiteral("sway.log")));
+    // sway takes the first free Wayland socket name in its runtime folder, which is its
+    // own: whichever name it took is the one its clients are given.
     const bool up = TDesktopSession::WaitUntil(
         [&] {
-            const QStringList sockets = QDir(runtime.path()).entryList({"sway-ipc.*.sock"}, QDir::System);
-            if (!sockets.isEmpty() && QFile::exists(runtime.filePath(QStringLiteral("wayland-1"))))
-                swaySocket = runtime.filePath(sockets.first());
+            const QDir folder(runtime.path());
+            const QStringList ipc = folder.entryList({"sway-ipc.*.sock"}, QDir::System);
+            const QStringList wayland = folder.entryList({"wayland-*"}, QDir::System);
+            const auto display = std::find_if(wayland.begin(), wayland.end(),
+                                              [](const QString &name) { return !name.endsWith(u".lock"); });
+            if (!ipc.isEmpty() && display != wayland.end()) {
+                swaySocket = runtime.filePath(ipc.first());
+                waylandSocket = runtime.filePath(*display);
+            }
             return !swaySocket.isEmpty() || sway.state() == QProcess::NotRunning;
         },
         StartMs);
@@ -86,7 +96,6 @@ bool TWaylandSession::Start(QString *error)
         *error = QStringLiteral("sway did not come up\n") + Logs();
         return false;
     }
-    waylandSocket = runtime.filePath(QStringLiteral("wayland-1"));
     if (!TDesktopSession::WaitUntil([&] { return OutputRect(QStringLiteral("HEADLESS-2")).isValid(); }, StartMs)) {
         *error = QStringLiteral("sway has not two outputs\n") + Logs();
         return false;

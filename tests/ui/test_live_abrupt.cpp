@@ -125,9 +125,19 @@ class TestLiveAbrupt : public QObject
 private slots:
     void cleanup() { live.End(); }
 
-    // Start, then Stop a random moment later, many times: the speech is cut off at the
-    // start of a sound, in the middle, between the two announcements. Then Delete All
-    // while it speaks; then a run that is heard; then the window is closed while it speaks.
+    // Start, then Stop a moment later, again and again: the speech is cut off before it
+    // starts, at the start of a sound, in the middle, between the two announcements. Then
+    // a run that is heard; then the window is closed while it speaks; then Delete All
+    // while it speaks.
+    //
+    // The Stops fall in each of the moments where a cut-off meets different work: the
+    // first text handed to the voice half a second early and waiting for its second
+    // (0.9 s), its first samples reaching the stream (just after 1 s), its middle, the
+    // second text handed over and queued behind it (2 s), and later; each moment is moved by up to 0.2 s at random, and the next
+    // Start follows the Stop after up to 0.3 s, so a Start meets the stopped speech still
+    // being torn down. Each moment twice is enough for a fault of the hand-over to show;
+    // the stream's own cut-offs, a hundred of them at random moments, are tested without
+    // the window in tests/audio/test_pulse_audio_output_live.
     void cutOffAgainAndAgain_data() { Servers(); }
 
     void cutOffAgainAndAgain()
@@ -137,13 +147,16 @@ private slots:
         QString error;
         QVERIFY2(StartOn(server, &error), qPrintable(error));
         QRandomGenerator random(1216);
-        constexpr int Cycles = 25;
-        for (int n = 0; n < Cycles; ++n) {
-            QVERIFY(Click(TWindowLayout::StartButtonCentre));
-            QTest::qWait(900 + int(random.bounded(2600)));
-            QVERIFY(Click(TWindowLayout::StopButtonCentre));
-            QTest::qWait(int(random.bounded(300)));
-            VerifyAlive("after Stop");
+        // Milliseconds from Start to Stop.
+        constexpr int StopsAfterMs[] = {900, 1050, 1600, 2000, 2150, 3100};
+        for (int round = 0; round < 2; ++round) {
+            for (const int stopAfterMs : StopsAfterMs) {
+                QVERIFY(Click(TWindowLayout::StartButtonCentre));
+                QTest::qWait(stopAfterMs + int(random.bounded(200)));
+                QVERIFY(Click(TWindowLayout::StopButtonCentre));
+                QTest::qWait(int(random.bounded(300)));
+                VerifyAlive("after Stop");
+            }
         }
         VerifySpeechHeard();
 

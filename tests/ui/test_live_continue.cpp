@@ -5,9 +5,10 @@
 //   to continue and Enter takes the time that has passed: the announcement cut off is
 //   said again, and every later one, the edit included, is heard once within 0.5 s of
 //   its time counted from the original start; a run that ends by itself leaves no offer;
-// - a minute added during a run (Ctrl+T): the later announcements come a minute later.
+// - time added during a run (Ctrl+T): the later announcements come that much later.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -151,7 +152,10 @@ private slots:
         QCOMPARE(program.Process().exitCode(), 0);
     }
 
-    void minuteAddedDuringARun()
+    // Twelve seconds are added, not a minute: the shift is heard as well, and the way the
+    // dialog's minutes and seconds make up the change is tested in
+    // tests/ui/test_form_continue with a clock the test sets.
+    void timeAddedDuringARun()
     {
         VOXTIDE_REQUIRE_TOOL(TProgramOnDesktop::Missing({}));
         QString error;
@@ -162,21 +166,24 @@ private slots:
         TRunningProgram &program = live.Program();
         QVERIFY2(desktop.StartRecording(&error), qPrintable(error));
         QVERIFY(program.Click(TWindowLayout::StartButtonCentre));
+        QElapsedTimer run;
+        run.start();
         QTest::qWait(3500);
-        // Ctrl+T, one minute, Enter.
+        // Ctrl+T, no minutes, twelve seconds, Enter.
         QVERIFY(desktop.PressKeys(program.Window(), QStringLiteral("ctrl+t")));
         const QString dialog = desktop.WaitForWindow(QStringLiteral("^Add time to the run$"), AppearMs);
         QVERIFY2(!dialog.isEmpty(), qPrintable(program.Output()));
-        QVERIFY(desktop.PressKeys(dialog, QStringLiteral("ctrl+a 1 Return")));
-        QTest::qWait(69'000 - 3500);
+        QVERIFY(desktop.PressKeys(dialog, QStringLiteral("ctrl+a 0 Tab ctrl+a 1 2 Return")));
+        // Eight, now at 20 s, and the stop cue after it.
+        QTest::qWait(int(std::max<qint64>(0, 23'000 - run.elapsed())));
         const std::vector<qint16> recording = desktop.StopRecording();
 
-        // The start cue, two at 2 s, then six and eight a minute later than listed.
+        // The start cue, two at 2 s, then six and eight twelve seconds later than listed.
         const int rate = TDesktopSession::RecordRate;
         const std::vector<TSoundBurst> bursts = SplitStartCue(recording, rate, TSoundBursts::Find(recording, rate));
         QVERIFY2(bursts.size() == 5, qPrintable(Heard(bursts)));
         const double start = bursts.front().onsetSec;
-        const double expected[] = {2, 66, 68};
+        const double expected[] = {2, 18, 20};
         for (int i = 0; i < 3; ++i) {
             const double at = bursts[size_t(i) + 1].onsetSec - start;
             QVERIFY2(at > expected[i] - 0.15 && at < expected[i] + 0.6,

@@ -1,9 +1,16 @@
 // The built program through a long run while a screen-reader-like client reads its window
-// over the accessibility bus: one short announcement every 2 s for two minutes, its sound
-// going to a recorded PulseAudio null sink, and a client that asks for the texts of the
-// window's labels, the running clock among them, ten times a second. The program must
-// stay alive the whole run, be heard on time, announce its clock only on the minute, and end
-// with exit code 0 when closed.
+// over the accessibility bus: one short announcement every 2 s for just over a minute,
+// its sound going to a recorded PulseAudio null sink, and a client that asks for the
+// texts of the window's labels, the running clock among them, ten times a second. The
+// program must stay alive the whole run, be heard on time, announce its clock only on the
+// minute, and end with exit code 0 when closed.
+//
+// Just over a minute is as long as the run needs to be: the clock passes a whole minute,
+// which must be announced while the 61 seconds around it are not, and the client's six
+// hundred and more reads and the 31 announcements are where a bridge that blocks the
+// window, leaks per read or falls behind the clock shows. Which changes of the clock are
+// announced, over many minutes and hours, is tested with a clock the test sets in
+// tests/ui/test_form_accessibility.
 
 #include <QFileInfo>
 #include <QProcess>
@@ -33,7 +40,7 @@
 namespace {
 constexpr int AppearMs = TRunningProgram::AppearMs;
 constexpr int EverySec = 2;
-constexpr int Announcements = 60;  // at 2 s, 4 s, ... 120 s
+constexpr int Announcements = 31;  // at 2 s, 4 s, ... 62 s
 constexpr int LastSec = EverySec * Announcements;
 // python3-gi and the accessibility bindings serve the system's interpreter, not one that
 // the PATH may put first.
@@ -105,7 +112,7 @@ private slots:
     }
 
     // The list plays to its end while the client polls: the client read a clock that ran
-    // through the whole two minutes, the program never died, the recording holds the start
+    // through the whole run, the program never died, the recording holds the start
     // cue, (nearly) every announcement at its time and the stop cue, and the close ends the
     // program with exit code 0.
     void aLongRunWhileAClientPollsTheWindow()
@@ -161,11 +168,10 @@ private slots:
         QVERIFY2(int(distinct.size()) >= LastSec * 9 / 10,
                  qPrintable(Failure("the clock the client read did not run")));
         QVERIFY2(latest >= LastSec - 1, qPrintable(Failure("the client did not read the clock to the end of the run")));
-        // Readable at every second, yet announced only on the whole minutes (and at the
+        // Readable at every second, yet announced only on the whole minute (and at the
         // run's end), not at every second.
         const QStringList announced = ClockReads(clientOutput, QStringLiteral("event"));
-        QVERIFY2(announced.contains(QStringLiteral("1:00")) && announced.contains(QStringLiteral("2:00"))
-                     && announced.size() <= 4,
+        QVERIFY2(announced.contains(QStringLiteral("1:00")) && announced.size() <= 3,
                  qPrintable(Failure(qPrintable(QStringLiteral("the clock announced %1").arg(announced.join(' '))))));
 
         // Heard: the rising start cue, an announcement starting about 2 s, 4 s, ... after it

@@ -126,6 +126,9 @@ private slots:
         QVERIFY2(onRoom.Start(&error), qPrintable(error));
         QElapsedTimer clock;
         clock.start();
+        // The key reaches the program while xdotool runs, so the start cue may sound before
+        // PressKeys returns: it is looked for from the moment the key began to be pressed.
+        const double pressedSec = double(clock.elapsed()) / 1000.0;
         QVERIFY(live.Desktop().PressKeys(window, QStringLiteral("F5")));
         const double startSec = double(clock.elapsed()) / 1000.0;
 
@@ -150,7 +153,7 @@ private slots:
                                        TSoundBursts::Describe(heardAfter));
         qInfo("%s", qPrintable(heard));
         // The start cue and "One." on the room only.
-        QVERIFY2(HeardBetween(heardBefore, startSec, startSec + 1), qPrintable(heard));
+        QVERIFY2(HeardBetween(heardBefore, pressedSec, startSec + 1), qPrintable(heard));
         QVERIFY2(HeardBetween(heardBefore, startSec + 1.5, startSec + 3), qPrintable(heard));
         QVERIFY2(!HeardBetween(heardOnDefault, startSec - 1, startSec + 4), qPrintable(heard));
         // "Two." on the default while the room is gone.

@@ -255,9 +255,12 @@ private slots:
 
         TTestSubscriber before(broker.Port(), QStringLiteral("voxtide/#"));
         QVERIFY(before.Start());
+        // Each state is seen before the next tick: the publisher sends the latest state, so
+        // a tick that came before the one before had gone out would take its place.
         f->Ui().ButtonStart->click();
-        for (int second = 1; second <= 3; ++second) {
-            f.Tick();
+        for (int second = 0; second <= 3; ++second) {
+            if (second > 0)
+                f.Tick();
             QVERIFY2(QTest::qWaitFor([&] { return elapsedSeen(before).contains(second); }, 5000),
                      qPrintable(before.Output()));
         }
