@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6network6 qt6-translations-l10n
   libpulse-dev
   libespeak-ng-dev espeak-ng-data

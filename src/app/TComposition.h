@@ -8,8 +8,8 @@
 
 #include "banner/TFeedDownloader.h"
 #include "core/ICuePlayer.h"
-#include "core/ISoundOutputs.h"
 #include "core/IRunTime.h"
+#include "core/ISoundOutputs.h"
 #include "speech/TSpeechEngine.h"
 #include "speech/TVoiceToken.h"
 

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "app/SanitizerExit.h"
+#include "app/TApplication.h"
 #include "app/TComposition.h"
 #include "app/TEspeakVoice.h"
 #include "app/TInstalledVoices.h"
+#include "app/TSingleInstance.h"
 #include "audio/TCuePlayer.h"
 #include "audio/TPulseAudioOutput.h"
 #include "audio/TSoundOutputs.h"
@@ -17,8 +19,6 @@
 #include "synth/espeak/TMecabReading.h"
 #include "synth/flite/TFliteModule.h"
 #include "synth/openjtalk/TOpenJTalkSynthesizer.h"
-#include "app/TApplication.h"
-#include "app/TSingleInstance.h"
 #include "ui/TUiTexts.h"
 #include "ui/window/Unit1.h"
 
@@ -68,11 +68,10 @@ int main(int argc, char *argv[])
         services.voiceFactory = TEspeakVoice::CreateInBackground(
             std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide speech"), SpeechBufferMs,
                                                 TSteadyClock::Shared(), outputs),
-            QString(),
-            std::move(natural), [mecab](const QString &text) { return mecab->Reading(text); });
+            QString(), std::move(natural), [mecab](const QString &text) { return mecab->Reading(text); });
         services.installedVoices = [] { return TInstalledVoices::List(); };
-        services.cuePlayer = std::make_unique<TCuePlayer>(
-            std::make_unique<TPulseAudioOutput>(QByteArrayLiteral("Voxtide cues"), CueBufferMs, TSteadyClock::Shared(), outputs));
+        services.cuePlayer = std::make_unique<TCuePlayer>(std::make_unique<TPulseAudioOutput>(
+            QByteArrayLiteral("Voxtide cues"), CueBufferMs, TSteadyClock::Shared(), outputs));
         services.feedDownloader = std::make_unique<TFeedDownloader>();
 
         window = TComposition::CreateMainWindow(std::move(services));

@@ -180,8 +180,8 @@ private slots:
 
         const auto onDefault = TSoundBursts::Find(session.StopRecording(), TDesktopSession::RecordRate, 400, 0.1);
         const auto moved = TSoundBursts::Find(onRoom.Stop(), TDesktopSession::RecordRate, 400, 0.1);
-        const QString heard = QStringLiteral("default %1; room %2")
-                                  .arg(TSoundBursts::Describe(onDefault), TSoundBursts::Describe(moved));
+        const QString heard =
+            QStringLiteral("default %1; room %2").arg(TSoundBursts::Describe(onDefault), TSoundBursts::Describe(moved));
         qInfo("%s", qPrintable(heard));
         QVERIFY2(onDefault.size() == 1 && moved.size() == 1, qPrintable(heard));
         QVERIFY2(onDefault[0].LengthSec() > 0.5, qPrintable(heard));  // it began where it was

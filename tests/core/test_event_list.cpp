@@ -211,8 +211,7 @@ private slots:
         QTest::newRow("empty text left out") << sorted << qint64(15) << true << 9 << "cd";
         QTest::newRow("a time equal to the clock is not to come") << sorted << qint64(10) << false << 9 << "_cd";
         QTest::newRow("limit keeps the earliest") << sorted << qint64(0) << true << 3 << "abc";
-        QTest::newRow("unsorted")
-            << QStringLiteral("30c 10a 20b") << qint64(0) << false << 9 << "abc";
+        QTest::newRow("unsorted") << QStringLiteral("30c 10a 20b") << qint64(0) << false << 9 << "abc";
         QTest::newRow("limit among equal times keeps list order")
             << QStringLiteral("5a 5b 1c") << qint64(0) << false << 2 << "ca";
         QTest::newRow("a later time replaces nothing once full")

@@ -9,10 +9,10 @@
 // is touched.
 
 #include <QImage>
-#include <QProcess>
-#include <QRect>
 #include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -123,10 +123,10 @@ private:
     QProcess windowManager;
 
     SoundServer soundServer = SoundServer::PulseAudio;
-    QProcess audioServer;   // pulseaudio, or pipewire
-    QProcess audioSession;  // wireplumber
-    QProcess audioFront;    // pipewire-pulse
-    QProcess audioBus;      // the session bus that wireplumber needs
+    QProcess audioServer;                      // pulseaudio, or pipewire
+    QProcess audioSession;                     // wireplumber
+    QProcess audioFront;                       // pipewire-pulse
+    QProcess audioBus;                         // the session bus that wireplumber needs
     std::unique_ptr<TSinkRecorder> recording;  // the null sink's, from StartRecording on
     QString display;
     QSize screenSize{1280, 1024};

@@ -12,8 +12,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QRect>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>

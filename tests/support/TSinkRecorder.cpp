@@ -11,8 +11,7 @@
 TSinkRecorder::TSinkRecorder(const QProcessEnvironment &environment, const QString &sink)
     : environment(environment)
     , sink(sink)
-{
-}
+{}
 
 TSinkRecorder::~TSinkRecorder()
 {
@@ -27,8 +26,8 @@ bool TSinkRecorder::Start(QString *error)
     parec.setStandardOutputFile(path);
     parec.setStandardErrorFile(folder.filePath(QStringLiteral("parec.log")));
     parec.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink), "--format=s16le",
-                                          QStringLiteral("--rate=%1").arg(TDesktopSession::RecordRate),
-                                          "--channels=1", "--latency-msec=20", "--raw"});
+                                          QStringLiteral("--rate=%1").arg(TDesktopSession::RecordRate), "--channels=1",
+                                          "--latency-msec=20", "--raw"});
     // The monitor runs on the sink's clock, silence included, so the sample count is the
     // recording's time line from its first sample on.
     if (!parec.waitForStarted()

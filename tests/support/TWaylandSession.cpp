@@ -74,8 +74,8 @@ bool TWaylandSession::Start(QString *error)
     QStringList command{QStringLiteral("sway"), QStringLiteral("-c"), config.fileName()};
     if (::geteuid() == 0)
         command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
-    TDesktopSession::StartLogged(sway, ::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command,
-                                 env, folder.filePath(QStringLiteral("sway.log")));
+    TDesktopSession::StartLogged(sway, ::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command, env,
+                                 folder.filePath(QStringLiteral("sway.log")));
     // sway takes the first free Wayland socket name in its runtime folder, which is its
     // own: whichever name it took is the one its clients are given.
     const bool up = TDesktopSession::WaitUntil(
@@ -157,14 +157,12 @@ QList<TWaylandSession::TWindow> TWaylandSession::Windows() const
             output = node.value(QStringLiteral("name")).toString();
         if (node.contains(QStringLiteral("pid")) && node.value(QStringLiteral("pid")).toInteger() > 0) {
             const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
-            windows.append({output, node.value(QStringLiteral("app_id")).toString(),
-                            node.value(QStringLiteral("name")).toString(),
-                            QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
-                                  rect.value(QStringLiteral("width")).toInt(),
-                                  rect.value(QStringLiteral("height")).toInt()),
-                            node.value(QStringLiteral("fullscreen_mode")).toInt() != 0,
-                            node.value(QStringLiteral("focused")).toBool(),
-                            node.value(QStringLiteral("pid")).toInteger()});
+            windows.append(
+                {output, node.value(QStringLiteral("app_id")).toString(), node.value(QStringLiteral("name")).toString(),
+                 QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+                       rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()),
+                 node.value(QStringLiteral("fullscreen_mode")).toInt() != 0,
+                 node.value(QStringLiteral("focused")).toBool(), node.value(QStringLiteral("pid")).toInteger()});
         }
         for (const char *children : {"nodes", "floating_nodes"}) {
             for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())

@@ -12,13 +12,13 @@
 #include <QImage>
 #include <QJsonObject>
 
-#include <functional>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 class TWaylandSession
 {
@@ -68,8 +68,8 @@ private:
     bool Tool(const QString &program, const QStringList &args, QByteArray *output = nullptr) const;
     QProcessEnvironment ToolEnvironment() const;
 
-    QTemporaryDir folder;   // the configuration and the log, readable by sway's user
-    QTemporaryDir runtime;  // sway's XDG_RUNTIME_DIR, holding its sockets
+    QTemporaryDir folder;         // the configuration and the log, readable by sway's user
+    QTemporaryDir runtime;        // sway's XDG_RUNTIME_DIR, holding its sockets
     QTemporaryDir clientRuntime;  // the tools' XDG_RUNTIME_DIR
     QProcess sway;
     QProcess keyboard;  // wtype holding a virtual keyboard

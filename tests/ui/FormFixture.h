@@ -14,8 +14,8 @@
 #include "core/TDriftFreeTimer.h"
 #include "ui/banner/TBannerText.h"
 #include "ui/list/TSpinEdit.h"
-#include "ui/playback/TStatusLabel.h"
 #include "ui/list/TStringGrid.h"
+#include "ui/playback/TStatusLabel.h"
 #include "ui/window/Unit1.h"
 
 // A program folder with the shipped language files and, optionally, a default event file.

@@ -8,9 +8,9 @@
 #include "FormFixture.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
+#include "ui/TUiTexts.h"
 #include "ui/banner/TBannerText.h"
 #include "ui/playback/TStatusLabel.h"
-#include "ui/TUiTexts.h"
 
 namespace {
 // Every interface below `iface`, depth first, the window's own included.

@@ -166,10 +166,12 @@ private slots:
         QCOMPARE(bar[2]->menu()->objectName(), QString("MainMenuLanguage"));
         QCOMPARE(bar[3]->menu()->objectName(), QString("MainMenuPlayback"));  // the keyboard's, after the designed ones
         QCOMPARE(bar[4]->menu()->objectName(), QString("MainMenuView"));      // the room display's
-        QCOMPARE(f->Ui().MainMenuEdit->actions(), (QList<QAction *>{f->Ui().MainMenuEditUndo, f->Ui().MainMenuEditRedo}));
+        QCOMPARE(f->Ui().MainMenuEdit->actions(),
+                 (QList<QAction *>{f->Ui().MainMenuEditUndo, f->Ui().MainMenuEditRedo}));
         QCOMPARE(f->Ui().MainMenuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-        QCOMPARE(f->Ui().MainMenuEditRedo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                                                                        QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+        QCOMPARE(
+            f->Ui().MainMenuEditRedo->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
         // Each menu's access key is its own (Alt+E is the event list's).
         QSet<QChar> letters;
         for (QAction *menu : bar) {
@@ -183,7 +185,8 @@ private slots:
         QCOMPARE(f->Ui().MainMenuView->actions(),
                  (QList<QAction *>{f->Ui().MainMenuViewRoomDisplay, f->Ui().MainMenuViewRoomScreen->menuAction(),
                                    f->Ui().MainMenuViewWebDisplay}));
-        QCOMPARE(f->Ui().MainMenuFile->actions(), (QList<QAction *>{f->Ui().MainMenuCsvImport, f->Ui().MainMenuCsvExport}));
+        QCOMPARE(f->Ui().MainMenuFile->actions(),
+                 (QList<QAction *>{f->Ui().MainMenuCsvImport, f->Ui().MainMenuCsvExport}));
         QCOMPARE(f->Ui().MainMenuLanguage->actions(),
                  (QList<QAction *>{f->Ui().MainMenuLanguageJapanese, f->Ui().MainMenuLanguageEnglish}));
         QCOMPARE(f->Ui().MainMenuLanguageJapanese->text(), QString("&Japanese"));

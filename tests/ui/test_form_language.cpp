@@ -14,9 +14,10 @@ QStringList Captions(TForm1 *f)
     for (int col = 0; col < 5; ++col)
         c << model->index(0, col).data().toString();
     c << f->Ui().MenuItemDeleteAll->text() << f->Ui().GroupBoxEventEdit->title() << f->Ui().LabelEnabled->text()
-      << f->Ui().LabelEventTime->text() << f->Ui().LabelText->text() << f->Ui().LabelVolume->text() << f->Ui().LabelRate->text()
-      << f->Ui().LabelTimeSec->text() << f->Ui().ButtonSpeak->text() << f->Ui().ButtonAdd->text() << f->Ui().ButtonApply->text()
-      << f->Ui().ButtonDelete->text() << f->Ui().GroupBoxPlayback->title() << f->Ui().ButtonStart->text() << f->Ui().ButtonStop->text()
+      << f->Ui().LabelEventTime->text() << f->Ui().LabelText->text() << f->Ui().LabelVolume->text()
+      << f->Ui().LabelRate->text() << f->Ui().LabelTimeSec->text() << f->Ui().ButtonSpeak->text()
+      << f->Ui().ButtonAdd->text() << f->Ui().ButtonApply->text() << f->Ui().ButtonDelete->text()
+      << f->Ui().GroupBoxPlayback->title() << f->Ui().ButtonStart->text() << f->Ui().ButtonStop->text()
       << f->Ui().GroupBoxVoice->title() << f->Ui().LabelNextRemain->text();
     return c;
 }

@@ -5,11 +5,11 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "app/TSystemCheck.h"
 #include "banner/TAdFeed.h"
 #include "core/TEventList.h"
 #include "core/TPlaybackEngine.h"
 #include "speech/TSpeechEngine.h"
-#include "app/TSystemCheck.h"
 
 class TestFormPlayback : public QObject
 {

@@ -74,9 +74,10 @@ private slots:
         // Each control can be scrolled into view; one that takes the focus comes into view
         // by itself.
         const QList<QWidget *> controls = {
-            form->Ui().StringGridEvents, form->Ui().ButtonUp,     form->Ui().ButtonDown,     form->Ui().CheckBoxEnabled, form->Ui().EditTime,
-            form->Ui().EditText,         form->Ui().ButtonSpeak,  form->Ui().SpinEditVolume, form->Ui().SpinEditRate,    form->Ui().ButtonAdd,
-            form->Ui().ButtonApply,      form->Ui().ButtonDelete, form->Ui().ComboBoxVoice,  form->Ui().RichEditAdsText};
+            form->Ui().StringGridEvents, form->Ui().ButtonUp,       form->Ui().ButtonDown,  form->Ui().CheckBoxEnabled,
+            form->Ui().EditTime,         form->Ui().EditText,       form->Ui().ButtonSpeak, form->Ui().SpinEditVolume,
+            form->Ui().SpinEditRate,     form->Ui().ButtonAdd,      form->Ui().ButtonApply, form->Ui().ButtonDelete,
+            form->Ui().ComboBoxVoice,    form->Ui().RichEditAdsText};
         const QRect viewport(form->Ui().ClientScroll->viewport()->mapTo(form.form.get(), QPoint(0, 0)),
                              form->Ui().ClientScroll->viewport()->size());
         // The clock and the playback buttons stay in view outside the scrolled part,
@@ -93,15 +94,16 @@ private slots:
         };
         checkAlwaysShown();
         form->Ui().ClientScroll->verticalScrollBar()->setValue(form->Ui().ClientScroll->verticalScrollBar()->maximum());
-        form->Ui().ClientScroll->horizontalScrollBar()->setValue(form->Ui().ClientScroll->horizontalScrollBar()->maximum());
+        form->Ui().ClientScroll->horizontalScrollBar()->setValue(
+            form->Ui().ClientScroll->horizontalScrollBar()->maximum());
         checkAlwaysShown();
         for (QWidget *control : controls) {
             // The control's top-left corner (its whole self when it fits the view).
             const QPoint inClient = control->mapTo(form->Ui().Client, QPoint(0, 0));
             // Bottom-right first, then top-left: both stay in view when the control fits it.
             // (ensureVisible leaves a point with no margin just outside the view's edge.)
-            form->Ui().ClientScroll->ensureVisible(inClient.x() + control->width() - 1, inClient.y() + control->height() - 1,
-                                              1, 1);
+            form->Ui().ClientScroll->ensureVisible(inClient.x() + control->width() - 1,
+                                                   inClient.y() + control->height() - 1, 1, 1);
             form->Ui().ClientScroll->ensureVisible(inClient.x(), inClient.y(), 0, 0);
             const QRect shown(control->mapTo(form.form.get(), QPoint(0, 0)), control->size());
             QVERIFY2(viewport.contains(shown.topLeft()), qPrintable(control->objectName()));

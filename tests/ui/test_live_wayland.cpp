@@ -112,7 +112,8 @@ private slots:
     void initTestCase()
     {
         VOXTIDE_REQUIRE_TOOL(TWaylandSession::Missing());
-        VOXTIDE_REQUIRE_TOOL(TDesktopSession::Missing(TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
+        VOXTIDE_REQUIRE_TOOL(
+            TDesktopSession::Missing(TDesktopSession::AudioTools(TDesktopSession::SoundServer::PulseAudio)));
         QString error;
         QVERIFY2(wayland.Start(&error), qPrintable(error));
         QVERIFY2(sound.StartAudio(&error), qPrintable(error));
@@ -149,10 +150,12 @@ private slots:
 
         // The second output shows the display (white on black) and the first the window.
         QImage second;
-        QVERIFY(TDesktopSession::WaitUntil([&] {
-            second = wayland.Screenshot(QStringLiteral("HEADLESS-2"));
-            return BlackShare(second) > 0.6;
-        }, 5000));
+        QVERIFY(TDesktopSession::WaitUntil(
+            [&] {
+                second = wayland.Screenshot(QStringLiteral("HEADLESS-2"));
+                return BlackShare(second) > 0.6;
+            },
+            5000));
         const QImage first = wayland.Screenshot(QStringLiteral("HEADLESS-1"));
         QVERIFY(!first.isNull());
         QVERIFY2(BlackShare(first) < 0.2, qPrintable(QString::number(BlackShare(first))));

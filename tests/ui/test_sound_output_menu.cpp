@@ -39,8 +39,7 @@ QAction *Item(const QMenu *menu, const QString &name)
 }
 
 // The outputs' news comes from their own thread.
-void PlugFromAnotherThread(TFakeSoundOutputs &outputs, const QList<ISoundOutputs::TOutput> &now,
-                           bool answering = true)
+void PlugFromAnotherThread(TFakeSoundOutputs &outputs, const QList<ISoundOutputs::TOutput> &now, bool answering = true)
 {
     std::thread([&outputs, now, answering] { outputs.Plug(now, answering); }).join();
 }
@@ -56,7 +55,10 @@ class TestSoundOutputMenu : public QObject
 private slots:
     void initTestCase() { QVERIFY(UseOwnHome(home)); }
 
-    void init() { QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(QStringLiteral("SoundOutput")); }
+    void init()
+    {
+        QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).remove(QStringLiteral("SoundOutput"));
+    }
     void cleanupTestCase() { init(); }
 
     // The menu lists the outputs by description ("&" shown as itself), follows outputs
@@ -69,8 +71,8 @@ private slots:
         QCOMPARE(Items(menu), QStringList{"System default [x]"});
 
         PlugFromAnotherThread(*outputs, {Speakers, Amplifier});
-        QTRY_COMPARE(Items(menu), (QStringList{"System default [x]", "Built-in Audio Analog Stereo",
-                                               "Room Amp && Speakers"}));
+        QTRY_COMPARE(Items(menu),
+                     (QStringList{"System default [x]", "Built-in Audio Analog Stereo", "Room Amp && Speakers"}));
         QVERIFY(f->Ui().MainMenuPlayback->actions().contains(menu->menuAction()));
         PlugFromAnotherThread(*outputs, {Amplifier});
         QTRY_COMPARE(Items(menu), (QStringList{"System default [x]", "Room Amp && Speakers"}));
@@ -125,8 +127,7 @@ private slots:
 
         PlugFromAnotherThread(*outputs, {Speakers});
         QTRY_VERIFY(!status->isHidden());
-        QCOMPARE(status->toolTip(),
-                 QStringLiteral("On the default output: “Room Amp & Speakers” is not connected"));
+        QCOMPARE(status->toolTip(), QStringLiteral("On the default output: “Room Amp & Speakers” is not connected"));
         QCOMPARE(Items(f->Ui().MainMenuPlaybackSoundOutput),
                  (QStringList{"System default", "Built-in Audio Analog Stereo",
                               "Room Amp && Speakers (not connected) [x]"}));

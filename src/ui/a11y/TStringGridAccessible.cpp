@@ -1,8 +1,8 @@
 #include "TStringGridAccessible.h"
 
 #include "core/TEventTableModel.h"
-#include "ui/list/TStringGrid.h"
 #include "ui/a11y/TStringGridCellAccessible.h"
+#include "ui/list/TStringGrid.h"
 
 namespace {
 QAccessibleInterface *Factory(const QString &className, QObject *object)

@@ -1,10 +1,10 @@
 #include "TStringGridCellAccessible.h"
 
 #include "core/TEventTableModel.h"
+#include "ui/TUiTexts.h"
+#include "ui/a11y/TStringGridAccessible.h"
 #include "ui/list/TEventGridDelegate.h"
 #include "ui/list/TStringGrid.h"
-#include "ui/a11y/TStringGridAccessible.h"
-#include "ui/TUiTexts.h"
 
 TStringGridCellAccessible::TStringGridCellAccessible(TStringGrid *grid, int row, int column)
     : grid(grid)

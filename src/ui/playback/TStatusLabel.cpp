@@ -20,8 +20,7 @@ TStatusLabel::TStatusLabel(TCount count, const TReading &reading, QWidget *paren
     : QLabel(reading.Text(), parent)
     , count(count)
     , reading(reading)
-{
-}
+{}
 
 void TStatusLabel::Show(const TReading &next)
 {

@@ -10,8 +10,8 @@
 
 #include "core/TPlaybackEngine.h"
 #include "files/TSettingsFile.h"
-#include "ui/playback/TStatusLabel.h"
 #include "ui/TUiTexts.h"
+#include "ui/playback/TStatusLabel.h"
 
 namespace {
 // The window's bands from top to bottom, as shares of its height: caption, time

@@ -26,14 +26,14 @@
 #include "banner/TBanner.h"
 #include "core/TDriftFreeTimer.h"
 #include "core/TEventTableModel.h"
-#include "ui/banner/TBannerText.h"
 #include "ui/a11y/TGroupAccessible.h"
-#include "ui/list/TSpinEdit.h"
-#include "ui/playback/TStatusLabel.h"
-#include "ui/list/TStringGrid.h"
 #include "ui/a11y/TStatusLabelAccessible.h"
 #include "ui/a11y/TStringGridAccessible.h"
 #include "ui/a11y/TVoiceBoxAccessible.h"
+#include "ui/banner/TBannerText.h"
+#include "ui/list/TSpinEdit.h"
+#include "ui/list/TStringGrid.h"
+#include "ui/playback/TStatusLabel.h"
 #include "ui/window/TWindowFit.h"
 
 namespace {
