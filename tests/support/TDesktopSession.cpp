@@ -198,16 +198,15 @@ bool TDesktopSession::SetUpMonitors(QString *error)
     for (qsizetype i = 0; i < monitors.size() && done; ++i) {
         const QRect &m = monitors[i];
         // The millimetres give 96 dots per inch.
-        done = Tool(QStringLiteral("xrandr"),
-                    {"--setmonitor", QStringLiteral("MONITOR-%1").arg(i + 1),
-                     QStringLiteral("%1/%2x%3/%4+%5+%6")
-                         .arg(m.width())
-                         .arg(m.width() * 254 / 960)
-                         .arg(m.height())
-                         .arg(m.height() * 254 / 960)
-                         .arg(m.x())
-                         .arg(m.y()),
-                     i == 0 ? QStringLiteral("DUMMY0") : QStringLiteral("none")});
+        done = Tool(QStringLiteral("xrandr"), {"--setmonitor", QStringLiteral("MONITOR-%1").arg(i + 1),
+                                               QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                                   .arg(m.width())
+                                                   .arg(m.width() * 254 / 960)
+                                                   .arg(m.height())
+                                                   .arg(m.height() * 254 / 960)
+                                                   .arg(m.x())
+                                                   .arg(m.y()),
+                                               i == 0 ? QStringLiteral("DUMMY0") : QStringLiteral("none")});
     }
     if (!done)
         *error = QStringLiteral("xrandr could not set the monitors up\n") + Logs();
@@ -267,15 +266,14 @@ bool TDesktopSession::StartAudioOnce(QString *error, SoundServer server)
     if (server == SoundServer::PulseAudio) {
         pulseSocket = runtime.filePath(QStringLiteral("pulse-native"));
         // No default script, no modules but the socket and the null sink, never idle out.
-        StartLogged(
-            audioServer, QStringLiteral("pulseaudio"),
-            QStringList{"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
-                        "--log-target=stderr",
-                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
-                        QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
-                            .arg(QLatin1String(SinkName))}
-                + (moduleLoading ? QStringList() : QStringList{"--disallow-module-loading"}),
-            env, LogPath("pulseaudio"));
+        StartLogged(audioServer, QStringLiteral("pulseaudio"),
+                    QStringList{"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                                "--log-target=stderr",
+                                "--load=module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                                QStringLiteral("--load=module-null-sink sink_name=%1 rate=44100 channels=2")
+                                    .arg(QLatin1String(SinkName))}
+                        + (moduleLoading ? QStringList() : QStringList{"--disallow-module-loading"}),
+                    env, LogPath("pulseaudio"));
     } else {
         // PipeWire as a desktop runs it: the graph, its session manager and the PulseAudio
         // front, which listens in the runtime folder. The null sink is made through that front.
@@ -499,7 +497,7 @@ QImage TDesktopSession::Grab(const QString &window) const
     return image;
 }
 
-bool TDesktopSession::StartRecording(QString *error)
+bool TDesktopSession::StartRecording(QString *error, int latencyMs)
 {
     if (pulseSocket.isEmpty()) {
         *error = QStringLiteral("no sound server");
@@ -509,7 +507,7 @@ bool TDesktopSession::StartRecording(QString *error)
     // session manager links the monitor a moment later): a recorder that gives up is
     // started again.
     for (int attempt = 1;; ++attempt) {
-        if (TryStartRecording(error))
+        if (TryStartRecording(error, latencyMs))
             return true;
         if (attempt == 3)
             return false;
@@ -517,9 +515,9 @@ bool TDesktopSession::StartRecording(QString *error)
     }
 }
 
-bool TDesktopSession::TryStartRecording(QString *error)
+bool TDesktopSession::TryStartRecording(QString *error, int latencyMs)
 {
-    recording = std::make_unique<TSinkRecorder>(Environment(), QLatin1String(SinkName));
+    recording = std::make_unique<TSinkRecorder>(Environment(), QLatin1String(SinkName), latencyMs);
     if (recording->Start(error))
         return true;
     recording.reset();

@@ -7,10 +7,10 @@
 // server or lock is touched.
 
 #include <QImage>
-#include <QProcess>
-#include <QRect>
 #include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-class TSinkRecorder;
+#include "TSinkRecorder.h"
 
 class TDesktopSession
 {
@@ -81,8 +81,10 @@ public:
     // The window's content as the X server holds it; null on failure.
     QImage Grab(const QString &window) const;
 
-    // Records the null sink's monitor from now on.
-    bool StartRecording(QString *error);
+    // Records the null sink's monitor from now on, asking the monitor for latencyMs
+    // (TSinkRecorder: the default pins the sink's latency low, UnpinnedLatencyMs leaves it
+    // to the players).
+    bool StartRecording(QString *error, int latencyMs = TSinkRecorder::PinnedLatencyMs);
     // Ends the recording and returns its samples.
     std::vector<qint16> StopRecording();
 
@@ -111,7 +113,7 @@ private:
     void StartXServer(int number);
     bool SetUpMonitors(QString *error);
     bool StartAudioOnce(QString *error, SoundServer server);
-    bool TryStartRecording(QString *error);
+    bool TryStartRecording(QString *error, int latencyMs);
     QString LogPath(const char *name) const;
 
     QTemporaryDir folder;   // logs, recordings, the sound server's home
@@ -121,10 +123,10 @@ private:
     QProcess windowManager;
 
     SoundServer soundServer = SoundServer::PulseAudio;
-    QProcess audioServer;   // pulseaudio, or pipewire
-    QProcess audioSession;  // wireplumber
-    QProcess audioFront;    // pipewire-pulse
-    QProcess audioBus;      // the session bus that wireplumber needs
+    QProcess audioServer;                      // pulseaudio, or pipewire
+    QProcess audioSession;                     // wireplumber
+    QProcess audioFront;                       // pipewire-pulse
+    QProcess audioBus;                         // the session bus that wireplumber needs
     std::unique_ptr<TSinkRecorder> recording;  // the null sink's, from StartRecording on
     QString display;
     QSize screenSize{1280, 1024};
