@@ -185,8 +185,9 @@ bool TPulseAudioOutput::PlaceNext(qint64 inNs)
     if (delayNs < 0) {
         // Not playing: a little silence starts the stream, and the server's account of it
         // comes a moment later.
-        if (playClock.QueuedNs(Ns(now)) < KeepAliveNs / 2)
-            WriteSilence(std::min(KeepAliveNs, inNs), now);
+        const qint64 keepAliveNs = KeepAliveSpanNs();
+        if (playClock.QueuedNs(Ns(now)) < keepAliveNs / 2)
+            WriteSilence(std::min(keepAliveNs, inNs), now);
         return false;
     }
     const qint64 padNs = inNs - delayNs;
@@ -194,8 +195,9 @@ bool TPulseAudioOutput::PlaceNext(qint64 inNs)
         return true;  // the moment has passed: the sound follows what is queued
     if (padNs > PlaceWithinNs) {
         // Still too far to place: only keep the stream from running dry meanwhile.
-        if (delayNs < KeepAliveNs)
-            WriteSilence(std::min(KeepAliveNs, padNs - PlaceWithinNs), now);
+        const qint64 keepAliveNs = KeepAliveSpanNs();
+        if (delayNs < keepAliveNs)
+            WriteSilence(std::min(keepAliveNs, padNs - PlaceWithinNs), now);
         return false;
     }
     if (Elapsed(timingAtUs, now) > FreshTimingUs) {
@@ -237,6 +239,13 @@ qint64 TPulseAudioOutput::ServerDelayNs(std::uint64_t now)
     if (pa_stream_get_latency(stream, &usec, &negative) < 0)
         return -1;
     return negative ? 0 : qint64(usec) * 1000;
+}
+
+// The silence that keeps the stream going: KeepAliveNs beyond what the sink plays ahead,
+// which it takes from the queue at once.
+qint64 TPulseAudioOutput::KeepAliveSpanNs() const
+{
+    return KeepAliveNs + Ns(DeviceLatencyUs());
 }
 
 void TPulseAudioOutput::Discard()
@@ -415,14 +424,17 @@ bool TPulseAudioOutput::StartStream(std::uint64_t now)
     // Playing begins as soon as PrebufferMs of sound is there, not once the whole buffer
     // is full, so a sound starts at once however large the buffer.
     attr.prebuf = std::min(attr.tlength, quint32(pa_usec_to_bytes(pa_usec_t(PrebufferMs) * 1000, &sampleFormat)));
-    attr.minreq = quint32(-1);
+    // The sink's latency is asked for on its own, as minreq with early requests: the
+    // server then keeps the whole buffer in the stream's queue, as a reserve against a
+    // writer held up by a busy machine, while the sink plays only SinkLatencyMs ahead.
+    // Without it the server would set the sink's latency from the buffer (nearly all of
+    // it, or half with ADJUST_LATENCY): a sink that plays a second ahead swallows the
+    // keep-alive silence at once, the stream never counts as playing, and a sound is
+    // neither placed nor heard on time.
+    attr.minreq = quint32(pa_usec_to_bytes(pa_usec_t(SinkLatencyMs) * 1000, &sampleFormat));
     attr.fragsize = quint32(-1);
-    // A short buffer asks the server for that latency; a long one only holds sound in
-    // reserve at the server, so that a writer held up by a busy machine does not run it
-    // dry, and leaves the device's latency as it is.
-    auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (bufferMs <= LowLatencyBufferMs)
-        flags = pa_stream_flags_t(flags | PA_STREAM_ADJUST_LATENCY);
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
     return pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attr, flags, nullptr,
                                       nullptr)
            >= 0;

@@ -33,11 +33,13 @@ struct pa_mainloop_api;
 // stream once the server has answered.
 //
 // One long-lived stream serves every sound of the output. Write hands samples straight
-// to the server, which holds bufferMs of them (short, BufferMs, for a low latency; long
-// for speech, so that a busy machine never runs it dry), Discard flushes that buffer at
-// once, and a stream that has been silent for a moment is corked,
-// so an idle output costs the server nothing. When the sample format changes, the stream
-// is replaced before the next sound.
+// to the server, which holds up to bufferMs of them in the stream's queue (long for
+// speech, so that a player held up by a busy machine never runs it dry), Discard flushes
+// that queue at once, and a stream that has been silent for a moment is corked, so an
+// idle output costs the server nothing. However long the queue, the stream asks its sink
+// to play only SinkLatencyMs ahead: the sink takes sound from the queue as it plays it,
+// and the silence that keeps a stream going, and places a sound, is measured by that.
+// When the sample format changes, the stream is replaced before the next sound.
 //
 // Connecting never blocks the caller: Open begins it, the loop's thread carries it on,
 // and until the stream is ready Write takes nothing (a moment, normally; at most
@@ -67,8 +69,10 @@ public:
     static constexpr int BufferMs = 100;
     // Sound begins to play once this much of it is at the server.
     static constexpr int PrebufferMs = 40;
-    // Buffers up to this long set the latency the server keeps for the stream.
-    static constexpr int LowLatencyBufferMs = 200;
+    // The latency every stream asks of its sink, however much sound its queue holds. A
+    // sink may still play further ahead (one whose latency is fixed): the keep-alive
+    // silence allows for the latency the server reports.
+    static constexpr int SinkLatencyMs = 20;
     // A connection is tried again at most this often after a failure.
     static constexpr std::uint64_t RetryUs = 1'000'000;
     // A connection that does not become ready in this time has failed.
@@ -78,7 +82,8 @@ public:
     // The stream is corked this long after its last sound has played.
     static constexpr std::uint64_t CorkAfterUs = 500'000;
     // Placing a sound (PlaceNext): a stream that is not playing is started with this much
-    // silence, and kept from running dry with it until the moment is near.
+    // silence beyond the sink's latency, and kept from running dry with it until the
+    // moment is near.
     static constexpr qint64 KeepAliveNs = 50'000'000;
     // The silence that places a sound is written once the moment is this near.
     static constexpr qint64 PlaceWithinNs = 250'000'000;
@@ -133,6 +138,7 @@ private:
     qint64 WriteSilently(qint64 count, std::uint64_t now);
     qint64 WriteSilence(qint64 ns, std::uint64_t now);
     qint64 ServerDelayNs(std::uint64_t now);
+    qint64 KeepAliveSpanNs() const;
     std::uint64_t DeviceLatencyUs() const;
     // The output's clock in microseconds, as libpulse counts time.
     std::uint64_t NowUs() const;

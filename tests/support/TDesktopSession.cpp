@@ -499,7 +499,7 @@ QImage TDesktopSession::Grab(const QString &window) const
     return image;
 }
 
-bool TDesktopSession::StartRecording(QString *error)
+bool TDesktopSession::StartRecording(QString *error, int latencyMs)
 {
     if (pulseSocket.isEmpty()) {
         *error = QStringLiteral("no sound server");
@@ -509,7 +509,7 @@ bool TDesktopSession::StartRecording(QString *error)
     // session manager links the monitor a moment later): a recorder that gives up is
     // started again.
     for (int attempt = 1;; ++attempt) {
-        if (TryStartRecording(error))
+        if (TryStartRecording(error, latencyMs))
             return true;
         if (attempt == 3)
             return false;
@@ -517,9 +517,9 @@ bool TDesktopSession::StartRecording(QString *error)
     }
 }
 
-bool TDesktopSession::TryStartRecording(QString *error)
+bool TDesktopSession::TryStartRecording(QString *error, int latencyMs)
 {
-    recording = std::make_unique<TSinkRecorder>(Environment(), QLatin1String(SinkName));
+    recording = std::make_unique<TSinkRecorder>(Environment(), QLatin1String(SinkName), latencyMs);
     if (recording->Start(error))
         return true;
     recording.reset();

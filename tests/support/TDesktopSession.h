@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TSinkRecorder;
+#include "TSinkRecorder.h"
 
 class TDesktopSession
 {
@@ -83,8 +83,10 @@ public:
     // The window's content as the X server holds it; null on failure.
     QImage Grab(const QString &window) const;
 
-    // Records the null sink's monitor from now on.
-    bool StartRecording(QString *error);
+    // Records the null sink's monitor from now on, asking the monitor for latencyMs
+    // (TSinkRecorder: the default pins the sink's latency low, UnpinnedLatencyMs leaves it
+    // to the players).
+    bool StartRecording(QString *error, int latencyMs = TSinkRecorder::PinnedLatencyMs);
     // Ends the recording and returns its samples.
     std::vector<qint16> StopRecording();
 
@@ -113,7 +115,7 @@ private:
     void StartXServer();
     bool SetUpMonitors(QString *error);
     bool StartAudioOnce(QString *error, SoundServer server);
-    bool TryStartRecording(QString *error);
+    bool TryStartRecording(QString *error, int latencyMs);
     QString LogPath(const char *name) const;
 
     QTemporaryDir folder;   // logs, recordings, the sound server's home

@@ -8,9 +8,10 @@
 
 #include "TDesktopSession.h"
 
-TSinkRecorder::TSinkRecorder(const QProcessEnvironment &environment, const QString &sink)
+TSinkRecorder::TSinkRecorder(const QProcessEnvironment &environment, const QString &sink, int latencyMs)
     : environment(environment)
     , sink(sink)
+    , latencyMs(latencyMs)
 {}
 
 TSinkRecorder::~TSinkRecorder()
@@ -27,7 +28,7 @@ bool TSinkRecorder::Start(QString *error)
     parec.setStandardErrorFile(folder.filePath(QStringLiteral("parec.log")));
     parec.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink), "--format=s16le",
                                           QStringLiteral("--rate=%1").arg(TDesktopSession::RecordRate), "--channels=1",
-                                          "--latency-msec=20", "--raw"});
+                                          QStringLiteral("--latency-msec=%1").arg(latencyMs), "--raw"});
     // The monitor runs on the sink's clock, silence included, so the sample count is the
     // recording's time line from its first sample on.
     if (!parec.waitForStarted()

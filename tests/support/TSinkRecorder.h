@@ -21,8 +21,17 @@ public:
     // running sanitised tests side by side can take long to start parec).
     static constexpr int FirstSamplesMs = 30000;
 
-    // `environment` names the server (PULSE_SERVER); `sink` is the sink's name.
-    TSinkRecorder(const QProcessEnvironment &environment, const QString &sink);
+    // The latency parec asks of the monitor unless told otherwise. A record stream's
+    // latency is also asked of the sink it monitors: at 20 ms the null sink plays no
+    // further ahead than that, whatever its players ask.
+    static constexpr int PinnedLatencyMs = 20;
+    // Long enough to leave the sink's latency to its players: the null sink plays as far
+    // ahead as the lowest latency they ask for, up to its own limit.
+    static constexpr int UnpinnedLatencyMs = 2000;
+
+    // `environment` names the server (PULSE_SERVER); `sink` is the sink's name; latencyMs
+    // is the latency parec asks of the monitor.
+    TSinkRecorder(const QProcessEnvironment &environment, const QString &sink, int latencyMs = PinnedLatencyMs);
     ~TSinkRecorder();
     TSinkRecorder(const TSinkRecorder &) = delete;
     TSinkRecorder &operator=(const TSinkRecorder &) = delete;
@@ -39,6 +48,7 @@ public:
 private:
     const QProcessEnvironment environment;
     const QString sink;
+    const int latencyMs;
     QTemporaryDir folder;
     QProcess parec;
     QElapsedTimer started;

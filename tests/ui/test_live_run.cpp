@@ -15,6 +15,7 @@
 #include "TProcessMemory.h"
 #include "TProgramOnDesktop.h"
 #include "TRunningProgram.h"
+#include "TSinkRecorder.h"
 #include "TSoundBursts.h"
 #include "TWindowLayout.h"
 
@@ -134,18 +135,31 @@ private slots:
 
     void cleanup() { live.EndProgram(); }
 
+    // The recorder's latency is asked of the sink as well: at 20 ms it pins the null sink
+    // low; at 2 s it leaves the sink's latency to the program's own streams, as on a
+    // desktop where nothing else plays or records.
+    void aPlayedListIsHeardOnTime_data()
+    {
+        QTest::addColumn<int>("recorderLatencyMs");
+        QTest::newRow("sink pinned low by the recorder") << TSinkRecorder::PinnedLatencyMs;
+        QTest::newRow("sink latency left to the program") << TSinkRecorder::UnpinnedLatencyMs;
+    }
+
     // Events at 1 s and 3 s, Start pressed: the recording holds the rising start cue, the
     // two announcements about 1 s and 3 s after it, and the falling stop cue once the
     // last announcement has ended and at least a second after its event.
     void aPlayedListIsHeardOnTime()
     {
+        QFETCH(int, recorderLatencyMs);
         const QString window = StartProgram(Header + "1,1,\"one\",100,0\r\n1,3,\"three\",100,0\r\n");
         QVERIFY2(!window.isEmpty(), qPrintable(startError));
         QString error;
-        QVERIFY2(live.Desktop().StartRecording(&error), qPrintable(error));
+        QVERIFY2(live.Desktop().StartRecording(&error, recorderLatencyMs), qPrintable(error));
         QTest::qWait(300);
         QVERIFY(live.Program().Click(StartButtonCentre));
-        QTest::qWait(7000);
+        // parec hands over what it records once a latency's worth has come: the last of it
+        // is lost when it is stopped.
+        QTest::qWait(7000 + recorderLatencyMs);
         const std::vector<qint16> recording = live.Desktop().StopRecording();
         const int rate = TDesktopSession::RecordRate;
 
