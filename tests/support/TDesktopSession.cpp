@@ -534,3 +534,8 @@ std::vector<qint16> TDesktopSession::StopRecording()
     recording.reset();
     return samples;
 }
+
+std::vector<qint16> TDesktopSession::RecordingSoFar() const
+{
+    return recording ? recording->SoFar() : std::vector<qint16>();
+}

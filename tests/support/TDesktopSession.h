@@ -89,6 +89,8 @@ public:
     bool StartRecording(QString *error, int latencyMs = TSinkRecorder::PinnedLatencyMs);
     // Ends the recording and returns its samples.
     std::vector<qint16> StopRecording();
+    // The samples recorded so far, the recording going on; empty when none goes.
+    std::vector<qint16> RecordingSoFar() const;
 
     // The last lines the servers printed, for failure messages.
     QString Logs() const;

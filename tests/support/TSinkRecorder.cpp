@@ -53,6 +53,11 @@ std::vector<qint16> TSinkRecorder::Stop()
     return ReadSamples(folder.filePath(QStringLiteral("recording.raw")));
 }
 
+std::vector<qint16> TSinkRecorder::SoFar() const
+{
+    return ReadSamples(folder.filePath(QStringLiteral("recording.raw")));
+}
+
 std::vector<qint16> TSinkRecorder::ReadSamples(const QString &path)
 {
     QFile file(path);

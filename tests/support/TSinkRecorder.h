@@ -40,6 +40,9 @@ public:
     bool Start(QString *error);
     // Ends the recording and returns its samples.
     std::vector<qint16> Stop();
+    // The samples recorded so far, while the recording goes on: for a test that waits
+    // until it has heard what it listens for.
+    std::vector<qint16> SoFar() const;
     // The samples of a raw recording parec wrote (signed 16 bit, little-endian).
     static std::vector<qint16> ReadSamples(const QString &path);
     // Milliseconds since `clock` was started at the moment the first sample came.

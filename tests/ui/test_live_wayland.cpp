@@ -131,12 +131,21 @@ private slots:
         QCOMPARE(main->Output, QStringLiteral("HEADLESS-1"));
         QVERIFY(main->Focused);
 
-        // F5 runs the list: the start cue, then "Two seconds." two seconds later.
+        // F5 runs the list: the start cue, then "Two seconds." two seconds later. Recorded
+        // until the announcement has sounded for half a second: a loaded machine may take
+        // a while to take the key.
         QString error;
         QVERIFY2(sound.StartRecording(&error), qPrintable(error));
         QVERIFY(wayland.Type({"F5"}));
-        QTest::qWait(4500);
-        const std::vector<TSoundBurst> heard = TSoundBursts::Find(sound.StopRecording(), TDesktopSession::RecordRate);
+        const int rate = TDesktopSession::RecordRate;
+        TDesktopSession::WaitUntil(
+            [&] {
+                const std::vector<qint16> soFar = sound.RecordingSoFar();
+                const std::vector<TSoundBurst> bursts = TSoundBursts::Find(soFar, rate);
+                return bursts.size() >= 2 && double(soFar.size()) / rate > bursts[1].onsetSec + 0.5;
+            },
+            15000);
+        const std::vector<TSoundBurst> heard = TSoundBursts::Find(sound.StopRecording(), rate);
         QVERIFY2(heard.size() >= 2, qPrintable(TSoundBursts::Describe(heard)));
         const double after = heard[1].onsetSec - heard[0].onsetSec;
         QVERIFY2(after > 1.8 && after < 2.2, qPrintable(TSoundBursts::Describe(heard)));
