@@ -179,8 +179,12 @@ void TMqttPublisher::TSession::Run()
             if (result == MOSQ_ERR_SUCCESS) {
                 accepted = Serve(client);
             } else {
+                // The TCP connect may finish at once, and the TLS handshake with it in this
+                // thread: a handshake that failed has then logged what failed (OnLog), which
+                // says more than the result's "A TLS error occurred".
                 std::lock_guard lock(mutex);
-                Report(TStatus::Unreachable, QStringLiteral("%1: %2").arg(address, ResultText(result, error)));
+                const QString why = lastError.isEmpty() ? ResultText(result, error) : lastError;
+                Report(TStatus::Unreachable, QStringLiteral("%1: %2").arg(address, why));
             }
             bool sayOffline = false;
             {
