@@ -138,6 +138,12 @@ private slots:
         QVERIFY2(sound.StartRecording(&error), qPrintable(error));
         QVERIFY(wayland.Type({"F5"}));
         const int rate = TDesktopSession::RecordRate;
+        // On a loaded machine the compositor may hand the first key over before the
+        // window takes keys: when no start cue is heard in a few seconds, F5 again (a
+        // run that had begun would have sounded its cue by then, so this never pauses it).
+        const auto cueHeard = [&] { return !TSoundBursts::Find(sound.RecordingSoFar(), rate).empty(); };
+        if (!TDesktopSession::WaitUntil(cueHeard, 6000))
+            QVERIFY(wayland.Type({"F5"}));
         TDesktopSession::WaitUntil(
             [&] {
                 const std::vector<qint16> soFar = sound.RecordingSoFar();
