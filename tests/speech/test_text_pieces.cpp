@@ -4,26 +4,13 @@
 
 #include <QtTest>
 
+#include "TestVoices.h"
 #include "speech/TScriptVoices.h"
 #include "speech/TTextSplitter.h"
 
+using namespace TestVoices;
+
 namespace {
-
-TVoiceToken Voice(const QString &family, const QString &id)
-{
-    TVoiceToken token;
-    token.Family = family;
-    token.Id = id;
-    return token;
-}
-
-const TVoiceToken OpenJTalk = Voice(TVoiceToken::OpenJTalkFamily, "/voices/m001.htsvoice");
-const TVoiceToken Slt = Voice(TVoiceToken::FliteFamily, "slt");
-const TVoiceToken EspeakJa = Voice(TVoiceToken::EspeakFamily, "jpx/ja");
-const TVoiceToken EspeakEn = Voice(TVoiceToken::EspeakFamily, "gmw/en-US");
-const TVoiceToken EspeakDe = Voice(TVoiceToken::EspeakFamily, "gmw/de");
-const TVoiceToken EspeakRu = Voice(TVoiceToken::EspeakFamily, "zle/ru");
-const TVoiceToken EspeakCmn = Voice(TVoiceToken::EspeakFamily, "sit/cmn");
 
 QString Named(const TVoiceToken &voice)
 {

@@ -3,25 +3,10 @@
 
 #include <QtTest>
 
+#include "TestVoices.h"
 #include "voice/TFamilyFallback.h"
 
-namespace {
-
-TVoiceToken Voice(const QString &family, const QString &id)
-{
-    TVoiceToken token;
-    token.Family = family;
-    token.Id = id;
-    return token;
-}
-
-const TVoiceToken OpenJTalk = Voice(TVoiceToken::OpenJTalkFamily, "/voices/m001.htsvoice");
-const TVoiceToken Slt = Voice(TVoiceToken::FliteFamily, "slt");
-const TVoiceToken EspeakJa = Voice(TVoiceToken::EspeakFamily, "jpx/ja");
-const TVoiceToken EspeakEn = Voice(TVoiceToken::EspeakFamily, "gmw/en-US");
-const TVoiceToken EspeakRu = Voice(TVoiceToken::EspeakFamily, "zle/ru");
-
-}  // namespace
+using namespace TestVoices;
 
 Q_DECLARE_METATYPE(TVoiceToken)
 
