@@ -110,12 +110,16 @@ void TPlaybackEngine::StartFrom(qint32 sec, std::optional<qint32> resaySec)
         BeginRun(std::clamp(sec, 0, TimeText::MaxRunSec), resaySec);
 }
 
-void TPlaybackEngine::ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec)
+void TPlaybackEngine::ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec,
+                                   std::optional<qint32> saidThroughSec)
 {
     if (FPlayState != psStopped || !events.AnyEnabled())
         return;
     passedMs = std::clamp<qint64>(passedMs, 0, qint64(TimeText::MaxRunSec) * 1000);
-    BeginRun(qint32(passedMs / 1000), resaySec, runTime->NowMs() - passedMs);
+    const qint32 fromSec = qint32(passedMs / 1000);
+    if (saidThroughSec)
+        saidThroughSec = std::clamp(*saidThroughSec, 0, fromSec);
+    BeginRun(fromSec, resaySec, runTime->NowMs() - passedMs, saidThroughSec);
 }
 
 qint32 TPlaybackEngine::NextTickSec(qint64 nowMs) const
@@ -187,7 +191,8 @@ bool TPlaybackEngine::WithdrawHandedOver()
     return true;
 }
 
-void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs)
+void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs,
+                               std::optional<qint32> saidThroughSec)
 {
     stoppedRun.reset();
     lastSaidSec.reset();
@@ -199,8 +204,9 @@ void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, s
         // The events up to the starting time count as spoken: the grid shows them so,
         // and the ticks pass them by. Those that were being said when the run was cut
         // off, not long ago, are said again on the first tick.
-        FElapsedSec = fromSec;
-        events.MarkFiredThrough(fromSec);
+        const qint32 saidThrough = saidThroughSec.value_or(fromSec);
+        FElapsedSec = saidThrough;
+        events.MarkFiredThrough(saidThrough);
         if (resaySec && *resaySec <= fromSec && qint64(fromSec) - *resaySec < MissedAfterSec) {
             for (int i = 0; i < events.Count(); ++i)
                 if (events.At(i).TimeSec == *resaySec)
@@ -222,6 +228,9 @@ void TPlaybackEngine::BeginRun(qint32 fromSec, std::optional<qint32> resaySec, s
     AnnounceUpcoming();
     for (IRunListener *listener : listeners)
         listener->RunStarted(runTime->NowMs() - zeroMs);
+    // What fell due while the program was down is said now, not on the next second.
+    if (FElapsedSec < fromSec)
+        PlaybackTick();
 }
 
 void TPlaybackEngine::EndRun(TPlayState previous)

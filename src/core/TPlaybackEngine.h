@@ -95,8 +95,13 @@ public:
     void StartFrom(qint32 sec, std::optional<qint32> resaySec);
     // As StartFrom, at `passedMs` since the run's clock read 0:00, to the millisecond: a
     // run cut off and continued at the time passed keeps its announcements at their own
-    // times counted from its original start.
-    void ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec);
+    // times counted from its original start. `saidThroughSec`, the second the run had
+    // reached when it was cut off (at most the second continued at; none: that second),
+    // is what counts as spoken: the events due after it, while the program was down, are
+    // said at once, in order, unless they fell due more than MissedAfterSec before (then
+    // marked missed, with a log line), as after a stall.
+    void ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec,
+                      std::optional<qint32> saidThroughSec = std::nullopt);
     // Stops the run, cue and all, and remembers it so that it can be taken up again
     // (StoppedRunPassedSec).
     void StopPlayback();
@@ -168,7 +173,10 @@ private:
 
     // `zeroAtMs`: where the run's clock reads 0:00 on the run time, to keep a continued
     // run on its own seconds; none: `fromSec` is now.
-    void BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs = std::nullopt);
+    // `saidThroughSec`: the events up to it count as spoken (none: up to `fromSec`); those
+    // after it and due by `fromSec` are said on a tick at once.
+    void BeginRun(qint32 fromSec, std::optional<qint32> resaySec, std::optional<qint64> zeroAtMs = std::nullopt,
+                  std::optional<qint32> saidThroughSec = std::nullopt);
     // Asks the clock to wake for the next whole second of the run: SpeechLeadMs before it
     // to hand its texts over, or at it to tick.
     void AlignClock();

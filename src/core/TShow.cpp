@@ -242,12 +242,12 @@ void TShow::StartFrom(qint32 sec)
     engine->StartFrom(sec);
 }
 
-void TShow::ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec)
+void TShow::ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec, std::optional<qint32> saidThroughSec)
 {
     if (engine->PlayState() != psStopped || !events->AnyEnabled())
         return;
     BeginRun();
-    engine->ContinueAtMs(passedMs, resaySec);
+    engine->ContinueAtMs(passedMs, resaySec, saidThroughSec);
 }
 
 bool TShow::ContinueStopped()

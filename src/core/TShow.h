@@ -100,8 +100,10 @@ public:
     void StartOrPause();
     // From the stopped state: the clock at `sec` (see TPlaybackEngine::StartFrom).
     void StartFrom(qint32 sec);
-    // A run cut off, continued at `passedMs` since its zero (see TPlaybackEngine).
-    void ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec);
+    // A run cut off, continued at `passedMs` since its zero; what fell due after
+    // `saidThroughSec` is said at once (see TPlaybackEngine::ContinueAtMs).
+    void ContinueAtMs(qint64 passedMs, std::optional<qint32> resaySec,
+                      std::optional<qint32> saidThroughSec = std::nullopt);
     // The run the latest Stop ended, at the time passed since it began; whether it started.
     bool ContinueStopped();
     void Stop();

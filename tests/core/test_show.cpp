@@ -304,6 +304,51 @@ private slots:
         QCOMPARE(rig.show.UndoLabel(), QString(undoable ? "Undo.Import" : "Undo.Add"));
     }
 
+    // A run cut off at 4 s and continued at the time passed: what fell due while the
+    // program was down is said at once, in order, unless it is more than a minute late
+    // (missed, with a log line); what the run had said before is not said again; later
+    // announcements keep their own seconds.
+    void continuingSaysWhatFellDueWhileDown_data()
+    {
+        QTest::addColumn<qint64>("continuedMs");
+        QTest::addColumn<QStringList>("atOnce");
+        QTest::addColumn<QStringList>("missed");
+        QTest::addColumn<QStringList>("later");
+        QTest::newRow("back 2.6 s later")
+            << qint64(7'100) << QStringList{"five"} << QStringList{} << QStringList{"10 ten", "80 eighty"};
+        QTest::newRow("back within the same second")
+            << qint64(4'050) << QStringList{} << QStringList{} << QStringList{"5 five", "10 ten", "80 eighty"};
+        QTest::newRow("back after a minute and more")
+            << qint64(68'200) << QStringList{"ten"} << QStringList{"five"} << QStringList{"80 eighty"};
+    }
+    void continuingSaysWhatFellDueWhileDown()
+    {
+        QFETCH(qint64, continuedMs);
+        QFETCH(QStringList, atOnce);
+        QFETCH(QStringList, missed);
+        QFETCH(QStringList, later);
+        Rig rig;
+        rig.Add(2, "two");
+        rig.Add(5, "five");
+        rig.Add(10, "ten");
+        rig.Add(80, "eighty");
+        rig.voice.Calls.clear();
+        if (!missed.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("announcement\\(s\\) due then were missed"));
+        rig.show.ContinueAtMs(continuedMs, std::nullopt, 4);
+        QStringList said;
+        for (const QString &call : std::as_const(rig.voice.Calls))
+            if (call.startsWith("Speak("))
+                said << call.mid(6).chopped(1);
+        QCOMPARE(said, atOnce);
+        QStringList markedMissed;
+        for (int i = 0; i < rig.show.Events().Count(); ++i)
+            if (rig.show.Events().At(i).Missed)
+                markedMissed << rig.show.Events().At(i).Text;
+        QCOMPARE(markedMissed, missed);
+        QCOMPARE(rig.TickTo(90), later);
+    }
+
     // A run's start names, in one log line, the enabled texts that will pass in silence.
     void silentTextsByTheRule()
     {

@@ -273,26 +273,40 @@ private slots:
         QTRY_COMPARE(offer.PassedButton()->text(), QString("Continue at 0:35 (time passed)"));
     }
 
-    // Offered the moment the program is back after a crash, no time has passed yet; once
-    // it has, continuing at the time passed is offered, and is what Enter does.
-    void offerAtOnceAfterACrashGainsTheTimePassed()
+    // Offered the moment the program is back after a crash, within the second the run
+    // had reached: the time passed is the first choice all the same, to the millisecond,
+    // so no later announcement moves by the time the program was away; it counts on.
+    void offerAtOnceAfterACrashKeepsTheTimeLine_data()
     {
+        QTest::addColumn<int>("waitMs");  // from the offer to Enter
+        QTest::addColumn<qint64>("continuedMs");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Enter within the same second") << 400 << qint64(25'400) << "Continue at 0:25 (time passed)";
+        QTest::newRow("Enter 12 s later") << 12'000 << qint64(37'000) << "Continue at 0:37 (time passed)";
+    }
+    void offerAtOnceAfterACrashKeepsTheTimeLine()
+    {
+        QFETCH(int, waitMs);
+        QFETCH(qint64, continuedMs);
+        QFETCH(QString, label);
         QDateTime now = QDateTime::currentDateTimeUtc();
         const TRunRecord record = RecordOf(25, 25, now);
         TRunOffer offer(
             record, [&now] { return now; }, 90, "en", nullptr);
         offer.setAttribute(Qt::WA_DeleteOnClose, false);
-        QVERIFY(!offer.PassedButton());
-        QCOMPARE(offer.defaultButton()->objectName(), QString("RunOfferReached"));
-        now = now.addSecs(12);
-        QTRY_VERIFY(offer.PassedButton());
-        QTRY_COMPARE(offer.PassedButton()->text(), QString("Continue at 0:37 (time passed)"));
+        QVERIFY(offer.PassedButton());
         QCOMPARE(offer.defaultButton(), offer.PassedButton());
-        std::optional<qint32> continued;
-        connect(&offer, &TRunOffer::ContinueAt,
-                [&continued](qint64 ms, std::optional<qint32>) { continued = qint32(ms / 1000); });
+        now = now.addMSecs(waitMs);
+        QTRY_COMPARE(offer.PassedButton()->text(), label);
+        std::optional<qint64> continued;
+        std::optional<qint32> saidThrough;
+        connect(&offer, &TRunOffer::ContinueAt, [&](qint64 ms, std::optional<qint32>, qint32 reached) {
+            continued = ms;
+            saidThrough = reached;
+        });
         offer.Continue();
-        QCOMPARE(continued.value_or(-1), 37);
+        QCOMPARE(continued.value_or(-1), continuedMs);
+        QCOMPARE(saidThrough.value_or(-1), 25);
     }
 
     // Start while the offer is shown asks first, continuing first; an edit of the list

@@ -141,9 +141,10 @@ void TPlaybackCommands::OfferToContinue()
     offer = TRunOffer::OfferFor(runWriter.Path(), show.Events(), langCode, window);
     if (!offer)
         return;
-    connect(offer, &TRunOffer::ContinueAt, this, [this](qint64 atMs, std::optional<qint32> resaySec) {
-        show.ContinueAtMs(atMs, resaySec);
-        CloseOfferIfRunning();
-    });
+    connect(offer, &TRunOffer::ContinueAt, this,
+            [this](qint64 atMs, std::optional<qint32> resaySec, qint32 saidThroughSec) {
+                show.ContinueAtMs(atMs, resaySec, saidThroughSec);
+                CloseOfferIfRunning();
+            });
     connect(offer, &TRunOffer::Discarded, this, [this] { runWriter.Remove(); });
 }

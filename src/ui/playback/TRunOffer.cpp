@@ -42,7 +42,10 @@ TRunOffer::TRunOffer(const TRunRecord &record, TClock nowUtc, std::optional<qint
 
     const qint32 passedSec = PassedSec();
     const bool ended = lastSec && passedSec > *lastSec;
-    if (!ended && passedSec > reachedSec) {
+    // Continuing on the run's own time line is the first choice from the first moment,
+    // a restart within the same second too: the second reached would move every later
+    // announcement by the time the program was away.
+    if (!ended) {
         passed = addButton(QString(), QMessageBox::AcceptRole);
         passed->setObjectName(QStringLiteral("RunOfferPassed"));
     }
@@ -76,15 +79,16 @@ TRunOffer::TRunOffer(const TRunRecord &record, TClock nowUtc, std::optional<qint
             return std::nullopt;
         };
         if (button == reached) {
-            emit ContinueAt(qint64(reachedSec) * 1000, resayFor(reachedSec));
+            emit ContinueAt(qint64(reachedSec) * 1000, resayFor(reachedSec), reachedSec);
         } else if (button == passed) {
             // Counted at the moment the choice is taken, not when the offer appeared, to
-            // the millisecond; past the last announcement there is nothing to continue to.
-            const qint32 sec = PassedSec();
-            const qint64 ms =
-                std::clamp<qint64>(this->record.ZeroUtc.msecsTo(this->nowUtc()), 0, qint64(TimeText::MaxRunSec) * 1000);
+            // the millisecond, and never before the second reached (a clock set back);
+            // past the last announcement there is nothing to continue to.
+            const qint32 sec = std::max(PassedSec(), reachedSec);
+            const qint64 ms = std::clamp<qint64>(this->record.ZeroUtc.msecsTo(this->nowUtc()),
+                                                 qint64(reachedSec) * 1000, qint64(TimeText::MaxRunSec) * 1000);
             if (!lastSec || sec <= *lastSec)
-                emit ContinueAt(ms, resayFor(sec));
+                emit ContinueAt(ms, resayFor(sec), reachedSec);
         } else if (button == discard) {
             emit Discarded();
         }
@@ -104,15 +108,8 @@ qint32 TRunOffer::PassedSec() const
 void TRunOffer::ShowPassed()
 {
     const qint32 passedSec = PassedSec();
-    // Offered at once after a crash, the time passed was still the second reached; once
-    // it counts on, continuing where the run would be now is the first choice again.
-    if (!passed && passedSec > record.ReachedSec && (!lastSec || passedSec <= *lastSec)) {
-        passed = addButton(QString(), QMessageBox::AcceptRole);
-        passed->setObjectName(QStringLiteral("RunOfferPassed"));
-        setDefaultButton(static_cast<QPushButton *>(passed));
-    }
     if (passed)
-        passed->setText(Text("Run.ContinuePassed").arg(TimeText::FormatMinSec(passedSec)));
+        passed->setText(Text("Run.ContinuePassed").arg(TimeText::FormatMinSec(std::max(passedSec, record.ReachedSec))));
     setInformativeText(passedSec > record.ReachedSec ? Text("Run.OfferPassed").arg(TimeText::FormatMinSec(passedSec))
                                                      : QString());
     // Counting past the last announcement: the run would have ended by now.

@@ -70,7 +70,7 @@ public:
     void Continue();
 
     QAbstractButton *ReachedButton() const { return reached; }
-    // Null when the time passed is not later than the second reached, or beyond the end.
+    // Null when the time passed lies beyond the last announcement.
     QAbstractButton *PassedButton() const { return passed; }
     QAbstractButton *DiscardButton() const { return discard; }
     QAbstractButton *LaterButton() const { return later; }
@@ -80,8 +80,9 @@ public:
 signals:
     // Continue the run at `atMs` since its clock read 0:00 (the time passed to the
     // millisecond, or the second reached); `resaySec` names the announcement that was
-    // being said when the run was cut off, to be said again.
-    void ContinueAt(qint64 atMs, std::optional<qint32> resaySec);
+    // being said when the run was cut off, to be said again; `saidThroughSec` is the
+    // second the run had reached: what fell due after it was never said.
+    void ContinueAt(qint64 atMs, std::optional<qint32> resaySec, qint32 saidThroughSec);
     void Discarded();
 
 private:
