@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "files/TSafeRead.h"
@@ -27,6 +28,27 @@ bool TSettingsFile::SetAsideIfOdd(const QString &path)
 
 bool TSettingsFile::ProgramSettingsUsable()
 {
-    static const bool usable = SetAsideIfOdd(PathFor(ProgramOrganization, ProgramApplication));
+    static const bool usable = [] {
+        const QString path = PathFor(ProgramOrganization, ProgramApplication);
+        const bool good = SetAsideIfOdd(path);
+        // A file written by an earlier version may still be readable by everyone.
+        if (good)
+            KeepPrivate(path);
+        return good;
+    }();
     return usable;
+}
+
+void TSettingsFile::KeepPrivate(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return;
+    const QString folder = file.absolutePath();
+    const bool ok =
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+        && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                             | QFile::WriteUser | QFile::ExeUser);
+    if (!ok)
+        qWarning("Voxtide: the settings file %s could not be made readable by its owner alone", qPrintable(path));
 }

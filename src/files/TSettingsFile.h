@@ -23,6 +23,10 @@ inline const QString ProgramApplication = QStringLiteral("Voxtide");
 // the window.
 bool ProgramSettingsUsable();
 
+// The settings file at `path` holds the room display's page token: only the user may
+// read it (0600) and its folder (0700). Nothing when it is not there yet; QSettings keeps
+// a file's mode when it writes it again. A failure is logged.
+void KeepPrivate(const QString &path);
 // Moves aside what is at `path` when it is not a regular file of at most MaxBytes;
 // returns whether the settings may be read there (nothing there, a good file, or the odd
 // one moved aside).

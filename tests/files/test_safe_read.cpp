@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QSettings>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -116,6 +118,37 @@ private slots:
         QCOMPARE(TSafeRead::Read(dir.filePath("none/f"), 5).Status, TSafeRead::TStatus::NoFile);
         QVERIFY(QFile::link(dir.filePath("none"), dir.filePath("dangling")));
         QCOMPARE(TSafeRead::Read(dir.filePath("dangling"), 5).Status, TSafeRead::TStatus::NoFile);
+    }
+
+    // The settings file holds the page's token: made the user's alone (0600, its folder
+    // 0700), and kept so when QSettings writes it again.
+    void settingsFileIsTheUsersAlone()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Voxtide");
+        const QString path = folder + "/Voxtide.conf";
+        TSettingsFile::KeepPrivate(path);  // nothing there yet: nothing to do
+        QVERIFY(!QFile::exists(path));
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue("WebDisplay/Token", "ABCDEFGHIJKLMNOPQRSTUV");
+        }
+        QVERIFY(QFile::exists(path));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        TSettingsFile::KeepPrivate(path);
+        const auto mode = [](const QString &p) {
+            struct stat info
+            {};
+            return ::stat(QFile::encodeName(p).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(path), 0600);
+        QCOMPARE(mode(folder), 0700);
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue("RoomDisplay/Open", true);
+        }
+        QCOMPARE(mode(path), 0600);
     }
 };
 

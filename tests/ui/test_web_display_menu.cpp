@@ -4,6 +4,7 @@
 // the port cannot be had, and serves again at the next start when left on.
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -174,6 +175,12 @@ private slots:
             QVERIFY(!address.isEmpty());
             f->close();
         }
+        // The page's token is kept where only the user reads it.
+        const QString settings = QSettings(QStringLiteral("Voxtide"), QStringLiteral("Voxtide")).fileName();
+        QCOMPARE(QFileInfo(settings).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(settings).absolutePath()).permissions()
+                     & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFileDevice::Permissions());
         FormFixture again;
         QVERIFY(again->WebDisplayMenu()->Serving());
         QCOMPARE(again->WebDisplayMenu()->Address(), address);

@@ -400,4 +400,7 @@ void TWebDisplayMenu::Save() const
     QSettings settings(TSettingsFile::ProgramOrganization, TSettingsFile::ProgramApplication);
     webSettings.Save(settings);
     SaveBrokerSettings(settings, broker);
+    // The page's token is a secret: the file is the user's alone.
+    settings.sync();
+    TSettingsFile::KeepPrivate(settings.fileName());
 }
