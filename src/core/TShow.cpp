@@ -95,22 +95,21 @@ void TShow::Delete(int &row)
 
 bool TShow::MoveUp(int &row)
 {
-    // A run allows it (the run goes by times, not places), but not its undo.
-    const int before = row;
-    Record(QStringLiteral("Undo.MoveUp"), [&] { events->MoveEventUp(row); });
-    if (row == before)
-        return false;  // no event, or already at the top
-    Changed(TListChange::Edited);
-    return true;
+    return Move(&TEventList::MoveEventUp, QStringLiteral("Undo.MoveUp"), row);
 }
 
 bool TShow::MoveDown(int &row)
 {
+    return Move(&TEventList::MoveEventDown, QStringLiteral("Undo.MoveDown"), row);
+}
+
+bool TShow::Move(void (TEventList::*move)(int &), const QString &label, int &row)
+{
     // A run allows it (the run goes by times, not places), but not its undo.
     const int before = row;
-    Record(QStringLiteral("Undo.MoveDown"), [&] { events->MoveEventDown(row); });
+    Record(label, [&] { (events.get()->*move)(row); });
     if (row == before)
-        return false;
+        return false;  // no event, or already at the end it moves to
     Changed(TListChange::Edited);
     return true;
 }

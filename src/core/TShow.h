@@ -134,6 +134,8 @@ private:
     void RunEnded() override;
 
     bool Locked() const { return !Editable(); }
+    // Moves the event in `row` with `move` as one step named `label`; whether it moved.
+    bool Move(void (TEventList::*move)(int &), const QString &label, int &row);
     // Runs `change` as one step of the history; whether the list changed.
     bool Record(const QString &label, const std::function<void()> &change, bool duringRun = false);
     // After a change: the listeners, then the run follows (unless it already has), then

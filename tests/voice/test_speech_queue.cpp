@@ -17,15 +17,15 @@ constexpr int Rate = 48000;
 
 using TTexts = std::vector<std::shared_ptr<TSpeechQueue::TText>>;
 
-std::shared_ptr<TSpeechQueue::TText> Text(TSpeechQueue &queue, QString spec)
+std::shared_ptr<TSpeechQueue::TText> Text(TSpeechQueue &queue, QString written)
 {
     auto text = std::make_shared<TSpeechQueue::TText>();
-    spec.remove(u'*');
-    if (spec.startsWith(u'!')) {
+    written.remove(u'*');
+    if (written.startsWith(u'!')) {
         text->Abandoned = true;
-        spec.remove(0, 1);
+        written.remove(0, 1);
     }
-    for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &word : written.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(u':');
         TSpeechQueue::TPiece piece{word, parts[0], QString(), nullptr, false, {}};
         if (parts.size() > 1) {
@@ -50,14 +50,14 @@ std::shared_ptr<TSpeechQueue::TText> Text(TSpeechQueue &queue, QString spec)
 void Fill(TSpeechQueue &queue, const QStringList &queued, const QStringList &ahead, TTexts &queuedTexts,
           TTexts &aheadTexts)
 {
-    for (const QString &spec : queued) {
-        queuedTexts.push_back(Text(queue, spec));
+    for (const QString &written : queued) {
+        queuedTexts.push_back(Text(queue, written));
         queue.Push(queuedTexts.back(), 0, std::nullopt);
-        if (spec.startsWith(u'*'))
+        if (written.startsWith(u'*'))
             queue.FindItem(quint64(queuedTexts.size()))->Started = true;
     }
-    for (const QString &spec : ahead)
-        aheadTexts.push_back(Text(queue, spec));
+    for (const QString &written : ahead)
+        aheadTexts.push_back(Text(queue, written));
     queue.SetAhead(aheadTexts);
 }
 
